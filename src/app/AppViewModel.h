@@ -1,0 +1,92 @@
+#pragma once
+
+#include "model/AppSnapshot.h"
+#include "net/APIClient.h"
+#include "update/AppUpdate.h"
+#include "update/UpdateService.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+class AppSettings;
+class QNetworkAccessManager;
+
+// The application state: the snapshot the screens show, the loading and
+// offline flags, the last failure's message, the settings, and the result of
+// the update check. Lives on the UI thread; every field is assigned there.
+//
+// Each assignment announces the change (objectWillChange) before it stores,
+// also when the value is unchanged. Screens read the fields again then.
+class AppViewModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the state talks to. Production uses the shared HTTP session and
+    // the build's update feed; tests point both at loopback servers.
+    struct Services
+    {
+        QPointer<QNetworkAccessManager> session;
+        std::chrono::milliseconds snapshotTimeout = APIClient::defaultTimeout;
+        UpdateService::Config updates;
+
+        static Services production();
+    };
+
+    explicit AppViewModel(QObject *parent = nullptr);
+    explicit AppViewModel(Services services, QObject *parent = nullptr);
+    ~AppViewModel() override;
+
+    const AppSnapshot &snapshot() const { return m_snapshot; }
+    bool isLoading() const { return m_isLoading; }
+    bool isOffline() const { return m_isOffline; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    AppSettings &settings() const { return *m_settings; }
+    const std::optional<AppUpdate> &update() const { return m_update; }
+    bool didCheckUpdates() const { return m_didCheckUpdates; }
+
+    // Fetches a fresh snapshot; on any failure shows the demo snapshot, marks
+    // the state offline and keeps the failure's message. Then checks for
+    // updates. Never fails towards its caller. Overlapping loads are allowed:
+    // each makes its own assignments and the last one wins.
+    QCoro::Task<> load();
+
+    // Asks the update feed; stores the result (also "none") and marks that a
+    // check has finished. Never fails.
+    QCoro::Task<> checkForUpdates();
+
+    // The client for the current address: trimmed at both ends, parsed as a
+    // URL; none when it doesn't parse.
+    std::optional<APIClient> client() const;
+
+Q_SIGNALS:
+    // Emitted before every assignment to a field. Carries no data.
+    void objectWillChange();
+
+private:
+    template<typename T, typename V>
+    void assign(T &field, V &&value)
+    {
+        Q_EMIT objectWillChange();
+        field = std::forward<V>(value);
+    }
+    void assignSnapshot(AppSnapshot snapshot);
+
+    Services m_services;
+    AppSnapshot m_snapshot;
+    bool m_isLoading = false;
+    bool m_isOffline = false;
+    std::optional<QString> m_errorMessage;
+    AppSettings *m_settings;
+    std::optional<AppUpdate> m_update;
+    bool m_didCheckUpdates = false;
+};
+
+// Removes white space and line breaks at both ends: Unicode category Z,
+// U+000A to U+000D and U+0085. Tabs and everything inside stay.
+QString trimmedAddress(const QString &text);

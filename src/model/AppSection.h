@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/AppSnapshot.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// The four fixed business sections. A feed entry belongs to a section only
+// through the exact text of its `section` field.
+class AppSection
+{
+public:
+    enum Case { orders, inventory, finance, vendors };
+
+    constexpr AppSection(Case c)
+        : m_case(c)
+    {
+    }
+
+    // The sections in display order: Orders, Inventory, Finance, Vendors.
+    static const std::array<AppSection, 4> &allCases();
+
+    // Exact match of the name, case included; anything else is no section.
+    static std::optional<AppSection> fromRawValue(const QString &name);
+
+    Case value() const { return m_case; }
+    QString rawValue() const;     // the name, also the title on screen
+    QString id() const { return rawValue(); }
+    QString iconName() const;     // an icon of the application's icon set
+    QString singularNoun() const; // the word for one entry
+
+    // The snapshot's entries of this section, in snapshot order. One linear pass.
+    QList<FeedItem> items(const AppSnapshot &snapshot) const;
+    // The first `limit` entries only; stops as soon as it has them.
+    QList<FeedItem> items(const AppSnapshot &snapshot, qsizetype limit) const;
+    bool contains(const FeedItem &item) const { return item.section == rawValue(); }
+
+    friend bool operator==(AppSection, AppSection) = default;
+
+private:
+    Case m_case;
+};
+
+inline size_t qHash(AppSection section, size_t seed = 0)
+{
+    return qHash(section.rawValue(), seed);
+}

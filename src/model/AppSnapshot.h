@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One dashboard figure, preformatted by the backend ("Rs 4.2L", "27").
+struct Metric
+{
+    QString id;
+    QString label;
+    QString value;
+    std::optional<QString> detail;
+
+    friend bool operator==(const Metric &, const Metric &) = default;
+};
+
+// One entry of the business feed. `section` is matched against the section
+// names as plain text; anything else is kept and belongs to no section.
+struct FeedItem
+{
+    QString id;
+    QString section;
+    QString title;
+    QString subtitle;
+    std::optional<QString> meta;
+    std::optional<QString> badge;
+    std::optional<bool> unread; // absent and false both mean "read"
+
+    bool isUnread() const { return unread.value_or(false); }
+
+    friend bool operator==(const FeedItem &, const FeedItem &) = default;
+};
+
+// The read-only document the backend serves. Replaced as a whole by every load;
+// copying it is cheap because the lists are implicitly shared.
+struct AppSnapshot
+{
+    QString ownerName;
+    QString headline;
+    QList<Metric> metrics;
+    QList<FeedItem> items;
+
+    // What the application shows before its first load has finished.
+    static const AppSnapshot &empty();
+
+    friend bool operator==(const AppSnapshot &, const AppSnapshot &) = default;
+};

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "model/Expected.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+
+#include <simdjson.h>
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The one rule set by which documents from peers (the backend's snapshot and
+// the update feed) are read:
+//  - keys are converted from snake case before they are matched;
+//  - keys that match no field are ignored;
+//  - a missing or null required key fails the whole document;
+//  - a missing or null optional key leaves the field absent;
+//  - values are never converted from one JSON kind to another;
+//  - fields are read in declaration order and reading stops at the first failure.
+// The whole document is validated (syntax and UTF-8) before anything is read.
+namespace PeerJson {
+
+// Why a document could not be read, and where: "items[3].unread" and
+// "expected true or false, found the number 1".
+struct ReadError
+{
+    QString place;
+    QString problem;
+
+    QString message() const;
+    friend bool operator==(const ReadError &, const ReadError &) = default;
+};
+
+template<typename T>
+using ReadResult = Expected<T, ReadError>;
+
+// "owner_name" -> "ownerName"; single words and all-underscore keys are kept as
+// they are; leading and trailing underscores survive the conversion.
+std::string convertFromSnakeCase(std::string_view key);
+
+// A place in a document, built on the stack while descending and turned into
+// text only when something fails there.
+class Path
+{
+public:
+    Path() = default;
+    Path child(std::string_view key) const { return Path(this, key, -1); }
+    Path element(qsizetype index) const { return Path(this, {}, index); }
+    QString toString() const;
+
+private:
+    Path(const Path *parent, std::string_view key, qsizetype index)
+        : m_parent(parent)
+        , m_key(key)
+        , m_index(index)
+    {
+    }
+
+    const Path *m_parent = nullptr;
+    std::string_view m_key;
+    qsizetype m_index = -1;
+};
+
+// Shares one QString between the many equal short texts of a document
+// (section names, states, badges), so a large feed holds each only once.
+class TextPool
+{
+public:
+    QString intern(std::string_view text);
+
+private:
+    QHash<QByteArray, QString> m_texts;
+};
+
+// State of one reading pass: the first failure, and the text pool.
+class Reader
+{
+public:
+    // Parses and validates the bytes. On failure the error is set. When the
+    // buffer has room for the parser's padding it is read in place.
+    std::optional<simdjson::dom::element> parse(simdjson::dom::parser &parser, const QByteArray &bytes);
+
+    bool fail(const Path &path, QString problem);
+    ReadError takeError() { return std::move(*m_error); }
+    TextPool &pool() { return m_pool; }
+
+private:
+    std::optional<ReadError> m_error;
+    TextPool m_pool;
+};
+
+// One JSON object matched against the key names of a record. Accessors take
+// the index of a key name and return false (with the reader's error set) when
+// the value breaks a rule.
+class Record
+{
+public:
+    static constexpr size_t maxKeys = 8;
+
+    Record(Reader &reader, const Path &path, std::span<const std::string_view> keyNames);
+
+    // Fails unless the element is an object; collects its keys.
+    bool open(simdjson::dom::element element);
+
+    bool requiredText(size_t key, QString &out);
+    bool requiredPooledText(size_t key, QString &out);
+    bool optionalText(size_t key, std::optional<QString> &out);
+    bool optionalPooledText(size_t key, std::optional<QString> &out);
+    bool optionalBool(size_t key, std::optional<bool> &out);
+    bool requiredArray(size_t key, simdjson::dom::array &out);
+
+    Path pathOf(size_t key) const { return m_path.child(m_keyNames[key]); }
+
+private:
+    enum class Presence { missing, null, value };
+    Presence lookup(size_t key, simdjson::dom::element &value) const;
+    bool missingRequired(size_t key, Presence presence);
+    bool wrongKind(size_t key, simdjson::dom::element value, const char *expected);
+
+    Reader &m_reader;
+    const Path &m_path;
+    std::span<const std::string_view> m_keyNames;
+    std::array<simdjson::dom::element, maxKeys> m_values{};
+    std::array<bool, maxKeys> m_present{};
+};
+
+// "the number 1", "the text \"true\"", "a list": how a value is named in errors.
+QString describe(simdjson::dom::element value);
+
+// JSON text for the writers: a quoted, escaped string.
+void appendQuoted(QByteArray &out, const QString &text);
+
+} // namespace PeerJson

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "model/AppSnapshot.h"
+#include "model/PeerJson.h"
+
+#include <QByteArray>
+
+// The snapshot document as the backend sends it, read with the peer rules.
+namespace SnapshotJson {
+
+// A complete snapshot, or why the document can't be one. There is no partial result.
+PeerJson::ReadResult<AppSnapshot> read(const QByteArray &json);
+
+// Records as JSON objects keyed by their field names; absent optional fields
+// are left out rather than written as null.
+QByteArray write(const AppSnapshot &snapshot);
+QByteArray write(const Metric &metric);
+QByteArray write(const FeedItem &item);
+
+} // namespace SnapshotJson

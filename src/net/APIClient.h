@@ -1,0 +1,41 @@
+#pragma once
+
+#include "model/AppSnapshot.h"
+#include "model/Expected.h"
+#include "net/APIClientError.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+class QNetworkAccessManager;
+
+// Fetches the snapshot from one backend. A plain value made afresh for every
+// load: it keeps no cache, no retry count and no cookies of its own.
+class APIClient
+{
+public:
+    static constexpr std::chrono::milliseconds defaultTimeout = std::chrono::seconds(15);
+
+    APIClient(QUrl baseURL, QNetworkAccessManager *session, std::chrono::milliseconds timeout = defaultTimeout);
+
+    const QUrl &baseURL() const { return m_baseURL; }
+
+    // The base address with `path` appended as further segments, with exactly
+    // one "/" between the base path and the appended one.
+    QUrl address(QStringView path) const;
+
+    // GET <base>/api/v1/snapshot, decoded off the UI thread.
+    QCoro::Task<Expected<AppSnapshot, FetchError>> fetchSnapshot() const;
+
+private:
+    template<typename T>
+    QCoro::Task<Expected<T, FetchError>> request(QString path) const;
+
+    QUrl m_baseURL;
+    QPointer<QNetworkAccessManager> m_session;
+    std::chrono::milliseconds m_timeout;
+};

@@ -1,0 +1,80 @@
+#include "net/HttpExchange.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <simdjson.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Replies are released on the next turn of the event loop: deleting one that
+// its time-out aborted, from inside the coroutine that awaited it, crashes
+// QCoro 0.8 when the next request follows.
+struct DeleteLater
+{
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+bool failedBeforeHttp(QNetworkReply::NetworkError error)
+{
+    // Connection and proxy problems: 1-199 in QNetworkReply's numbering.
+    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+// Room for the reader to parse the body in place instead of copying it.
+constexpr qsizetype readerPadding = simdjson::SIMDJSON_PADDING;
+
+} // namespace
+
+namespace HttpExchange {
+
+QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request)
+{
+    const QString scheme = request.url().scheme().toLower();
+    if (scheme != u"http"_s && scheme != u"https"_s)
+        co_return APIClientError::invalidResponse();
+    if (!session)
+        co_return TransportError{QNetworkReply::OperationCanceledError, u"The network is not available."_s, false};
+
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(session->get(request));
+    auto body = std::make_shared<QByteArray>();
+    QNetworkReply *raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, body] {
+        bool ok = false;
+        const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        // Only a plausible length is trusted with an allocation up front.
+        if (ok && length > 0 && length < (qint64(1) << 31) && body->isEmpty())
+            body->reserve(qsizetype(length) + readerPadding);
+    });
+    QObject::connect(raw, &QIODevice::readyRead, raw, [raw, body] { body->append(raw->readAll()); });
+
+    co_await raw;
+
+    const QNetworkReply::NetworkError error = raw->error();
+    if (failedBeforeHttp(error)) {
+        co_return TransportError{error, raw->errorString(), error == QNetworkReply::OperationCanceledError};
+    }
+    const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid()) {
+        if (error != QNetworkReply::NoError)
+            co_return TransportError{error, raw->errorString(), false};
+        co_return APIClientError::invalidResponse();
+    }
+    const int status = statusAttribute.toInt();
+    if (status < 200 || status > 299)
+        co_return APIClientError::serverStatus(status);
+    if (error != QNetworkReply::NoError)
+        co_return TransportError{error, raw->errorString(), false};
+
+    body->append(raw->readAll());
+    if (body->capacity() - body->size() < readerPadding)
+        body->reserve(body->size() + readerPadding);
+    co_return Answer{status, std::move(*body)};
+}
+
+} // namespace HttpExchange

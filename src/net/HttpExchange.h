@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/Expected.h"
+#include "net/APIClientError.h"
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+
+namespace HttpExchange {
+
+// A 2xx answer: its status and the whole body.
+struct Answer
+{
+    int status = 0;
+    QByteArray body;
+};
+
+// Sends one GET through `session` and waits for the whole answer without
+// blocking the thread. Classifies the outcome as the clients need it:
+//  - a scheme other than http or https is never sent (invalidResponse), since
+//    Qt would answer a file: or data: address with a made-up status 200;
+//  - a failure before an HTTP status arrived (or while the body was coming)
+//    is a TransportError; a transfer time-out is marked as such, since Qt
+//    reports it as "Operation canceled";
+//  - an answer without an HTTP status is invalidResponse;
+//  - a status outside 200-299 is serverStatus, whether or not Qt calls it an error.
+// The body is collected as it arrives, so no large copy happens at the end.
+QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request);
+
+} // namespace HttpExchange

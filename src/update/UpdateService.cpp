@@ -1,0 +1,164 @@
+#include "update/UpdateService.h"
+
+#include "net/HttpExchange.h"
+#include "net/NetworkSession.h"
+#include "update/BuildInfo.h"
+#include "update/Theme.h"
+
+#include <QNetworkAccessManager>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+std::optional<QUrl> parseWebLink(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"https"_s && scheme != u"http"_s)
+        return std::nullopt;
+    return url;
+}
+
+namespace UpdateService {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> appcastKeys{"version", "notes", "downloadUrl", "appStoreUrl"};
+
+// A version component as a signed 64-bit integer: an optional single sign and
+// one or more ASCII digits, nothing else, in range. Everything else is 0.
+qint64 componentValue(QStringView component)
+{
+    qsizetype pos = 0;
+    const bool negative = component.startsWith(u'-');
+    if (negative || component.startsWith(u'+'))
+        pos = 1;
+    if (pos == component.size())
+        return 0;
+    qint64 value = 0;
+    for (; pos < component.size(); ++pos) {
+        const char16_t c = component[pos].unicode();
+        if (c < u'0' || c > u'9')
+            return 0;
+        const int digit = c - u'0';
+        // Accumulate on the negative side, which holds one more value.
+        if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, digit, &value))
+            return 0;
+    }
+    if (negative)
+        return value;
+    if (value == std::numeric_limits<qint64>::min())
+        return 0;
+    return -value;
+}
+
+QList<qint64> components(QStringView version)
+{
+    QList<qint64> values;
+    for (QStringView part : version.split(u'.', Qt::SkipEmptyParts))
+        values.append(componentValue(part));
+    return values;
+}
+
+} // namespace
+
+QUrl feedURL()
+{
+    const QUrl url(u"https://"_s + QString::fromUtf8(ORVANE_UPDATE_HOST) + u"/apps/erp/appcast.json"_s,
+                   QUrl::StrictMode);
+    // An address without a host does not count as one.
+    return url.host().isEmpty() ? QUrl() : url;
+}
+
+QString appStoreSearchAddress()
+{
+    return u"https://"_s + QString::fromUtf8(ORVANE_STORE_HOST) + u"/search?term=Orvane%20ERP"_s;
+}
+
+Config Config::production()
+{
+    return Config{UpdateService::feedURL(), NetworkSession::shared(), defaultTimeout};
+}
+
+QCoro::Task<std::optional<AppUpdate>> check()
+{
+    return check(Config::production());
+}
+
+QCoro::Task<std::optional<AppUpdate>> check(Config config)
+{
+    if (!config.feedURL.isValid() || config.feedURL.host().isEmpty())
+        co_return std::nullopt;
+
+    QNetworkRequest request(config.feedURL);
+    request.setTransferTimeout(int(config.timeout.count()));
+    // The feed is always loaded from the update host, never from a cache.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+
+    auto answer = co_await HttpExchange::get(config.session, std::move(request));
+    if (!answer)
+        co_return std::nullopt;
+
+    co_return co_await QtConcurrent::run([body = std::move(answer.value().body)]() -> std::optional<AppUpdate> {
+        const auto appcast = readAppcast(body);
+        if (!appcast)
+            return std::nullopt;
+        return evaluate(appcast.value(), Theme::currentVersion());
+    });
+}
+
+PeerJson::ReadResult<Appcast> readAppcast(const QByteArray &body)
+{
+    simdjson::dom::parser parser;
+    PeerJson::Reader reader;
+    const auto root = reader.parse(parser, body);
+    if (!root)
+        return reader.takeError();
+    const PeerJson::Path path;
+    PeerJson::Record record(reader, path, appcastKeys);
+    Appcast appcast;
+    if (!record.open(*root) || !record.requiredText(0, appcast.version) || !record.optionalText(1, appcast.notes)
+        || !record.optionalText(2, appcast.downloadUrl) || !record.optionalText(3, appcast.appStoreUrl))
+        return reader.takeError();
+    return appcast;
+}
+
+std::optional<AppUpdate> evaluate(const Appcast &appcast, const QString &currentVersion)
+{
+    if (!isNewer(appcast.version, currentVersion))
+        return std::nullopt;
+    AppUpdate update;
+    update.version = appcast.version;
+    update.notes = appcast.notes.value_or(QString());
+    if (appcast.downloadUrl)
+        update.downloadURL = parseWebLink(*appcast.downloadUrl);
+    // A store page the feed names but that doesn't parse gives no store link;
+    // only a feed that names none falls back to the search page.
+    update.appStoreURL = parseWebLink(appcast.appStoreUrl.value_or(appStoreSearchAddress()));
+    return update;
+}
+
+bool isNewer(QStringView candidate, QStringView current)
+{
+    const QList<qint64> a = components(candidate);
+    const QList<qint64> b = components(current);
+    const qsizetype count = std::max(a.size(), b.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const qint64 x = i < a.size() ? a[i] : 0;
+        const qint64 y = i < b.size() ? b[i] : 0;
+        if (x != y)
+            return x > y;
+    }
+    return false;
+}
+
+} // namespace UpdateService

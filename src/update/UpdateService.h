@@ -1,0 +1,63 @@
+#pragma once
+
+#include "model/PeerJson.h"
+#include "update/AppUpdate.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// The update feed as read; private to the check.
+struct Appcast
+{
+    QString version;
+    std::optional<QString> notes;
+    std::optional<QString> downloadUrl;
+    std::optional<QString> appStoreUrl;
+};
+
+// Looks for a newer build of the application. Stateless; a failure of any
+// kind is simply "no update".
+namespace UpdateService {
+
+inline constexpr std::chrono::milliseconds defaultTimeout = std::chrono::seconds(12);
+
+// "https://<update host>/apps/erp/appcast.json". Invalid when the build names
+// no update host: such a build never sends the check.
+QUrl feedURL();
+
+// "https://<store host>/search?term=Orvane%20ERP", the store link used when
+// the feed names no store page.
+QString appStoreSearchAddress();
+
+// Where and how one check runs. Production uses `production()`; tests point
+// it at a loopback server.
+struct Config
+{
+    QUrl feedURL;
+    QPointer<QNetworkAccessManager> session;
+    std::chrono::milliseconds timeout = defaultTimeout;
+
+    static Config production();
+};
+
+QCoro::Task<std::optional<AppUpdate>> check();
+QCoro::Task<std::optional<AppUpdate>> check(Config config);
+
+// Reads a feed body with the peer rules.
+PeerJson::ReadResult<Appcast> readAppcast(const QByteArray &body);
+
+// The update a feed offers against the running version, if it is newer.
+std::optional<AppUpdate> evaluate(const Appcast &appcast, const QString &currentVersion);
+
+// Components split at ".", empty ones dropped, each a signed 64-bit integer
+// (or 0 when it isn't one); the first differing position decides.
+bool isNewer(QStringView candidate, QStringView current);
+
+} // namespace UpdateService

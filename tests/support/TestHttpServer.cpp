@@ -1,0 +1,161 @@
+#include "TestHttpServer.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+TestHttpServer::Response TestHttpServer::Response::json(QByteArray body, int status)
+{
+    Response response;
+    response.status = status;
+    response.headers.append({"Content-Type", "application/json"});
+    response.body = std::move(body);
+    return response;
+}
+
+TestHttpServer::TestHttpServer(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
+    const bool listening = m_server.listen(QHostAddress::LocalHost, 0);
+    Q_ASSERT(listening);
+    Q_UNUSED(listening);
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    const auto sockets = m_pending.keys();
+    for (QTcpSocket *socket : sockets)
+        socket->abort();
+}
+
+void TestHttpServer::route(const QByteArray &path, Response response)
+{
+    m_routes.insert(path, std::move(response));
+}
+
+QUrl TestHttpServer::baseUrl() const
+{
+    return QUrl(u"http://127.0.0.1:%1"_s.arg(port()));
+}
+
+quint16 TestHttpServer::port() const
+{
+    return m_server.serverPort();
+}
+
+int TestHttpServer::requestCount(const QByteArray &path) const
+{
+    int count = 0;
+    for (const Request &request : m_requests) {
+        if (request.path.split('?').first() == path)
+            ++count;
+    }
+    return count;
+}
+
+void TestHttpServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        m_pending.insert(socket, QByteArray());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_pending.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void TestHttpServer::onReadyRead(QTcpSocket *socket)
+{
+    QByteArray &buffer = m_pending[socket];
+    buffer += socket->readAll();
+    // Requests without a body are all this server expects; answer each head.
+    for (qsizetype end = buffer.indexOf("\r\n\r\n"); end >= 0; end = buffer.indexOf("\r\n\r\n")) {
+        const QByteArray head = buffer.left(end);
+        buffer.remove(0, end + 4);
+
+        Request request;
+        const QList<QByteArray> lines = head.split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        request.method = requestLine.value(0);
+        request.path = requestLine.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        }
+        m_requests.append(request);
+        Q_EMIT requestReceived();
+
+        const QByteArray path = request.path.split('?').first();
+        Response response;
+        if (auto it = m_routes.constFind(path); it != m_routes.constEnd()) {
+            response = it.value();
+        } else {
+            response.status = 404;
+            response.body = "not found";
+        }
+        answer(socket, response);
+    }
+}
+
+void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
+{
+    switch (response.behaviour) {
+    case Behaviour::stall:
+        return;
+    case Behaviour::closeAtOnce:
+        socket->abort();
+        return;
+    case Behaviour::raw:
+        socket->write(response.body);
+        socket->disconnectFromHost();
+        return;
+    default:
+        break;
+    }
+
+    QByteArray reason = response.reason;
+    if (reason.isEmpty())
+        reason = response.status >= 200 && response.status < 300 ? "OK" : "Status";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason + "\r\n";
+    for (const auto &[name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
+    if (response.contentLength)
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+
+    switch (response.behaviour) {
+    case Behaviour::closeMidBody:
+        socket->write(head + response.body.left(response.cutAfter));
+        socket->flush();
+        QTimer::singleShot(20, socket, [socket] { socket->abort(); });
+        return;
+    case Behaviour::drip:
+        drip(socket, head + response.body, response);
+        return;
+    default:
+        socket->write(head + response.body);
+        socket->disconnectFromHost();
+        return;
+    }
+}
+
+void TestHttpServer::drip(QTcpSocket *socket, QByteArray rest, Response response)
+{
+    const QPointer<QTcpSocket> guard(socket);
+    socket->write(rest.left(response.dripBytes));
+    rest.remove(0, response.dripBytes);
+    if (rest.isEmpty()) {
+        socket->disconnectFromHost();
+        return;
+    }
+    QTimer::singleShot(response.dripPause, this, [this, guard, rest = std::move(rest), response] {
+        if (guard)
+            drip(guard, rest, response);
+    });
+}

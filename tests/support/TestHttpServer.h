@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <chrono>
+
+class QTcpSocket;
+
+// A small scriptable HTTP/1.1 server on 127.0.0.1 with a free port, for
+// testing the clients against real sockets. Each path answers with a canned
+// response, which may also misbehave on purpose.
+class TestHttpServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Behaviour {
+        normal,          // status line, headers, body
+        stall,           // accept the request and never answer
+        drip,            // send the whole answer in small pieces with pauses
+        closeMidBody,    // send the head and the first `cutAfter` bytes of the body, then close
+        closeAtOnce,     // close the connection without a byte
+        raw,             // send `body` as it is, with no HTTP framing, then close
+    };
+
+    struct Response
+    {
+        int status = 200;
+        QByteArray reason;                          // "OK" etc. when empty
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        bool contentLength = true;                  // send a Content-Length header
+        Behaviour behaviour = Behaviour::normal;
+        qsizetype dripBytes = 16;                   // piece size for `drip`
+        std::chrono::milliseconds dripPause{50};    // pause between pieces for `drip`
+        qsizetype cutAfter = 0;                     // body bytes sent before `closeMidBody`
+
+        static Response json(QByteArray body, int status = 200);
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray path; // with the query, as sent
+        QHash<QByteArray, QByteArray> headers; // names lower-cased
+    };
+
+    explicit TestHttpServer(QObject *parent = nullptr);
+    ~TestHttpServer() override;
+
+    // The answer for a path (without query); unknown paths answer 404.
+    void route(const QByteArray &path, Response response);
+
+    // http://127.0.0.1:<port>
+    QUrl baseUrl() const;
+    quint16 port() const;
+
+    const QList<Request> &requests() const { return m_requests; }
+    int requestCount(const QByteArray &path) const;
+
+Q_SIGNALS:
+    void requestReceived();
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Response &response);
+    void drip(QTcpSocket *socket, QByteArray rest, Response response);
+
+    QTcpServer m_server;
+    QHash<QByteArray, Response> m_routes;
+    QList<Request> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+// Points the per-user settings store at a fresh temporary directory for as
+// long as the object lives, so a test reads and writes a real settings file
+// that nobody else sees.
+class TestSettings
+{
+public:
+    TestSettings();
+    ~TestSettings();
+
+    // The settings file the application writes.
+    QString filePath() const;
+    QString directory() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
