@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class AppViewModel;
+
+// Turns a burst of change announcements from the application state into one
+// redraw on the next turn of the event loop. Screens keep no data: the
+// callback reads the state afresh.
+class RedrawCoalescer : public QObject
+{
+    Q_OBJECT
+
+public:
+    RedrawCoalescer(AppViewModel *viewModel, std::function<void()> redraw, QObject *parent);
+
+    // Redraw on the next turn (used by screens for their first draw, too).
+    void schedule();
+
+private:
+    std::function<void()> m_redraw;
+    bool m_pending = false;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+// A screen of the detail area. The window's toolbar shows its navigation
+// title (when it has one) and, when it offers one, the refresh control.
+class Screen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    // Empty for a screen without a title of its own.
+    virtual QString navigationTitle() const = 0;
+    virtual bool canRefresh() const { return false; }
+};
