@@ -10,7 +10,7 @@ TestHttpServer::Response TestHttpServer::Response::json(QByteArray body, int sta
 {
     Response response;
     response.status = status;
-    response.headers.append({"Content-Type", "application/json"});
+    response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     response.body = std::move(body);
     return response;
 }
