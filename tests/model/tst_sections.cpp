@@ -1,0 +1,95 @@
+#include "model/AppSection.h"
+#include "model/DemoData.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+FeedItem entry(const QString &id, const QString &section)
+{
+    return FeedItem{id, section, id, QString(), std::nullopt, std::nullopt, std::nullopt};
+}
+
+QStringList ids(const QList<FeedItem> &items)
+{
+    QStringList result;
+    for (const FeedItem &item : items)
+        result.append(item.id);
+    return result;
+}
+
+} // namespace
+
+class TestSections : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void casesInOrder();
+    void fromRawValue_data();
+    void fromRawValue();
+    void filtersByExactName();
+    void demoAndEmpty();
+};
+
+void TestSections::casesInOrder()
+{
+    QStringList names;
+    QStringList nouns;
+    for (AppSection section : AppSection::allCases()) {
+        names.append(section.rawValue());
+        nouns.append(section.singularNoun());
+    }
+    QCOMPARE(names, (QStringList{u"Orders"_s, u"Inventory"_s, u"Finance"_s, u"Vendors"_s}));
+    QCOMPARE(nouns, (QStringList{u"Order"_s, u"Item"_s, u"Entry"_s, u"Vendor"_s}));
+    QCOMPARE(AppSection(AppSection::finance).iconName(), u"indianrupeesign.circle"_s);
+}
+
+void TestSections::fromRawValue_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("exact") << u"Finance"_s << true;
+    QTest::newRow("lower case") << u"finance"_s << false;
+    QTest::newRow("trailing blank") << u"Finance "_s << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestSections::fromRawValue()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, found);
+    const auto section = AppSection::fromRawValue(name);
+    QCOMPARE(section.has_value(), found);
+    if (found)
+        QCOMPARE(section->value(), AppSection::finance);
+}
+
+void TestSections::filtersByExactName()
+{
+    AppSnapshot snapshot;
+    snapshot.items = {entry(u"o1"_s, u"Orders"_s), entry(u"f1"_s, u"Finance"_s), entry(u"x"_s, u"orders"_s),
+                      entry(u"o2"_s, u"Orders"_s), entry(u"y"_s, u"Orders "_s), entry(u"o3"_s, u"Orders"_s),
+                      entry(u"f2"_s, u"Finance"_s)};
+    const AppSection orders(AppSection::orders);
+    QCOMPARE(ids(orders.items(snapshot)), (QStringList{u"o1"_s, u"o2"_s, u"o3"_s}));
+    QCOMPARE(ids(orders.items(snapshot, 2)), (QStringList{u"o1"_s, u"o2"_s}));
+    QCOMPARE(ids(AppSection(AppSection::finance).items(snapshot)), (QStringList{u"f1"_s, u"f2"_s}));
+    QVERIFY(AppSection(AppSection::vendors).items(snapshot).isEmpty());
+    QCOMPARE(snapshot.items.size(), 7); // the snapshot itself is untouched
+}
+
+void TestSections::demoAndEmpty()
+{
+    for (AppSection section : AppSection::allCases()) {
+        QCOMPARE(section.items(DemoData::snapshot()).size(), 3);
+        QVERIFY(section.items(AppSnapshot::empty()).isEmpty());
+    }
+    QCOMPARE(ids(AppSection(AppSection::orders).items(DemoData::snapshot())),
+             (QStringList{u"orders-0"_s, u"orders-1"_s, u"orders-2"_s}));
+}
+
+QTEST_GUILESS_MAIN(TestSections)
+#include "tst_sections.moc"
