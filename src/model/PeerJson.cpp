@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <charconv>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -98,18 +99,129 @@ QString Path::toString() const
     return text.isEmpty() ? key : text + u'.' + key;
 }
 
+namespace {
+
+// QString::fromUtf8 drops a byte order mark at the start; a peer's text is
+// kept exactly as sent, so it is put back.
+QString fromPeerUtf8(std::string_view text)
+{
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(byteOrderMark)) {
+        text.remove_prefix(byteOrderMark.size());
+        return QChar(0xFEFF) + QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// FNV-1a: the pooled texts are short, and this is cheaper than a general hash.
+size_t hashText(std::string_view text)
+{
+    size_t hash = 14695981039346656037ULL;
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+constexpr size_t longestPooledText = 32;
+constexpr size_t mostPooledTexts = 4096;
+
+} // namespace
+
 QString TextPool::intern(std::string_view text)
 {
     // Long texts are rarely repeated; pooling them would only cost memory.
-    if (text.size() > 32 || m_texts.size() > 4096)
-        return QString::fromUtf8(text.data(), qsizetype(text.size()));
-    const QByteArray key = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
-    auto it = m_texts.constFind(key);
-    if (it != m_texts.constEnd())
-        return it.value();
-    const QString value = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    m_texts.insert(QByteArray(text.data(), qsizetype(text.size())), value);
+    if (text.size() > longestPooledText)
+        return fromPeerUtf8(text);
+    const size_t hash = hashText(text);
+    if (QString *value = find(text, hash))
+        return *value;
+    QString value = fromPeerUtf8(text);
+    if (m_count < mostPooledTexts)
+        insert(QByteArray(text.data(), qsizetype(text.size())), value, hash);
     return value;
+}
+
+void TextPool::seed(const QString &text)
+{
+    const QByteArray key = text.toUtf8();
+    const std::string_view view(key.constData(), size_t(key.size()));
+    if (view.size() > longestPooledText || m_count >= mostPooledTexts)
+        return;
+    const size_t hash = hashText(view);
+    if (QString *value = find(view, hash))
+        *value = text;
+    else
+        insert(key, text, hash);
+}
+
+QString *TextPool::find(std::string_view text, size_t hash)
+{
+    if (m_slots.empty())
+        return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot &slot = m_slots[i];
+        if (!slot.used)
+            return nullptr;
+        if (size_t(slot.key.size()) == text.size() && std::memcmp(slot.key.constData(), text.data(), text.size()) == 0)
+            return &slot.value;
+    }
+}
+
+void TextPool::insert(QByteArray key, QString value, size_t hash)
+{
+    // At most half full, so that every probe ends at a free slot soon.
+    if ((m_count + 1) * 2 > m_slots.size())
+        grow();
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    while (m_slots[i].used)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{std::move(key), std::move(value), true};
+    ++m_count;
+}
+
+void TextPool::grow()
+{
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(64, m_slots.size() * 2)));
+    m_count = 0;
+    for (Slot &slot : old) {
+        if (slot.used) {
+            const size_t hash = hashText(std::string_view(slot.key.constData(), size_t(slot.key.size())));
+            insert(std::move(slot.key), std::move(slot.value), hash);
+        }
+    }
+}
+
+QString TextDecoder::decode(std::string_view text)
+{
+    return fromPeerUtf8(text);
+}
+
+void TextDecoder::decodeShared(std::span<const std::string_view> texts, std::span<QString *const> out)
+{
+    Q_ASSERT(texts.size() == out.size() && !texts.empty());
+    // UTF-16 never needs more code units than UTF-8 has bytes; each text
+    // keeps its terminating null, as every QString does.
+    qsizetype capacity = 0;
+    for (std::string_view text : texts)
+        capacity += qsizetype(text.size()) + 1;
+    auto [header, data] = QTypedArrayData<char16_t>::allocate(capacity);
+    Q_CHECK_PTR(header);
+
+    char16_t *cursor = data;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        char16_t *begin = cursor;
+        const QByteArrayView bytes(texts[i].data(), qsizetype(texts[i].size()));
+        cursor = reinterpret_cast<char16_t *>(m_decoder.appendToBuffer(reinterpret_cast<QChar *>(begin), bytes));
+        *cursor++ = u'\0';
+        // Each string holds one reference to the block; the last one frees it.
+        if (i > 0)
+            header->ref();
+        *out[i] = QString(QString::DataPointer(header, begin, cursor - 1 - begin));
+    }
 }
 
 std::optional<simdjson::dom::element> Reader::parse(simdjson::dom::parser &parser, const QByteArray &bytes)
@@ -178,7 +290,9 @@ bool Record::open(simdjson::dom::element element)
             name = converted;
         }
         for (size_t i = 0; i < m_keyNames.size(); ++i) {
-            if (m_keyNames[i] == name) {
+            const std::string_view candidate = m_keyNames[i];
+            // Length and first letter rule out most names without a comparison.
+            if (candidate.size() == name.size() && (name.empty() || candidate[0] == name[0]) && candidate == name) {
                 // When two keys convert to the same name, the later one counts.
                 m_values[i] = field.value;
                 m_present[i] = true;
@@ -213,7 +327,7 @@ namespace {
 
 QString toQString(std::string_view text)
 {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return fromPeerUtf8(text);
 }
 
 } // namespace
@@ -228,6 +342,17 @@ bool Record::requiredText(size_t key, QString &out)
     if (value.get_string().get(text))
         return wrongKind(key, value, "text");
     out = toQString(text);
+    return true;
+}
+
+bool Record::requiredText(size_t key, std::string_view &out)
+{
+    simdjson::dom::element value;
+    const Presence presence = lookup(key, value);
+    if (presence != Presence::value)
+        return missingRequired(key, presence);
+    if (value.get_string().get(out))
+        return wrongKind(key, value, "text");
     return true;
 }
 

@@ -3,8 +3,8 @@
 #include "model/Expected.h"
 
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
+#include <QStringDecoder>
 
 #include <simdjson.h>
 
@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The one rule set by which documents from peers (the backend's snapshot and
 // the update feed) are read:
@@ -72,9 +73,41 @@ class TextPool
 {
 public:
     QString intern(std::string_view text);
+    // Makes `text` the shared form of its value, so that later equal texts
+    // share its characters (and compare equal by address).
+    void seed(const QString &text);
 
 private:
-    QHash<QByteArray, QString> m_texts;
+    struct Slot
+    {
+        QByteArray key;
+        QString value;
+        bool used = false;
+    };
+
+    QString *find(std::string_view text, size_t hash);
+    void insert(QByteArray key, QString value, size_t hash);
+    void grow();
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+};
+
+// Converts UTF-8 texts that a peer has sent and the parser has validated.
+class TextDecoder
+{
+public:
+    QString decode(std::string_view text);
+
+    // The texts of one record in a single allocation shared by the strings
+    // that hold them: one allocation where there would be several, and one
+    // block to free. Each string is a plain, independent value.
+    void decodeShared(std::span<const std::string_view> texts, std::span<QString *const> out);
+
+private:
+    // Stateless, and a leading byte order mark is text like any other.
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless
+                                                       | QStringDecoder::Flag::ConvertInitialBom};
 };
 
 // State of one reading pass: the first failure, and the text pool.
@@ -88,10 +121,12 @@ public:
     bool fail(const Path &path, QString problem);
     ReadError takeError() { return std::move(*m_error); }
     TextPool &pool() { return m_pool; }
+    TextDecoder &decoder() { return m_decoder; }
 
 private:
     std::optional<ReadError> m_error;
     TextPool m_pool;
+    TextDecoder m_decoder;
 };
 
 // One JSON object matched against the key names of a record. Accessors take
@@ -108,6 +143,8 @@ public:
     bool open(simdjson::dom::element element);
 
     bool requiredText(size_t key, QString &out);
+    // The text as the document holds it, valid as long as the parser's document.
+    bool requiredText(size_t key, std::string_view &out);
     bool requiredPooledText(size_t key, QString &out);
     bool optionalText(size_t key, std::optional<QString> &out);
     bool optionalPooledText(size_t key, std::optional<QString> &out);

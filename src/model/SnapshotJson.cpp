@@ -1,5 +1,7 @@
 #include "model/SnapshotJson.h"
 
+#include "model/AppSection.h"
+
 using namespace Qt::StringLiterals;
 using PeerJson::Path;
 using PeerJson::Reader;
@@ -20,12 +22,18 @@ bool readMetric(Reader &reader, const Path &path, simdjson::dom::element element
 
 bool readItem(Reader &reader, const Path &path, simdjson::dom::element element, FeedItem &item)
 {
-    // Sections, states and badges repeat across a feed and are pooled.
+    // Sections, states and badges repeat across a feed and are pooled; the
+    // texts of the entry itself share one allocation.
     Record record(reader, path, itemKeys);
-    return record.open(element) && record.requiredText(0, item.id) && record.requiredPooledText(1, item.section)
-        && record.requiredText(2, item.title) && record.requiredText(3, item.subtitle)
-        && record.optionalPooledText(4, item.meta) && record.optionalPooledText(5, item.badge)
-        && record.optionalBool(6, item.unread);
+    std::array<std::string_view, 3> texts;
+    if (!(record.open(element) && record.requiredText(0, texts[0]) && record.requiredPooledText(1, item.section)
+          && record.requiredText(2, texts[1]) && record.requiredText(3, texts[2])
+          && record.optionalPooledText(4, item.meta) && record.optionalPooledText(5, item.badge)
+          && record.optionalBool(6, item.unread)))
+        return false;
+    const std::array<QString *, 3> fields{&item.id, &item.title, &item.subtitle};
+    reader.decoder().decodeShared(texts, fields);
+    return true;
 }
 
 template<typename T, typename ReadOne>
@@ -35,10 +43,9 @@ bool readList(Reader &reader, const Path &listPath, simdjson::dom::array array, 
     qsizetype index = 0;
     for (simdjson::dom::element element : array) {
         const Path path = listPath.element(index++);
-        T value;
-        if (!readOne(reader, path, element, value))
+        // Read in place: a failure discards the whole list anyway.
+        if (!readOne(reader, path, element, out.emplace_back()))
             return false;
-        out.append(std::move(value));
     }
     return true;
 }
@@ -73,6 +80,9 @@ PeerJson::ReadResult<AppSnapshot> read(const QByteArray &json)
 {
     simdjson::dom::parser parser;
     Reader reader;
+    // Entries then share the sections' own names, which compare by address.
+    for (AppSection section : AppSection::allCases())
+        reader.pool().seed(section.rawValue());
     const auto root = reader.parse(parser, json);
     if (!root)
         return reader.takeError();

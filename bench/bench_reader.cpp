@@ -1,0 +1,94 @@
+// How fast snapshot documents are read: the project's reader next to
+// simdjson's own DOM parse of the same bytes (the practical limit) and next to
+// QJsonDocument with a conversion into the same records.
+
+#include "QtJsonBaseline.h"
+#include "SnapshotGenerator.h"
+
+#include "model/SnapshotJson.h"
+
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+#include <map>
+
+namespace {
+
+const QByteArray &document(qsizetype items)
+{
+    static std::map<qsizetype, QByteArray> documents;
+    auto it = documents.find(items);
+    if (it == documents.end())
+        it = documents.emplace(items, SnapshotGenerator::generate(items)).first;
+    return it->second;
+}
+
+void finish(benchmark::State &state, const QByteArray &json)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * json.size());
+    state.counters["document_MB"] = double(json.size()) / 1e6;
+}
+
+void BM_Reader(benchmark::State &state)
+{
+    const QByteArray &json = document(state.range(0));
+    for (auto _ : state) {
+        auto result = SnapshotJson::read(json);
+        if (!result) {
+            state.SkipWithError("the generated document did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(result);
+        // Freeing the records is not reading; keep it out of the figure.
+        state.PauseTiming();
+        result = PeerJson::ReadResult<AppSnapshot>(AppSnapshot());
+        state.ResumeTiming();
+    }
+    finish(state, json);
+}
+
+void BM_SimdjsonDom(benchmark::State &state)
+{
+    const QByteArray &json = document(state.range(0));
+    for (auto _ : state) {
+        // A parser per document, as the reader has.
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(json.constData(), size_t(json.size()), false).get(root)) {
+            state.SkipWithError("simdjson rejected the generated document");
+            break;
+        }
+        benchmark::DoNotOptimize(root);
+    }
+    finish(state, json);
+}
+
+void BM_QJsonDocument(benchmark::State &state)
+{
+    const QByteArray &json = document(state.range(0));
+    for (auto _ : state) {
+        auto result = QtJsonBaseline::read(json);
+        if (!result) {
+            state.SkipWithError("the generated document did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(result);
+        state.PauseTiming();
+        result.reset();
+        state.ResumeTiming();
+    }
+    finish(state, json);
+}
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+} // namespace
+
+BENCHMARK(BM_SimdjsonDom)->Apply(sizes);
+BENCHMARK(BM_Reader)->Apply(sizes);
+BENCHMARK(BM_QJsonDocument)->Apply(sizes);
+
+BENCHMARK_MAIN();
