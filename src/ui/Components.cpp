@@ -294,7 +294,7 @@ OfflineBanner::OfflineBanner(QWidget *parent)
     row->setContentsMargins(bannerPadding, bannerPadding, bannerPadding, bannerPadding);
     row->setSpacing(iconGap);
 
-    auto *icon = new QLabel(this);
+    auto *icon = new SymbolView(u"wifi.slash"_s, TextStyle::caption, Foreground::primary, this);
     icon->setObjectName(u"offlineBannerIcon"_s);
     row->addWidget(icon, 0, Qt::AlignTop);
 
@@ -305,7 +305,6 @@ OfflineBanner::OfflineBanner(QWidget *parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    updateIcon();
 }
 
 QString OfflineBanner::text()
@@ -318,26 +317,7 @@ int OfflineBanner::heightForWidth(int width) const
     return layoutHeightForWidth(this, width);
 }
 
-void OfflineBanner::updateIcon()
-{
-    auto *icon = findChild<QLabel *>(u"offlineBannerIcon"_s);
-    if (!icon)
-        return;
-    const QFontMetrics metrics(Style::font(TextStyle::caption));
-    const int side = metrics.height();
-    icon->setFixedSize(side, side);
-    icon->setPixmap(Icons::pixmap(u"wifi.slash"_s, QSize(side, side), Style::primary(palette()), devicePixelRatioF()));
-}
-
 void OfflineBanner::paintEvent(QPaintEvent *)
 {
     fillBackground(this, bannerRadius, Style::withOpacity(Style::yellow(), 0.18));
-}
-
-void OfflineBanner::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationFontChange
-        || event->type() == QEvent::FontChange)
-        updateIcon();
 }

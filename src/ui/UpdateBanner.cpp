@@ -3,7 +3,6 @@
 #include "ui/Icons.h"
 #include "ui/Style.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -29,7 +28,7 @@ UpdateBanner::UpdateBanner(AppUpdate update, OpenURL openURL, QWidget *parent)
     row->setContentsMargins(padding, padding, padding, padding);
     row->setSpacing(spacing);
 
-    auto *icon = new QLabel(this);
+    auto *icon = new SymbolView(u"arrow.down.circle.fill"_s, TextStyle::title3, Foreground::accent, this);
     icon->setObjectName(u"updateBannerIcon"_s);
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
@@ -70,22 +69,11 @@ UpdateBanner::UpdateBanner(AppUpdate update, OpenURL openURL, QWidget *parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    updateIcon();
 }
 
 int UpdateBanner::heightForWidth(int width) const
 {
     return layout()->totalHeightForWidth(width);
-}
-
-void UpdateBanner::updateIcon()
-{
-    auto *icon = findChild<QLabel *>(u"updateBannerIcon"_s);
-    if (!icon)
-        return;
-    const int side = QFontMetrics(Style::font(TextStyle::title3)).height();
-    icon->setFixedSize(side, side);
-    icon->setPixmap(Icons::pixmap(u"arrow.down.circle.fill"_s, QSize(side, side), Style::accent(), devicePixelRatioF()));
 }
 
 void UpdateBanner::paintEvent(QPaintEvent *)
@@ -95,11 +83,4 @@ void UpdateBanner::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Style::withOpacity(Style::accent(), 0.12));
     painter.drawPath(Style::continuousRect(QRectF(rect()), radius));
-}
-
-void UpdateBanner::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange)
-        updateIcon();
 }

@@ -24,10 +24,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    void updateIcon();
 
     AppUpdate m_update;
     OpenURL m_openURL;

@@ -1,0 +1,59 @@
+#include "app/OrvaneERPApp.h"
+
+#include "ui/RootView.h"
+#include "ui/Style.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+OrvaneERPApp::OrvaneERPApp(QObject *parent)
+    : OrvaneERPApp(AppViewModel::Services::production(), systemLinkOpener(), parent)
+{
+}
+
+OrvaneERPApp::OrvaneERPApp(AppViewModel::Services services, OpenURL openURL, QObject *parent)
+    : QObject(parent)
+    , m_viewModel(new AppViewModel(std::move(services), this))
+    , m_openURL(std::move(openURL))
+{
+}
+
+OrvaneERPApp::~OrvaneERPApp()
+{
+    delete m_window;
+}
+
+void OrvaneERPApp::show()
+{
+    if (!m_window) {
+        m_window = new RootView(m_viewModel, m_openURL);
+        m_window->setAttribute(Qt::WA_DeleteOnClose);
+        QPalette palette = QApplication::palette();
+        Style::applyAccent(palette);
+        m_window->setPalette(palette);
+        m_window->resize(defaultWindowSize);
+
+        auto *quit = new QShortcut(QKeySequence::Quit, m_window);
+        quit->setContext(Qt::ApplicationShortcut);
+        connect(quit, &QShortcut::activated, qApp, &QApplication::quit);
+        auto *close = new QShortcut(QKeySequence::Close, m_window);
+        connect(close, &QShortcut::activated, m_window.data(), &QWidget::close);
+
+        // The first load waits until the content is on screen.
+        connect(m_window.data(), &RootView::appeared, this, [this] {
+            QTimer::singleShot(0, this, &OrvaneERPApp::startupLoad);
+        });
+    }
+    m_window->show();
+}
+
+void OrvaneERPApp::startupLoad()
+{
+    // Bound to the window: once it is gone the result is not looked at.
+    if (m_window)
+        QCoro::connect(m_viewModel->load(), m_window.data(), [] {});
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/AppViewModel.h"
+#include "ui/LinkOpener.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+
+#include "ui/RootView.h"
+
+// The application: the one state object for the whole process and its main
+// window, which shows the navigation shell, tinted with the accent colour.
+// Once the window has been shown, one load starts; nothing else runs on its
+// own. The program adds no menus; Ctrl+Q quits and Ctrl+W closes the window.
+class OrvaneERPApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize defaultWindowSize{1000, 680};
+
+    explicit OrvaneERPApp(QObject *parent = nullptr);
+    // For tests: other services and link opener.
+    OrvaneERPApp(AppViewModel::Services services, OpenURL openURL, QObject *parent = nullptr);
+    ~OrvaneERPApp() override;
+
+    AppViewModel *viewModel() const { return m_viewModel; }
+    RootView *window() const { return m_window; }
+
+    // Opens the main window at its default size.
+    void show();
+
+private:
+    void startupLoad();
+
+    AppViewModel *m_viewModel;
+    OpenURL m_openURL;
+    QPointer<RootView> m_window;
+};

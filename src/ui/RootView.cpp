@@ -1,0 +1,218 @@
+#include "ui/RootView.h"
+
+#include "app/AppViewModel.h"
+#include "model/AppSection.h"
+#include "ui/DashboardView.h"
+#include "ui/Icons.h"
+#include "ui/SectionView.h"
+#include "ui/SettingsView.h"
+#include "ui/Style.h"
+#include "update/Theme.h"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int destinationRole = Qt::UserRole;
+const QString dashboardDestination = u"dashboard"_s;
+const QString settingsDestination = u"settings"_s;
+constexpr int sidebarWidth = 220;
+constexpr int toolbarHeight = 40;
+
+} // namespace
+
+RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+    , m_openURL(std::move(openURL))
+{
+    setObjectName(u"rootView"_s);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(u"rootSplitter"_s);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(1);
+    outer->addWidget(m_splitter);
+
+    m_splitter->addWidget(makeSidebar());
+
+    m_detail = new QWidget(m_splitter);
+    m_detail->setObjectName(u"detailArea"_s);
+    m_detailLayout = new QVBoxLayout(m_detail);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_detailLayout->setSpacing(0);
+    m_detailLayout->addWidget(makeToolbar());
+    m_splitter->addWidget(m_detail);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({sidebarWidth, 1000 - sidebarWidth});
+
+    for (const auto &key : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        auto *shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, &RootView::refresh);
+    }
+
+    // Until a row is chosen the detail area shows the dashboard.
+    showDestination(dashboardDestination);
+}
+
+QWidget *RootView::makeSidebar()
+{
+    auto *sidebar = new QWidget(m_splitter);
+    sidebar->setObjectName(u"sidebarColumn"_s);
+    sidebar->setMinimumWidth(160);
+    sidebar->setAutoFillBackground(true);
+    QPalette p = sidebar->palette();
+    const QColor window = p.color(QPalette::Window);
+    p.setColor(QPalette::Window, window.lightness() > 128 ? window.darker(104) : window.lighter(115));
+    sidebar->setPalette(p);
+
+    auto *column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(10, 14, 10, 10);
+    column->setSpacing(8);
+
+    auto *heading = new StyledLabel(Theme::appName(), TextStyle::title3, QFont::Bold, Foreground::primary, sidebar);
+    heading->setObjectName(u"sidebarTitle"_s);
+    heading->setContentsMargins(8, 0, 8, 0);
+    column->addWidget(heading);
+
+    m_sidebar = new QListWidget(sidebar);
+    m_sidebar->setObjectName(u"sidebar"_s);
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sidebar->setIconSize(QSize(18, 18));
+    m_sidebar->setUniformItemSizes(true);
+    m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sidebar->setStyleSheet(
+        u"QListWidget { background: transparent; border: none; outline: none; }"
+        u"QListWidget::item { padding: 6px 6px; border-radius: 6px; margin: 1px 0px; }"
+        u"QListWidget::item:selected { background: %1; color: white; }"_s.arg(Style::accent().name()));
+
+    const QPalette palette = m_sidebar->palette();
+    auto addRow = [&](const QString &title, const QString &iconName, const QString &destination) {
+        auto *item = new QListWidgetItem(Icons::icon(iconName, palette), title, m_sidebar);
+        item->setData(destinationRole, destination);
+    };
+    addRow(tr("Dashboard"), u"square.grid.2x2"_s, dashboardDestination);
+    for (const AppSection &section : AppSection::allCases())
+        addRow(section.rawValue(), section.iconName(), section.id());
+    addRow(tr("Settings"), u"gearshape"_s, settingsDestination);
+
+    m_sidebar->setCurrentRow(-1);
+    m_sidebar->clearSelection();
+    connect(m_sidebar, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> chosen = m_sidebar->selectedItems();
+        if (!chosen.isEmpty())
+            showDestination(chosen.first()->data(destinationRole).toString());
+    });
+    column->addWidget(m_sidebar, 1);
+    return sidebar;
+}
+
+QWidget *RootView::makeToolbar()
+{
+    auto *bar = new QWidget(m_detail);
+    bar->setObjectName(u"detailToolbar"_s);
+    bar->setFixedHeight(toolbarHeight);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(Style::standardPadding, 4, 10, 4);
+    row->setSpacing(8);
+
+    m_title = new StyledLabel(QString(), TextStyle::headline, bar);
+    m_title->setObjectName(u"detailTitle"_s);
+    m_title->setWordWrap(false);
+    row->addWidget(m_title, 1);
+
+    m_busy = new QProgressBar(bar);
+    m_busy->setObjectName(u"refreshBusy"_s);
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->setFixedSize(56, 6);
+    m_busy->hide();
+    row->addWidget(m_busy);
+
+    m_refreshButton = new QToolButton(bar);
+    m_refreshButton->setObjectName(u"refreshButton"_s);
+    m_refreshButton->setIcon(Icons::icon(u"arrow.clockwise"_s, bar->palette()));
+    m_refreshButton->setIconSize(QSize(18, 18));
+    m_refreshButton->setAutoRaise(true);
+    m_refreshButton->setToolTip(tr("Refresh (F5)"));
+    m_refreshButton->setAccessibleName(tr("Refresh"));
+    connect(m_refreshButton, &QToolButton::clicked, this, &RootView::refresh);
+    row->addWidget(m_refreshButton);
+    return bar;
+}
+
+void RootView::showDestination(const QString &destination)
+{
+    Screen *screen = nullptr;
+    if (destination == settingsDestination) {
+        screen = new SettingsView(m_viewModel, m_openURL, m_detail);
+    } else if (const std::optional<AppSection> section = AppSection::fromRawValue(destination)) {
+        screen = new SectionView(m_viewModel, *section, m_detail);
+    } else {
+        screen = new DashboardView(m_viewModel, m_openURL, m_detail);
+    }
+    // The chosen place replaces what was shown; nothing of it is kept.
+    if (m_screen) {
+        m_detailLayout->removeWidget(m_screen);
+        delete m_screen;
+    }
+    m_screen = screen;
+    m_detailLayout->addWidget(m_screen, 1);
+    updateChrome();
+}
+
+void RootView::updateChrome()
+{
+    const QString title = m_screen ? m_screen->navigationTitle() : QString();
+    m_title->setText(title);
+    setWindowTitle(title.isEmpty() ? Theme::appName() : title);
+    if (window() != this)
+        window()->setWindowTitle(windowTitle());
+    const bool refreshable = m_screen && m_screen->canRefresh();
+    m_refreshButton->setVisible(refreshable);
+    m_refreshButton->setEnabled(!m_refreshing);
+    m_busy->setVisible(refreshable && m_refreshing);
+}
+
+void RootView::refresh()
+{
+    if (m_refreshing || !m_screen || !m_screen->canRefresh())
+        return;
+    setRefreshing(true);
+    QCoro::connect(m_viewModel->load(), this, [this] {
+        setRefreshing(false);
+        Q_EMIT refreshFinished();
+    });
+}
+
+void RootView::setRefreshing(bool refreshing)
+{
+    m_refreshing = refreshing;
+    m_refreshButton->setProperty("busy", refreshing);
+    updateChrome();
+}
+
+void RootView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_appeared) {
+        m_appeared = true;
+        Q_EMIT appeared();
+    }
+}
