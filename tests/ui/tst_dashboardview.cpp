@@ -1,0 +1,256 @@
+#include "StateFixture.h"
+
+#include "ui/Components.h"
+#include "ui/DashboardView.h"
+#include "ui/UpdateBanner.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The dashboard's children in order, by object name.
+QStringList stackNames(DashboardView &view)
+{
+    QStringList names;
+    auto *content = view.findChild<QWidget *>(u"dashboardContent"_s);
+    for (int i = 0; i < content->layout()->count(); ++i) {
+        if (QWidget *w = content->layout()->itemAt(i)->widget())
+            names << (w->objectName() == u"sectionPreview"_s ? w->property("section").toString() : w->objectName());
+    }
+    return names;
+}
+
+QList<QWidget *> previewsOf(DashboardView &view)
+{
+    return view.findChildren<QWidget *>(u"sectionPreview"_s);
+}
+
+QStringList rowIds(QWidget *preview)
+{
+    QStringList ids;
+    for (FeedRow *row : preview->findChildren<FeedRow *>())
+        ids << row->item().id;
+    return ids;
+}
+
+AppSnapshot snapshot(QList<Metric> metrics, QList<FeedItem> items)
+{
+    return AppSnapshot{u"Owner"_s, u"All good today"_s, std::move(metrics), std::move(items)};
+}
+
+Metric metric(const QString &id, std::optional<QString> detail = u"detail"_s)
+{
+    return Metric{id, u"Label "_s + id, u"42"_s, std::move(detail)};
+}
+
+const QByteArray feedWithUpdate =
+    R"({"version": "2.0.0", "notes": "", "download_url": "https://downloads.example.com/orvane-2.0.0.tar.gz"})";
+
+} // namespace
+
+class TestDashboardView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptySnapshotShowsHeaderOnly();
+    void banners_data();
+    void banners();
+    void previewsShowFirstFourInSectionOrder();
+    void gridFormsRowsOfTheColumnsThatFit();
+    void cardsKeepTheirHeightCentredInTheRow();
+    void downloadOpensTheLinkThroughTheSeam();
+    void redrawsOnceForABurstOfChanges();
+};
+
+void TestDashboardView::emptySnapshotShowsHeaderOnly()
+{
+    StateFixture state;
+    state.serveSnapshot(snapshot({}, {}));
+    state.load();
+    QVERIFY(!state.viewModel()->isOffline());
+
+    DashboardView view(state.viewModel(), [](const QUrl &) {});
+    QCOMPARE(stackNames(view), QStringList({u"dashboardHeader"_s, u"metricGrid"_s}));
+    QCOMPARE(view.findChild<QLabel *>(u"dashboardTitle"_s)->text(), u"Orvane ERP"_s);
+    QCOMPARE(view.findChild<QLabel *>(u"dashboardHeadline"_s)->text(), u"All good today"_s);
+    QVERIFY(view.findChildren<MetricCard *>().isEmpty());
+    QVERIFY(view.navigationTitle().isEmpty());
+    QVERIFY(view.canRefresh());
+}
+
+void TestDashboardView::banners_data()
+{
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString header = u"dashboardHeader"_s;
+    const QString grid = u"metricGrid"_s;
+    QTest::newRow("online, no update") << false << false << QStringList{header, grid};
+    QTest::newRow("online, update") << false << true << QStringList{header, u"updateBanner"_s, grid};
+    QTest::newRow("offline") << true << false << QStringList{header, u"offlineBanner"_s, grid};
+    QTest::newRow("offline, update: update above")
+        << true << true << QStringList{header, u"updateBanner"_s, u"offlineBanner"_s, grid};
+}
+
+void TestDashboardView::banners()
+{
+    QFETCH(bool, offline);
+    QFETCH(bool, update);
+    QFETCH(QStringList, expected);
+
+    StateFixture state;
+    if (offline)
+        state.failSnapshot();
+    else
+        state.serveSnapshot(snapshot({}, {}));
+    if (update)
+        state.serveFeed(feedWithUpdate);
+    state.load();
+    QCOMPARE(state.viewModel()->isOffline(), offline);
+
+    DashboardView view(state.viewModel(), [](const QUrl &) {});
+    QStringList names = stackNames(view);
+    if (offline) {
+        // The demo snapshot brings previews; only the order above them matters here.
+        QVERIFY(names.size() > expected.size());
+        names = names.mid(0, expected.size());
+    }
+    QCOMPARE(names, expected);
+}
+
+void TestDashboardView::previewsShowFirstFourInSectionOrder()
+{
+    QList<FeedItem> items;
+    // Vendors before Finance in the feed, seven Orders between, one of another section.
+    items << feedItem(u"v1"_s, u"Vendors"_s);
+    for (int i = 1; i <= 7; ++i)
+        items << feedItem(u"o%1"_s.arg(i), u"Orders"_s);
+    items << feedItem(u"x1"_s, u"orders"_s) << feedItem(u"f1"_s, u"Finance"_s);
+
+    StateFixture state;
+    state.serveSnapshot(snapshot({}, items));
+    state.load();
+    DashboardView view(state.viewModel(), [](const QUrl &) {});
+
+    QCOMPARE(stackNames(view), QStringList({u"dashboardHeader"_s, u"metricGrid"_s, u"Orders"_s, u"Finance"_s, u"Vendors"_s}));
+    const QList<QWidget *> previews = previewsOf(view);
+    QCOMPARE(rowIds(previews[0]), QStringList({u"o1"_s, u"o2"_s, u"o3"_s, u"o4"_s}));
+    QCOMPARE(rowIds(previews[1]), QStringList({u"f1"_s}));
+    QCOMPARE(rowIds(previews[2]), QStringList({u"v1"_s}));
+    QCOMPARE(previews[1]->findChild<QLabel *>(u"sectionPreviewTitle"_s)->text(), u"Finance"_s);
+}
+
+void TestDashboardView::gridFormsRowsOfTheColumnsThatFit()
+{
+    StateFixture state;
+    state.serveSnapshot(snapshot({metric(u"a"_s), metric(u"b"_s), metric(u"c"_s), metric(u"d"_s)}, {}));
+    state.load();
+
+    DashboardView view(state.viewModel(), [](const QUrl &) {});
+    auto *grid = view.findChild<QWidget *>(u"metricGrid"_s);
+    // Room for two columns of 150 with 12 between them, not three.
+    grid->resize(400, grid->heightForWidth(400));
+    QCoreApplication::sendPostedEvents();
+    grid->layout()->activate();
+
+    const QList<MetricCard *> cards = grid->findChildren<MetricCard *>();
+    QCOMPARE(cards.size(), 4);
+    QStringList order;
+    for (MetricCard *card : cards)
+        order << card->metric().id;
+    QCOMPARE(order, QStringList({u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
+
+    const QRect a = cards[0]->geometry(), b = cards[1]->geometry(), c = cards[2]->geometry(), d = cards[3]->geometry();
+    QCOMPARE(a.top(), b.top());
+    QCOMPARE(c.top(), d.top());
+    QCOMPARE(c.top(), a.bottom() + 1 + 12);
+    QCOMPARE(a.left(), c.left());
+    QCOMPARE(b.left(), a.right() + 1 + 12);
+    QCOMPARE(a.width(), b.width());
+    QCOMPARE(a.width(), (400 - 12) / 2);
+
+    // One column when not even two fit; more as the width grows.
+    QCOMPARE(DashboardView::columns.count(311), 1);
+    QCOMPARE(DashboardView::columns.count(312), 2);
+    QCOMPARE(DashboardView::columns.count(100), 1);
+    QCOMPARE(DashboardView::columns.count(797), 4);
+    QCOMPARE(DashboardView::columns.count(798), 5);
+}
+
+void TestDashboardView::cardsKeepTheirHeightCentredInTheRow()
+{
+    StateFixture state;
+    state.serveSnapshot(snapshot({metric(u"short"_s, std::nullopt), metric(u"tall"_s)}, {}));
+    state.load();
+
+    DashboardView view(state.viewModel(), [](const QUrl &) {});
+    auto *grid = view.findChild<QWidget *>(u"metricGrid"_s);
+    grid->resize(400, grid->heightForWidth(400));
+    grid->layout()->activate();
+
+    const QList<MetricCard *> cards = grid->findChildren<MetricCard *>();
+    const QRect shortCard = cards[0]->geometry(), tallCard = cards[1]->geometry();
+    QVERIFY(shortCard.height() < tallCard.height());
+    QVERIFY(qAbs(shortCard.center().y() - tallCard.center().y()) <= 1);
+}
+
+void TestDashboardView::downloadOpensTheLinkThroughTheSeam()
+{
+    StateFixture state;
+    state.serveSnapshot(snapshot({}, {}));
+    state.serveFeed(feedWithUpdate);
+    state.load();
+
+    QList<QUrl> opened;
+    DashboardView view(state.viewModel(), [&](const QUrl &url) { opened << url; });
+    view.resize(800, 600);
+    view.show();
+    auto *button = view.findChild<QPushButton *>(u"downloadButton"_s);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(opened, QList<QUrl>({QUrl(u"https://downloads.example.com/orvane-2.0.0.tar.gz"_s)}));
+}
+
+void TestDashboardView::redrawsOnceForABurstOfChanges()
+{
+    StateFixture state;
+    state.serveSnapshot(snapshot({metric(u"a"_s)}, {feedItem(u"o1"_s, u"Orders"_s)}));
+    DashboardView view(state.viewModel(), [](const QUrl &) {});
+    QVERIFY(view.findChildren<MetricCard *>().isEmpty());
+
+    // The screen follows a load without being told.
+    state.load();
+    QTRY_COMPARE(view.findChildren<MetricCard *>().size(), 1);
+    QCOMPARE(view.findChildren<FeedRow *>().size(), 1);
+
+    // A burst of announcements in one turn rebuilds the content once.
+    struct Counter : QObject
+    {
+        int built = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::ChildAdded)
+                ++built;
+            return false;
+        }
+    } counter;
+    view.findChild<QWidget *>(u"dashboardContent"_s)->installEventFilter(&counter);
+    for (int i = 0; i < 10; ++i)
+        Q_EMIT state.viewModel()->objectWillChange();
+    QCOMPARE(counter.built, 0);
+    QTRY_VERIFY(counter.built > 0);
+    QCoreApplication::processEvents();
+    // Header, grid and the one preview.
+    QCOMPARE(counter.built, 3);
+}
+
+QTEST_MAIN(TestDashboardView)
+#include "tst_dashboardview.moc"
