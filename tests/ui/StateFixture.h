@@ -24,11 +24,11 @@ public:
     static constexpr const char *snapshotPath = "/api/v1/snapshot";
     static constexpr const char *feedPath = "/apps/erp/appcast.json";
 
-    StateFixture()
+    explicit StateFixture(std::chrono::milliseconds snapshotTimeout = std::chrono::seconds(10))
     {
         // Without a route the feed answers 404: no update.
         m_viewModel = std::make_unique<AppViewModel>(AppViewModel::Services{
-            &m_session, std::chrono::seconds(10), {url(feedPath), &m_session, std::chrono::seconds(10)}});
+            &m_session, snapshotTimeout, {url(feedPath), &m_session, std::chrono::seconds(10)}});
         m_viewModel->settings().setBaseURL(m_server.baseUrl().toString());
     }
 

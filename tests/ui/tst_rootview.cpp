@@ -1,0 +1,179 @@
+#include "StateFixture.h"
+
+#include "ui/DashboardView.h"
+#include "ui/RootView.h"
+#include "ui/SectionView.h"
+#include "ui/SettingsView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QListWidget *sidebarOf(RootView &root)
+{
+    return root.findChild<QListWidget *>(u"sidebar"_s);
+}
+
+QStringList rowTitles(RootView &root)
+{
+    QStringList titles;
+    QListWidget *sidebar = sidebarOf(root);
+    for (int i = 0; i < sidebar->count(); ++i) {
+        titles << sidebar->item(i)->text();
+        if (sidebar->item(i)->icon().isNull())
+            titles.last() += u" (no icon)"_s;
+    }
+    return titles;
+}
+
+void choose(RootView &root, int row)
+{
+    QListWidget *sidebar = sidebarOf(root);
+    const QRect rect = sidebar->visualItemRect(sidebar->item(row));
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+const QStringList sixRows = {u"Dashboard"_s, u"Orders"_s, u"Inventory"_s, u"Finance"_s, u"Vendors"_s, u"Settings"_s};
+
+} // namespace
+
+class TestRootView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void launchShowsDashboardWithNothingChosen();
+    void choosingARowShowsItsScreen_data();
+    void choosingARowShowsItsScreen();
+    void dashboardAgainShowsTheCurrentState();
+    void refreshLoadsOnceAtATime();
+};
+
+void TestRootView::launchShowsDashboardWithNothingChosen()
+{
+    StateFixture state;
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    root.resize(1000, 680);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+
+    QCOMPARE(rowTitles(root), sixRows);
+    QVERIFY(sidebarOf(root)->selectedItems().isEmpty());
+    QVERIFY(qobject_cast<DashboardView *>(root.currentScreen()));
+    QCOMPARE(root.windowTitle(), u"Orvane ERP"_s);
+    QCOMPARE(root.findChild<QLabel *>(u"sidebarTitle"_s)->text(), u"Orvane ERP"_s);
+    QVERIFY(root.findChild<QToolButton *>(u"refreshButton"_s)->isVisible());
+
+    // The rows stay the same whatever the state: here offline on demo data.
+    state.failSnapshot();
+    state.load();
+    QVERIFY(state.viewModel()->isOffline());
+    QCOMPARE(rowTitles(root), sixRows);
+    QVERIFY(sidebarOf(root)->selectedItems().isEmpty());
+}
+
+void TestRootView::choosingARowShowsItsScreen_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("screenClass");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("Orders") << 1 << u"SectionView"_s << u"Orders"_s;
+    QTest::newRow("Vendors") << 4 << u"SectionView"_s << u"Vendors"_s;
+    QTest::newRow("Settings") << 5 << u"SettingsView"_s << u"Settings"_s;
+    QTest::newRow("Dashboard") << 0 << u"DashboardView"_s << u"Orvane ERP"_s;
+}
+
+void TestRootView::choosingARowShowsItsScreen()
+{
+    QFETCH(int, row);
+    QFETCH(QString, screenClass);
+    QFETCH(QString, title);
+
+    StateFixture state;
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    root.resize(1000, 680);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+
+    choose(root, row);
+    QCOMPARE(sidebarOf(root)->selectedItems().size(), 1);
+    QCOMPARE(sidebarOf(root)->selectedItems().first()->text(), sixRows[row]);
+    QCOMPARE(QString::fromLatin1(root.currentScreen()->metaObject()->className()), screenClass);
+    QCOMPARE(root.windowTitle(), title);
+    // One screen at a time in the detail area.
+    QCOMPARE(root.findChildren<Screen *>().size(), 1);
+    // The toolbar names the screen where it has a title and offers refresh where it can.
+    QCOMPARE(root.findChild<QLabel *>(u"detailTitle"_s)->text(), root.currentScreen()->navigationTitle());
+    QCOMPARE(root.findChild<QToolButton *>(u"refreshButton"_s)->isVisible(), root.currentScreen()->canRefresh());
+}
+
+void TestRootView::dashboardAgainShowsTheCurrentState()
+{
+    StateFixture state;
+    state.failSnapshot();
+    state.serveFeed(R"({"version": "9.0.0", "notes": "", "download_url": "https://downloads.example.com/o.tar.gz"})");
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    root.resize(1000, 680);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+
+    choose(root, 5);
+    state.load();
+    choose(root, 0);
+    auto *dashboard = qobject_cast<DashboardView *>(root.currentScreen());
+    QVERIFY(dashboard);
+    QVERIFY(dashboard->findChild<QWidget *>(u"updateBanner"_s));
+    QVERIFY(dashboard->findChild<QWidget *>(u"offlineBanner"_s));
+    QCOMPARE(root.windowTitle(), u"Orvane ERP"_s);
+}
+
+void TestRootView::refreshLoadsOnceAtATime()
+{
+    // The backend never answers: each load runs until its short time-out.
+    StateFixture state(std::chrono::milliseconds(1500));
+    TestHttpServer::Response stall;
+    stall.behaviour = TestHttpServer::Behaviour::stall;
+    state.server().route(StateFixture::snapshotPath, stall);
+
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    root.resize(1000, 680);
+    root.show();
+    QApplication::setActiveWindow(&root);
+    QVERIFY(QTest::qWaitForWindowActive(&root));
+    auto *button = root.findChild<QToolButton *>(u"refreshButton"_s);
+    QSignalSpy finished(&root, &RootView::refreshFinished);
+
+    QTest::keyClick(&root, Qt::Key_F5);
+    QVERIFY(root.isRefreshing());
+    QVERIFY(!button->isEnabled());
+    QVERIFY(root.findChild<QWidget *>(u"refreshBusy"_s)->isVisible());
+    QTRY_COMPARE(state.server().requestCount(StateFixture::snapshotPath), 1);
+
+    // Further triggers while it runs are ignored.
+    QTest::keyClick(&root, Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(&root, Qt::Key_F5);
+    button->click();
+    QVERIFY(finished.wait(10'000));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(state.server().requestCount(StateFixture::snapshotPath), 1);
+    QVERIFY(!root.isRefreshing());
+    QVERIFY(button->isEnabled());
+    QVERIFY(state.viewModel()->isOffline());
+
+    // Once finished, Ctrl+R starts the next one.
+    QTest::keyClick(&root, Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(root.isRefreshing());
+    QVERIFY(finished.wait(10'000));
+    QCOMPARE(state.server().requestCount(StateFixture::snapshotPath), 2);
+}
+
+QTEST_MAIN(TestRootView)
+#include "tst_rootview.moc"
