@@ -1,0 +1,31 @@
+#!/bin/sh
+# Runs inside an X server of its own (xvfb-run). Starts the application,
+# waits up to 15 s for its top-level window, prints that window's line of the
+# window tree, and closes the application again.
+# Usage: window-check.sh APPLICATION
+set -u
+app="$1"
+
+"$app" &
+pid=$!
+
+found=""
+i=0
+while [ $i -lt 75 ]; do
+    found=$(xwininfo -root -tree 2>/dev/null | grep '"Orvane ERP"' | head -n 1)
+    [ -n "$found" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+    i=$((i + 1))
+done
+
+echo "window: $found"
+if kill -0 "$pid" 2>/dev/null; then
+    echo "running: yes"
+    kill -TERM "$pid"
+    wait "$pid" 2>/dev/null
+else
+    wait "$pid"
+    echo "running: no (exit $?)"
+fi
+[ -n "$found" ]
