@@ -108,12 +108,16 @@ QCoro::Task<std::optional<AppUpdate>> check(Config config)
     if (!answer)
         co_return std::nullopt;
 
-    co_return co_await QtConcurrent::run([body = std::move(answer.value().body)]() -> std::optional<AppUpdate> {
-        const auto appcast = readAppcast(body);
-        if (!appcast)
-            return std::nullopt;
-        return evaluate(appcast.value(), Theme::currentVersion());
-    });
+    // A named future, not a temporary co_await operand: GCC 12 otherwise lets
+    // the frame touch the captured body after the pool has freed it.
+    QFuture<std::optional<AppUpdate>> evaluating =
+        QtConcurrent::run([body = std::move(answer.value().body)]() -> std::optional<AppUpdate> {
+            const auto appcast = readAppcast(body);
+            if (!appcast)
+                return std::nullopt;
+            return evaluate(appcast.value(), Theme::currentVersion());
+        });
+    co_return co_await evaluating;
 }
 
 PeerJson::ReadResult<Appcast> readAppcast(const QByteArray &body)
