@@ -1,0 +1,404 @@
+#include "app/AppViewModel.h"
+#include "model/DemoData.h"
+#include "model/SnapshotJson.h"
+#include "net/AppSettings.h"
+#include "ui/SettingsView.h"
+#include "update/Theme.h"
+#include "update/UpdateService.h"
+
+#include "TestHttpServer.h"
+#include "TestSettings.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray snapshotPath = "/api/v1/snapshot";
+const QByteArray feedPath = "/apps/erp/appcast.json";
+
+// A loopback backend and update host, and the state wired to them.
+struct Backend
+{
+    TestHttpServer server;
+    QNetworkAccessManager session;
+
+    AppViewModel::Services services()
+    {
+        UpdateService::Config updates{server.baseUrl().resolved(QUrl(QString::fromLatin1(feedPath))), &session, 5s};
+        return AppViewModel::Services{&session, 5s, updates};
+    }
+
+    std::unique_ptr<AppViewModel> makeViewModel()
+    {
+        auto viewModel = std::make_unique<AppViewModel>(services());
+        viewModel->settings().setBaseURL(server.baseUrl().toString());
+        return viewModel;
+    }
+
+    void serveSnapshot(TestHttpServer::Behaviour behaviour = TestHttpServer::Behaviour::normal)
+    {
+        auto response = TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot()));
+        response.behaviour = behaviour;
+        // A few pieces, a noticeable pause between them.
+        response.dripBytes = std::max<qsizetype>(16, response.body.size() / 4);
+        response.dripPause = 150ms;
+        server.route(snapshotPath, response);
+    }
+};
+
+template<typename T = QLabel>
+T *child(const QWidget &view, const QString &name)
+{
+    T *widget = view.findChild<T *>(name);
+    if (!widget)
+        qFatal("no widget named %s", qPrintable(name));
+    return widget;
+}
+
+QString storedBaseURL()
+{
+    return QSettings(u"Orvane"_s, u"Orvane ERP"_s).value(AppSettings::storeKey()).toString();
+}
+
+// Large enough that every row is in view, so clicks land where the user would click.
+bool showScreen(QWidget &view)
+{
+    view.resize(800, 900);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
+enum class StatusScenario { online, failed, reloadingAfterFailure, messageWhileOnline };
+
+} // namespace
+
+Q_DECLARE_METATYPE(StatusScenario)
+
+class TestSettingsView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void formShowsGroupsAndFixedRows();
+    void updatesRow_data();
+    void updatesRow();
+    void statusRows_data();
+    void statusRows();
+    void typingStoresEveryKeystroke();
+    void resetShowsDefaultInField();
+    void reconnectFromOffline();
+    void tasksOutliveTheScreen();
+};
+
+void TestSettingsView::formShowsGroupsAndFixedRows()
+{
+    TestSettings settings;
+    Backend backend;
+    auto viewModel = backend.makeViewModel();
+    SettingsView view(viewModel.get(), {});
+
+    QCOMPARE(view.navigationTitle(), u"Settings"_s);
+    QStringList titles;
+    for (const QGroupBox *group : view.findChildren<QGroupBox *>())
+        titles << group->title();
+    QCOMPARE(titles, (QStringList{u"Updates"_s, u"Backend"_s, u"Status"_s, u"About"_s}));
+
+    QCOMPARE(child(view, u"currentVersionValueLabel"_s)->text(), Theme::currentVersion());
+    QCOMPARE(child(view, u"appValueLabel"_s)->text(), u"Orvane ERP"_s);
+    QCOMPARE(child(view, u"aboutVersionValueLabel"_s)->text(), u"1.0.0"_s);
+    QVERIFY(child(view, u"detailValueLabel"_s)->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QVERIFY(child<QLineEdit>(view, u"baseUrlLineEdit"_s)->inputMethodHints() & Qt::ImhUrlCharactersOnly);
+}
+
+// The middle row of the updates group after one press of "Check for updates":
+// nothing, "You're up to date.", or "Latest" with the download button for the
+// update's download link when it has one.
+void TestSettingsView::updatesRow_data()
+{
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("latest");
+    QTest::addColumn<bool>("upToDate");
+    QTest::addColumn<QUrl>("link");
+
+    const QUrl none;
+    QTest::newRow("no check yet") << false << QByteArray() << 200 << QString() << false << none;
+    QTest::newRow("same version") << true << QByteArray(R"({"version":"1.0.0"})") << 200 << QString() << true << none;
+    QTest::newRow("feed missing") << true << QByteArray() << 404 << QString() << true << none;
+    QTest::newRow("both links: the build")
+        << true
+        << QByteArray(R"({"version":"999.0.0","downloadUrl":"https://dl.example/erp.tar.gz","appStoreUrl":"https://store.example/erp"})")
+        << 200 << u"999.0.0"_s << false << QUrl(u"https://dl.example/erp.tar.gz"_s);
+    QTest::newRow("store page only")
+        << true << QByteArray(R"({"version":"999.0.0","app_store_url":"https://store.example/erp"})") << 200
+        << u"999.0.0"_s << false << QUrl(u"https://store.example/erp"_s);
+    QTest::newRow("no links named: store search")
+        << true << QByteArray(R"({"version":"999.0.0"})") << 200 << u"999.0.0"_s << false
+        << QUrl(UpdateService::appStoreSearchAddress());
+    QTest::newRow("no usable link: no button")
+        << true << QByteArray(R"({"version":"999.0.0","appStoreUrl":"not a link"})") << 200 << u"999.0.0"_s
+        << false << none;
+    QTest::newRow("ampersand in version")
+        << true << QByteArray(R"({"version":"999.0.0&b","downloadUrl":"https://dl.example/b"})") << 200
+        << u"999.0.0&b"_s << false << QUrl(u"https://dl.example/b"_s);
+}
+
+void TestSettingsView::updatesRow()
+{
+    QFETCH(bool, check);
+    QFETCH(QByteArray, feed);
+    QFETCH(int, status);
+    QFETCH(QString, latest);
+    QFETCH(bool, upToDate);
+    QFETCH(QUrl, link);
+
+    TestSettings settings;
+    Backend backend;
+    backend.server.route(feedPath, TestHttpServer::Response::json(feed, status));
+    auto viewModel = backend.makeViewModel();
+    QList<QUrl> opened;
+    SettingsView view(viewModel.get(), [&opened](const QUrl &url) { opened << url; });
+    QVERIFY(showScreen(view));
+
+    if (check) {
+        QTest::mouseClick(child<QPushButton>(view, u"checkForUpdatesButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(viewModel->didCheckUpdates());
+    }
+
+    auto *latestValue = child(view, u"latestValueLabel"_s);
+    auto *upToDateLabel = child(view, u"upToDateLabel"_s);
+    auto *downloadButton = child<QPushButton>(view, u"downloadButton"_s);
+    QTRY_COMPARE(latestValue->isVisible(), !latest.isEmpty());
+    QCOMPARE(latestValue->text(), latest);
+    QCOMPARE(upToDateLabel->isVisible(), upToDate);
+    QCOMPARE(downloadButton->isVisible(), !link.isEmpty());
+    QVERIFY(child<QPushButton>(view, u"checkForUpdatesButton"_s)->isVisible());
+
+    if (!link.isEmpty()) {
+        // What the user reads: an ampersand is shown, not turned into a shortcut.
+        QCOMPARE(QString(downloadButton->text()).replace(u"&&"_s, u"&"_s), u"Download v"_s + latest);
+        QVERIFY(downloadButton->isEnabled());
+        QTest::mouseClick(downloadButton, Qt::LeftButton);
+        QCOMPARE(opened, QList<QUrl>{link});
+    }
+    QCOMPARE(viewModel->update().has_value(), !latest.isEmpty());
+}
+
+// "Detail" shows only while offline with a message, whatever brought the state there.
+void TestSettingsView::statusRows_data()
+{
+    QTest::addColumn<StatusScenario>("scenario");
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("detail"); // empty: no row
+
+    QTest::newRow("online, no message") << StatusScenario::online << u"Connected"_s << QString();
+    QTest::newRow("offline, message") << StatusScenario::failed << u"Offline (demo)"_s
+                                      << u"The Orvane ERP server returned status 503."_s;
+    QTest::newRow("offline, no message") << StatusScenario::reloadingAfterFailure << u"Offline (demo)"_s << QString();
+    QTest::newRow("online, message") << StatusScenario::messageWhileOnline << u"Connected"_s << QString();
+}
+
+void TestSettingsView::statusRows()
+{
+    QFETCH(StatusScenario, scenario);
+    QFETCH(QString, connection);
+    QFETCH(QString, detail);
+
+    TestSettings settings;
+    Backend backend;
+    backend.server.route(feedPath, TestHttpServer::Response::json({}, 404));
+    auto viewModel = backend.makeViewModel();
+
+    switch (scenario) {
+    case StatusScenario::online:
+        backend.serveSnapshot();
+        QCoro::waitFor(viewModel->load());
+        break;
+    case StatusScenario::failed:
+        backend.server.route(snapshotPath, TestHttpServer::Response::json("{}", 503));
+        QCoro::waitFor(viewModel->load());
+        break;
+    case StatusScenario::reloadingAfterFailure: {
+        backend.server.route(snapshotPath, TestHttpServer::Response::json("{}", 503));
+        QCoro::waitFor(viewModel->load());
+        backend.serveSnapshot(TestHttpServer::Behaviour::stall);
+        QSignalSpy received(&backend.server, &TestHttpServer::requestReceived);
+        viewModel->load();
+        QVERIFY(received.wait());
+        break;
+    }
+    case StatusScenario::messageWhileOnline: {
+        // Two overlapping loads: the slow one succeeds after the quick one has
+        // failed, and a success clears the offline flag but not the message.
+        backend.serveSnapshot(TestHttpServer::Behaviour::drip);
+        QSignalSpy received(&backend.server, &TestHttpServer::requestReceived);
+        auto slow = viewModel->load();
+        QVERIFY(received.wait());
+        viewModel->settings().setBaseURL(QString());
+        QCoro::waitFor(viewModel->load());
+        QVERIFY(viewModel->isOffline());
+        QCoro::waitFor(slow);
+        QVERIFY(viewModel->errorMessage().has_value());
+        break;
+    }
+    }
+
+    SettingsView view(viewModel.get(), {});
+    QVERIFY(showScreen(view));
+    auto *detailValue = child(view, u"detailValueLabel"_s);
+    QCOMPARE(child(view, u"connectionValueLabel"_s)->text(), connection);
+    QCOMPARE(detailValue->isVisible(), !detail.isEmpty());
+    if (!detail.isEmpty())
+        QCOMPARE(detailValue->text(), detail);
+}
+
+void TestSettingsView::typingStoresEveryKeystroke()
+{
+    TestSettings settings;
+    Backend backend;
+    auto viewModel = std::make_unique<AppViewModel>(backend.services());
+    SettingsView view(viewModel.get(), {});
+    QVERIFY(showScreen(view));
+    auto *field = child<QLineEdit>(view, u"baseUrlLineEdit"_s);
+    QCOMPARE(field->text(), AppSettings::defaultBaseURL());
+    QVERIFY(!QSettings(u"Orvane"_s, u"Orvane ERP"_s).contains(AppSettings::storeKey()));
+
+    QSignalSpy writes(&viewModel->settings(), &AppSettings::objectWillChange);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(storedBaseURL(), QString());
+
+    const QString typed = u"https://erp.example:9443/base"_s;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        QTest::keyClick(field, typed.at(i).toLatin1());
+        QCOMPARE(storedBaseURL(), typed.left(i + 1));
+    }
+    QCOMPARE(writes.size(), typed.size() + 1);
+
+    // Typing in the middle: the field isn't rewritten under the cursor.
+    field->setCursorPosition(int(typed.indexOf(u"/base")));
+    QTest::keyClick(field, '/');
+    QTest::keyClick(field, 'x');
+    const QString edited = u"https://erp.example:9443/x/base"_s;
+    QCoreApplication::processEvents();
+    QCOMPARE(field->text(), edited);
+    QCOMPARE(field->cursorPosition(), int(typed.indexOf(u"/base")) + 2);
+    QCOMPARE(writes.size(), typed.size() + 3);
+
+    // Return does nothing of its own: no load starts.
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY(!viewModel->isLoading());
+    QVERIFY(backend.server.requests().isEmpty());
+
+    // What the next launch reads.
+    QCOMPARE(AppSettings().baseURL(), edited);
+    QCOMPARE(viewModel->settings().baseURL(), edited);
+}
+
+void TestSettingsView::resetShowsDefaultInField()
+{
+    Backend backend;
+    TestSettings settings;
+    const QString old = backend.server.baseUrl().toString() + u"/old"_s;
+    QSettings(u"Orvane"_s, u"Orvane ERP"_s).setValue(AppSettings::storeKey(), old);
+    backend.server.route("/old/api/v1/snapshot", TestHttpServer::Response::json("{}", 503));
+    backend.server.route(feedPath, TestHttpServer::Response::json({}, 404));
+    auto viewModel = std::make_unique<AppViewModel>(backend.services());
+    QCoro::waitFor(viewModel->load());
+    QVERIFY(viewModel->isOffline());
+
+    SettingsView view(viewModel.get(), {});
+    QVERIFY(showScreen(view));
+    auto *field = child<QLineEdit>(view, u"baseUrlLineEdit"_s);
+    auto *resetButton = child<QPushButton>(view, u"resetButton"_s);
+    const QString detail = child(view, u"detailValueLabel"_s)->text();
+    QCOMPARE(field->text(), old);
+
+    QSignalSpy writes(&viewModel->settings(), &AppSettings::objectWillChange);
+    QTest::mouseClick(resetButton, Qt::LeftButton);
+    QTRY_COMPARE(field->text(), AppSettings::defaultBaseURL());
+    QCOMPARE(storedBaseURL(), AppSettings::defaultBaseURL());
+    // Showing the reset in the field doesn't write again; resetting an equal value does.
+    QCoreApplication::processEvents();
+    QCOMPARE(writes.size(), qsizetype(1));
+    QTest::mouseClick(resetButton, Qt::LeftButton);
+    QCOMPARE(writes.size(), qsizetype(2));
+
+    // No reload, and the status stays what the last load left.
+    QCoreApplication::processEvents();
+    QCOMPARE(child(view, u"connectionValueLabel"_s)->text(), u"Offline (demo)"_s);
+    QVERIFY(child(view, u"detailValueLabel"_s)->isVisible());
+    QCOMPARE(child(view, u"detailValueLabel"_s)->text(), detail);
+    QCOMPARE(backend.server.requestCount(snapshotPath), 0);
+}
+
+void TestSettingsView::reconnectFromOffline()
+{
+    TestSettings settings;
+    Backend backend;
+    backend.server.route(feedPath, TestHttpServer::Response::json(R"({"version":"1.0.0"})"));
+    backend.server.route(snapshotPath, TestHttpServer::Response::json("{}", 503));
+    auto viewModel = backend.makeViewModel();
+    QCoro::waitFor(viewModel->load());
+
+    SettingsView view(viewModel.get(), {});
+    QVERIFY(showScreen(view));
+    auto *connectionValue = child(view, u"connectionValueLabel"_s);
+    auto *detailValue = child(view, u"detailValueLabel"_s);
+    QVERIFY(detailValue->isVisible());
+
+    // The answer comes slowly: the user sees the state of the running load first.
+    backend.serveSnapshot(TestHttpServer::Behaviour::drip);
+    QSignalSpy received(&backend.server, &TestHttpServer::requestReceived);
+    QTest::mouseClick(child<QPushButton>(view, u"reconnectButton"_s), Qt::LeftButton);
+    QVERIFY(received.wait());
+    QTRY_VERIFY(!detailValue->isVisible());
+    QCOMPARE(connectionValue->text(), u"Offline (demo)"_s);
+
+    QTRY_COMPARE(connectionValue->text(), u"Connected"_s);
+    QVERIFY(!detailValue->isVisible());
+    QTRY_VERIFY(!viewModel->isLoading());
+}
+
+// Leaving the screen cancels neither the update check nor the reconnect.
+void TestSettingsView::tasksOutliveTheScreen()
+{
+    TestSettings settings;
+    Backend backend;
+    backend.serveSnapshot(TestHttpServer::Behaviour::drip);
+    backend.server.route(feedPath, TestHttpServer::Response::json(R"({"version":"999.0.0"})"));
+    auto viewModel = backend.makeViewModel();
+
+    auto view = std::make_unique<SettingsView>(viewModel.get(), OpenURL{});
+    QVERIFY(showScreen(*view));
+    QTest::mouseClick(child<QPushButton>(*view, u"checkForUpdatesButton"_s), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*view, u"reconnectButton"_s), Qt::LeftButton);
+    QVERIFY(viewModel->isLoading());
+    view.reset();
+
+    QTRY_VERIFY(viewModel->didCheckUpdates());
+    QTRY_VERIFY(!viewModel->isLoading());
+    QCOMPARE(viewModel->snapshot(), DemoData::snapshot());
+    QVERIFY(!viewModel->isOffline());
+    QCOMPARE(viewModel->update()->version, u"999.0.0"_s);
+}
+
+QTEST_MAIN(TestSettingsView)
+#include "tst_settingsview.moc"
