@@ -52,6 +52,9 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
 
     m_detail = new QWidget(m_splitter);
     m_detail->setObjectName(u"detailArea"_s);
+    // The content sits on the view background, the sidebar on the window's.
+    m_detail->setBackgroundRole(QPalette::Base);
+    m_detail->setAutoFillBackground(true);
     m_detailLayout = new QVBoxLayout(m_detail);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
     m_detailLayout->setSpacing(0);

@@ -170,7 +170,7 @@ QPainterPath Style::continuousRect(const QRectF &rect, qreal radius)
         return path;
     }
     const qreal e = std::min(r * 1.28, std::min(rect.width(), rect.height()) / 2); // where the curve starts
-    const qreal k = r * 0.52;                                                       // handle length
+    const qreal k = r * 0.92; // handle length: the corner bulges no more than a circular arc
     const qreal l = rect.left(), t = rect.top(), rt = rect.right(), b = rect.bottom();
 
     path.moveTo(l + e, t);
@@ -221,7 +221,10 @@ void StyledLabel::restyle()
     setFont(Style::font(m_style, m_weight));
     const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette();
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, Style::foreground(m_level, inherited));
+    // Labels on a view background draw with Text, elsewhere with WindowText.
+    const QColor colour = Style::foreground(m_level, inherited);
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::Text, colour);
     setPalette(p);
     m_restyling = false;
 }
