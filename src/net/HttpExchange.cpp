@@ -29,6 +29,20 @@ bool failedBeforeHttp(QNetworkReply::NetworkError error)
 // Room for the reader to parse the body in place instead of copying it.
 constexpr qsizetype readerPadding = simdjson::SIMDJSON_PADDING;
 
+// How much of a body the reply holds before the transfer waits for us.
+constexpr qint64 bodyPiece = 1 << 20;
+
+void appendAvailable(QNetworkReply &reply, QByteArray &body)
+{
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0)
+        return;
+    const qsizetype start = body.size();
+    body.resize(start + qsizetype(available));
+    const qint64 read = reply.read(body.data() + start, available);
+    body.resize(start + qsizetype(std::max<qint64>(read, 0)));
+}
+
 } // namespace
 
 namespace HttpExchange {
@@ -51,7 +65,11 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
         if (ok && length > 0 && length < (qint64(1) << 31) && body->isEmpty())
             body->reserve(qsizetype(length) + readerPadding);
     });
-    QObject::connect(raw, &QIODevice::readyRead, raw, [raw, body] { body->append(raw->readAll()); });
+    // The body arrives in pieces of bounded size, each copied once, straight
+    // into its place: a fast peer must not make one turn of the event loop
+    // copy a whole large document.
+    raw->setReadBufferSize(bodyPiece);
+    QObject::connect(raw, &QIODevice::readyRead, raw, [raw, body] { appendAvailable(*raw, *body); });
 
     co_await raw;
 
@@ -71,7 +89,7 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
     if (error != QNetworkReply::NoError)
         co_return TransportError{error, raw->errorString(), false};
 
-    body->append(raw->readAll());
+    appendAvailable(*raw, *body);
     if (body->capacity() - body->size() < readerPadding)
         body->reserve(body->size() + readerPadding);
     co_return Answer{status, std::move(*body)};
