@@ -89,7 +89,9 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     column->setSpacing(16);
     auto *centring = new QWidget;
     auto *centringLayout = new QHBoxLayout(centring);
-    centringLayout->addWidget(content, 0, Qt::AlignTop | Qt::AlignHCenter);
+    centringLayout->addStretch();
+    centringLayout->addWidget(content, 1000);
+    centringLayout->addStretch();
     scroll->setWidget(centring);
 
     // Updates
