@@ -24,11 +24,12 @@ bool isTrimmed(QChar c)
 }
 
 // Large lists die on the thread pool: freeing a million entries would stall
-// the UI thread for a noticeable moment.
+// the UI thread for a noticeable moment. A list still shared is handed over
+// too: whichever holder lets go last frees it, and that need not be this one.
 void retire(AppSnapshot &&old)
 {
     constexpr qsizetype largeFeed = 10'000;
-    if (old.items.size() < largeFeed || !old.items.isDetached())
+    if (old.items.size() < largeFeed)
         return;
     QThreadPool::globalInstance()->start([doomed = std::move(old)]() mutable { doomed = AppSnapshot(); });
 }
