@@ -9,6 +9,7 @@
 #include "ui/Style.h"
 #include "update/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -26,6 +27,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int destinationRole = Qt::UserRole;
+constexpr int iconNameRole = Qt::UserRole + 1;
 const QString dashboardDestination = u"dashboard"_s;
 const QString settingsDestination = u"settings"_s;
 constexpr int sidebarWidth = 220;
@@ -69,6 +71,7 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
         connect(shortcut, &QShortcut::activated, this, &RootView::refresh);
     }
 
+    updateIcons();
     // Until a row is chosen the detail area shows the dashboard.
     showDestination(dashboardDestination);
 }
@@ -79,10 +82,7 @@ QWidget *RootView::makeSidebar()
     sidebar->setObjectName(u"sidebarColumn"_s);
     sidebar->setMinimumWidth(160);
     sidebar->setAutoFillBackground(true);
-    QPalette p = sidebar->palette();
-    const QColor window = p.color(QPalette::Window);
-    p.setColor(QPalette::Window, window.lightness() > 128 ? window.darker(104) : window.lighter(115));
-    sidebar->setPalette(p);
+    m_sidebarColumn = sidebar;
 
     auto *column = new QVBoxLayout(sidebar);
     column->setContentsMargins(10, 14, 10, 10);
@@ -105,10 +105,10 @@ QWidget *RootView::makeSidebar()
         u"QListWidget::item { padding: 6px 6px; border-radius: 6px; margin: 1px 0px; }"
         u"QListWidget::item:selected { background: %1; color: white; }"_s.arg(Style::accent().name()));
 
-    const QPalette palette = m_sidebar->palette();
     auto addRow = [&](const QString &title, const QString &iconName, const QString &destination) {
-        auto *item = new QListWidgetItem(Icons::icon(iconName, palette), title, m_sidebar);
+        auto *item = new QListWidgetItem(title, m_sidebar);
         item->setData(destinationRole, destination);
+        item->setData(iconNameRole, iconName);
     };
     addRow(tr("Dashboard"), u"square.grid.2x2"_s, dashboardDestination);
     for (const AppSection &section : AppSection::allCases())
@@ -150,7 +150,6 @@ QWidget *RootView::makeToolbar()
 
     m_refreshButton = new QToolButton(bar);
     m_refreshButton->setObjectName(u"refreshButton"_s);
-    m_refreshButton->setIcon(Icons::icon(u"arrow.clockwise"_s, bar->palette()));
     m_refreshButton->setIconSize(QSize(18, 18));
     m_refreshButton->setAutoRaise(true);
     m_refreshButton->setToolTip(tr("Refresh (F5)"));
@@ -218,4 +217,27 @@ void RootView::showEvent(QShowEvent *event)
         m_appeared = true;
         Q_EMIT appeared();
     }
+}
+
+void RootView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateIcons();
+}
+
+void RootView::updateIcons()
+{
+    // The icons take their colour from the palette, so they follow a change of it.
+    const QPalette current = palette();
+    // The sidebar sits on a shade of the window colour, a little apart from the content.
+    const QColor window = current.color(QPalette::Window);
+    QPalette shaded;
+    shaded.setColor(QPalette::Window, window.lightness() > 128 ? window.darker(104) : window.lighter(115));
+    m_sidebarColumn->setPalette(shaded.resolve(current));
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        QListWidgetItem *item = m_sidebar->item(row);
+        item->setIcon(Icons::icon(item->data(iconNameRole).toString(), current));
+    }
+    m_refreshButton->setIcon(Icons::icon(u"arrow.clockwise"_s, current));
 }

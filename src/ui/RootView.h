@@ -42,6 +42,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *makeSidebar();
@@ -49,10 +50,12 @@ private:
     void showDestination(const QString &destination);
     void setRefreshing(bool refreshing);
     void updateChrome();
+    void updateIcons();
 
     AppViewModel *m_viewModel;
     OpenURL m_openURL;
     QSplitter *m_splitter = nullptr;
+    QWidget *m_sidebarColumn = nullptr;
     QListWidget *m_sidebar = nullptr;
     QWidget *m_detail = nullptr;
     QVBoxLayout *m_detailLayout = nullptr;
