@@ -1,0 +1,123 @@
+#include "ui/Icons.h"
+#include "ui/Style.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Pixels that are not transparent.
+int inked(const QPixmap &pixmap)
+{
+    const QImage image = pixmap.toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestStyle : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void iconsAreTintedDrawings_data();
+    void iconsAreTintedDrawings();
+    void unknownIconDrawsNothing();
+    void textStylesFollowTheApplicationFont();
+    void foregroundLevelsFollowThePalette();
+};
+
+void TestStyle::iconsAreTintedDrawings_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"square.grid.2x2", "shippingbox", "square.stack.3d.up", "indianrupeesign.circle",
+                             "building.2", "gearshape", "wifi.slash", "arrow.down.circle.fill", "arrow.clockwise"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestStyle::iconsAreTintedDrawings()
+{
+    QFETCH(QString, name);
+    QVERIFY(Icons::has(name));
+
+    const QColor tint = Style::accent();
+    const QPixmap pixmap = Icons::pixmap(name, QSize(32, 32), tint, 2.0);
+    QCOMPARE(pixmap.deviceIndependentSize(), QSizeF(32, 32));
+    QVERIFY(inked(pixmap) > 40);
+    // Every drawn pixel has the tint's colour; only coverage varies.
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 255)
+                QCOMPARE(c.rgb(), tint.rgb());
+        }
+    }
+
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, Qt::white);
+    const QIcon icon = Icons::icon(name, palette);
+    QVERIFY(!icon.isNull());
+    QVERIFY(inked(icon.pixmap(QSize(20, 20))) > 0);
+}
+
+void TestStyle::unknownIconDrawsNothing()
+{
+    QVERIFY(!Icons::has(u"no.such.icon"_s));
+    QVERIFY(!Icons::has(QString()));
+    QVERIFY(Icons::icon(u"no.such.icon"_s, QPalette()).isNull());
+    const QPixmap pixmap = Icons::pixmap(u"no.such.icon"_s, QSize(16, 16), Qt::black);
+    QCOMPARE(pixmap.size(), QSize(16, 16));
+    QCOMPARE(inked(pixmap), 0);
+}
+
+void TestStyle::textStylesFollowTheApplicationFont()
+{
+    QFont base = QApplication::font();
+    base.setPointSizeF(10);
+    const qreal title = Style::font(TextStyle::largeTitle, base).pointSizeF();
+    const qreal body = Style::font(TextStyle::body, base).pointSizeF();
+    const qreal caption = Style::font(TextStyle::caption2, base).pointSizeF();
+    QCOMPARE(body, 10.0);
+    QVERIFY(title > body && body > caption);
+    QCOMPARE(Style::font(TextStyle::headline, base).weight(), QFont::DemiBold);
+
+    // A larger system font makes every style larger.
+    base.setPointSizeF(16);
+    QVERIFY(Style::font(TextStyle::caption2, base).pointSizeF() > caption);
+    QVERIFY(Style::font(TextStyle::largeTitle, base).pointSizeF() > title);
+
+    // Captions never shrink below legibility, nor above the body text.
+    base.setPointSizeF(6);
+    QCOMPARE(Style::font(TextStyle::caption2, base).pointSizeF(), 6.0);
+    base.setPointSizeF(8);
+    QVERIFY(Style::font(TextStyle::caption2, base).pointSizeF() >= 7.5);
+}
+
+void TestStyle::foregroundLevelsFollowThePalette()
+{
+    for (const QPalette &palette : {QPalette(Qt::white), Style::darkPalette()}) {
+        const QColor text = palette.color(QPalette::WindowText);
+        const QColor levels[] = {Style::primary(palette), Style::secondary(palette), Style::tertiary(palette),
+                                 Style::quaternary(palette)};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(levels[i].rgb(), text.rgb());
+            if (i > 0)
+                QVERIFY(levels[i].alphaF() < levels[i - 1].alphaF());
+        }
+    }
+    QPalette tinted;
+    Style::applyAccent(tinted);
+    QCOMPARE(tinted.color(QPalette::Highlight), Style::accent());
+    QCOMPARE(tinted.color(QPalette::Link), Style::accent());
+}
+
+QTEST_MAIN(TestStyle)
+#include "tst_style.moc"
