@@ -63,6 +63,24 @@ void BM_SimdjsonDom(benchmark::State &state)
     finish(state, json);
 }
 
+// The same parse with one parser kept warm across documents: the fastest
+// simdjson can go, although a reader that kept its parser would keep its
+// memory too.
+void BM_SimdjsonDomReused(benchmark::State &state)
+{
+    const QByteArray &json = document(state.range(0));
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(json.constData(), size_t(json.size()), false).get(root)) {
+            state.SkipWithError("simdjson rejected the generated document");
+            break;
+        }
+        benchmark::DoNotOptimize(root);
+    }
+    finish(state, json);
+}
+
 void BM_QJsonDocument(benchmark::State &state)
 {
     const QByteArray &json = document(state.range(0));
@@ -88,6 +106,7 @@ void sizes(benchmark::internal::Benchmark *b)
 } // namespace
 
 BENCHMARK(BM_SimdjsonDom)->Apply(sizes);
+BENCHMARK(BM_SimdjsonDomReused)->Apply(sizes);
 BENCHMARK(BM_Reader)->Apply(sizes);
 BENCHMARK(BM_QJsonDocument)->Apply(sizes);
 

@@ -1,0 +1,454 @@
+// The real window, measured. One program, several figures:
+//
+//   orvane-bench-window stall ITEMS    event-loop lateness while a snapshot of
+//                                      ITEMS entries loads, dashboard and Orders
+//   orvane-bench-window scale ITEMS    time to show the Orders screen with 10 and
+//                                      with ITEMS entries; memory they take
+//   orvane-bench-window startup RUNS   first frame and memory of the application
+//                                      (offline demo) next to a bare window
+//
+// Each prints key=value lines. Documents come from a loopback server on a
+// thread of its own; settings live in a temporary directory.
+
+#include "LoopbackServer.h"
+#include "ProcessMemory.h"
+#include "SnapshotGenerator.h"
+
+#include "app/OrvaneERPApp.h"
+#include "net/AppSettings.h"
+#include "net/NetworkSession.h"
+#include "ui/Screen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QProcess>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+qint64 monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double megabytes(qint64 bytes)
+{
+    return double(bytes) / 1e6;
+}
+
+// Runs the event loop until `done`, at most `limit`; false on time-out.
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = 300s)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+void spin(std::chrono::milliseconds duration)
+{
+    QElapsedTimer clock;
+    clock.start();
+    waitUntil([&] { return clock.elapsed() >= duration.count(); }, duration + 1s);
+}
+
+// How late a 1 ms timer fires: every gap beyond its interval is time in
+// which the event loop could not react.
+class StallMeter : public QObject
+{
+public:
+    struct Figures
+    {
+        double longestMs = 0;
+        double p99Ms = 0;
+        size_t samples = 0;
+        qint64 longestEndedNs = 0; // on the monotonic clock, to find it in a profile
+    };
+
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            const qint64 lateness = std::max<qint64>(0, now - m_last - 1'000'000);
+            if (lateness > m_longest) {
+                m_longest = lateness;
+                m_longestEndedNs = monotonicNs();
+            }
+            m_lateness.push_back(lateness);
+            m_last = now;
+        });
+    }
+
+    void start()
+    {
+        m_lateness.clear();
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+
+    Figures stop()
+    {
+        m_timer.stop();
+        Figures figures;
+        figures.samples = m_lateness.size();
+        figures.longestEndedNs = m_longestEndedNs;
+        if (m_lateness.empty())
+            return figures;
+        std::sort(m_lateness.begin(), m_lateness.end());
+        figures.longestMs = double(m_lateness.back()) / 1e6;
+        figures.p99Ms = double(m_lateness[std::min(m_lateness.size() - 1, m_lateness.size() * 99 / 100)]) / 1e6;
+        return figures;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    qint64 m_longestEndedNs = 0;
+    std::vector<qint64> m_lateness;
+};
+
+AppViewModel::Services services()
+{
+    // No update check: only the snapshot's load is measured.
+    return AppViewModel::Services{NetworkSession::shared(), std::chrono::milliseconds(300s),
+                                  UpdateService::Config{QUrl(), NetworkSession::shared(), 1s}};
+}
+
+QListWidget *sidebar(QWidget *window)
+{
+    return window->findChild<QListWidget *>(u"sidebar"_s);
+}
+
+QString shownTitle(RootView *window)
+{
+    return window->currentScreen() ? window->currentScreen()->navigationTitle() : QString();
+}
+
+bool choose(RootView *window, const QString &text)
+{
+    QListWidget *list = sidebar(window);
+    if (!list)
+        return false;
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    list->setCurrentItem(found.first());
+    return true;
+}
+
+// Lets the coalesced redraws run, then paints what is on screen.
+void settleAndPaint(QWidget *window)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    window->repaint();
+}
+
+struct Running
+{
+    LoopbackServer server;
+    OrvaneERPApp app{services(), [](const QUrl &) {}};
+
+    bool start(qsizetype items)
+    {
+        server.setBody(SnapshotGenerator::generate(items));
+        if (!server.listen())
+            return false;
+        app.viewModel()->settings().setBaseURL(server.baseUrl().toString());
+        app.show();
+        return waitUntil([&] { return app.viewModel()->didCheckUpdates() && !app.viewModel()->isLoading(); })
+            && app.viewModel()->snapshot().items.size() == items;
+    }
+
+    bool reload()
+    {
+        app.window()->refresh();
+        return waitUntil([&] { return !app.window()->isRefreshing(); });
+    }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+constexpr int reloads = 3;
+
+void printStalls(const char *screen, const char *phase, const StallMeter::Figures &figures)
+{
+    std::printf("r2 screen=%s phase=%s longest_ms=%.2f p99_ms=%.2f samples=%zu longest_ended_ns=%lld\n", screen,
+                phase, figures.longestMs, figures.p99Ms, figures.samples, (long long)figures.longestEndedNs);
+}
+
+int stall(qsizetype items)
+{
+    Running running;
+    if (!running.start(items)) {
+        std::fprintf(stderr, "the window did not load the snapshot\n");
+        return 1;
+    }
+    std::printf("r2 document_mb=%.1f items=%lld\n", megabytes(running.server.body().size()), (long long)items);
+
+    StallMeter meter;
+    for (const char *screen : {"dashboard", "orders"}) {
+        if (std::strcmp(screen, "orders") == 0) {
+            if (!choose(running.app.window(), u"Orders"_s)
+                || !waitUntil([&] { return shownTitle(running.app.window()) == u"Orders"_s; }, 30s)) {
+                std::fprintf(stderr, "the Orders screen did not open\n");
+                return 1;
+            }
+        }
+        spin(500ms);
+
+        meter.start();
+        spin(1500ms);
+        printStalls(screen, "idle", meter.stop());
+
+        // The old snapshot is released as part of the load; its retirement
+        // and the redraw after it are counted for a while after the answer.
+        // A few loads, so that one unlucky moment of a busy machine does not
+        // make the figure.
+        std::vector<StallMeter::Figures> loads;
+        std::vector<double> loadMs;
+        for (int i = 0; i < reloads; ++i) {
+            meter.start();
+            QElapsedTimer clock;
+            clock.start();
+            if (!running.reload()) {
+                std::fprintf(stderr, "the reload did not finish\n");
+                return 1;
+            }
+            loadMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+            spin(1000ms);
+            loads.push_back(meter.stop());
+            printStalls(screen, "load", loads.back());
+        }
+        std::vector<double> longest, p99;
+        for (const auto &figures : loads) {
+            longest.push_back(figures.longestMs);
+            p99.push_back(figures.p99Ms);
+        }
+        std::printf("r2 screen=%s summary median_longest_ms=%.2f worst_longest_ms=%.2f median_p99_ms=%.2f "
+                    "median_load_ms=%.0f\n",
+                    screen, median(longest), *std::max_element(longest.begin(), longest.end()), median(p99),
+                    median(loadMs));
+    }
+    return 0;
+}
+
+// The time from choosing Orders in the sidebar until its screen is painted,
+// the median of a few tries, each from the dashboard.
+double showOrdersMs(RootView *window)
+{
+    std::vector<double> tries;
+    for (int i = 0; i < 5; ++i) {
+        choose(window, u"Dashboard"_s);
+        waitUntil([&] { return shownTitle(window).isEmpty(); }, 30s);
+        settleAndPaint(window);
+        spin(200ms);
+
+        QElapsedTimer clock;
+        clock.start();
+        choose(window, u"Orders"_s);
+        waitUntil([&] { return shownTitle(window) == u"Orders"_s; }, 30s);
+        settleAndPaint(window);
+        tries.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(tries.begin(), tries.end());
+    return tries[tries.size() / 2];
+}
+
+int scale(qsizetype items)
+{
+    Running running;
+    if (!running.start(10)) {
+        std::fprintf(stderr, "the window did not load the small snapshot\n");
+        return 1;
+    }
+    RootView *window = running.app.window();
+    const double smallMs = showOrdersMs(window);
+    choose(window, u"Dashboard"_s);
+    spin(500ms);
+    ProcessMemory::trim();
+    const qint64 idle = ProcessMemory::resident();
+
+    const QByteArray document = SnapshotGenerator::generate(items);
+    const qint64 documentSize = document.size();
+    running.server.setBody(document);
+    if (!running.reload() || running.app.viewModel()->snapshot().items.size() != items) {
+        std::fprintf(stderr, "the window did not load the large snapshot\n");
+        return 1;
+    }
+    const double largeMs = showOrdersMs(window);
+    spin(1000ms);
+    // Only what the window holds: not the generated document, nor the server's copy.
+    running.server.setBody(QByteArray());
+    ProcessMemory::trim();
+    const qint64 generated = document.capacity();
+    const qint64 loaded = ProcessMemory::resident() - generated;
+
+    std::printf("r4 items=%lld document_mb=%.1f show_small_ms=%.2f show_large_ms=%.2f idle_mb=%.1f loaded_mb=%.1f "
+                "above_idle_x_document=%.2f\n",
+                (long long)items, megabytes(documentSize), smallMs, largeMs, megabytes(idle), megabytes(loaded),
+                double(loaded - idle) / double(documentSize));
+    return 0;
+}
+
+// One child of `startup`: shows a window, reports its first frame on the
+// monotonic clock, then its memory once it has settled.
+int startupChild(bool application)
+{
+    qint64 firstFrame = 0;
+    std::unique_ptr<OrvaneERPApp> app;
+    std::unique_ptr<QWidget> bare;
+    QWidget *window = nullptr;
+
+    if (application) {
+        app = std::make_unique<OrvaneERPApp>(services(), [](const QUrl &) {});
+        // No backend: a closed port, so the offline demo is shown.
+        app->viewModel()->settings().setBaseURL(u"http://127.0.0.1:1"_s);
+        app->show();
+        window = app->window();
+    } else {
+        bare = std::make_unique<QWidget>();
+        bare->resize(OrvaneERPApp::defaultWindowSize);
+        auto *splitter = new QSplitter(bare.get());
+        auto *list = new QListWidget(splitter);
+        for (const QString &place : {u"Dashboard"_s, u"Orders"_s, u"Inventory"_s, u"Finance"_s, u"Vendors"_s,
+                                     u"Settings"_s})
+            list->addItem(place);
+        splitter->addWidget(list);
+        splitter->addWidget(new QWidget(splitter));
+        auto *layout = new QHBoxLayout(bare.get());
+        layout->addWidget(splitter);
+        bare->show();
+        window = bare.get();
+    }
+
+    struct FirstPaint : QObject
+    {
+        qint64 *at;
+        explicit FirstPaint(qint64 *time)
+            : at(time)
+        {
+        }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && *at == 0) {
+                // The frame is done once this event and its siblings are.
+                QTimer::singleShot(0, this, [this] {
+                    if (*at == 0)
+                        *at = monotonicNs();
+                });
+            }
+            return false;
+        }
+    } probe(&firstFrame);
+    window->installEventFilter(&probe);
+
+    if (!waitUntil([&] { return firstFrame != 0; }, 60s))
+        return 1;
+    if (app)
+        waitUntil([&] { return app->viewModel()->isOffline() && !app->viewModel()->isLoading(); }, 60s);
+    spin(1000ms);
+    std::printf("first_frame_ns=%lld idle_rss=%lld peak_rss=%lld\n", (long long)firstFrame,
+                (long long)ProcessMemory::resident(), (long long)ProcessMemory::peakResident());
+    return 0;
+}
+
+struct StartupFigures
+{
+    std::vector<double> firstFrameMs;
+    std::vector<double> idleMb;
+    std::vector<double> peakMb;
+};
+
+bool runChild(const QString &mode, StartupFigures &figures)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qint64 started = monotonicNs();
+    child.start(QCoreApplication::applicationFilePath(), {u"startup-child"_s, mode});
+    if (!child.waitForFinished(120'000) || child.exitCode() != 0)
+        return false;
+    long long firstFrame = 0, idle = 0, peak = 0;
+    if (std::sscanf(child.readAllStandardOutput().constData(), "first_frame_ns=%lld idle_rss=%lld peak_rss=%lld",
+                    &firstFrame, &idle, &peak)
+        != 3)
+        return false;
+    figures.firstFrameMs.push_back(double(firstFrame - started) / 1e6);
+    figures.idleMb.push_back(megabytes(idle));
+    figures.peakMb.push_back(megabytes(peak));
+    return true;
+}
+
+int startup(int runs)
+{
+    StartupFigures app, bare;
+    // Alternating, so that a busy moment of the machine hits both alike.
+    for (int i = 0; i < runs; ++i) {
+        if (!runChild(u"bare"_s, bare) || !runChild(u"app"_s, app)) {
+            std::fprintf(stderr, "a start-up run failed\n");
+            return 1;
+        }
+    }
+    std::printf("r3 runs=%d app_first_frame_ms=%.1f bare_first_frame_ms=%.1f app_idle_mb=%.1f bare_idle_mb=%.1f "
+                "app_peak_mb=%.1f bare_peak_mb=%.1f\n",
+                runs, median(app.firstFrameMs), median(bare.firstFrameMs), median(app.idleMb), median(bare.idleMb),
+                median(app.peakMb), median(bare.peakMb));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Never the user's settings.
+    QTemporaryDir configHome;
+    if (!configHome.isValid() || !qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit()))
+        return 2;
+
+    QApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() != 3) {
+        std::fprintf(stderr, "usage: orvane-bench-window stall|scale ITEMS | startup RUNS\n");
+        return 2;
+    }
+    const QString mode = arguments[1];
+    const qsizetype count = arguments[2].toLongLong();
+    if (mode == u"stall"_s)
+        return stall(count);
+    if (mode == u"scale"_s)
+        return scale(count);
+    if (mode == u"startup"_s)
+        return startup(int(count));
+    if (mode == u"startup-child"_s)
+        return startupChild(arguments[2] == u"app"_s);
+    std::fprintf(stderr, "unknown mode\n");
+    return 2;
+}
