@@ -65,6 +65,7 @@ private Q_SLOTS:
     void previewsShowFirstFourInSectionOrder();
     void gridFormsRowsOfTheColumnsThatFit();
     void cardsKeepTheirHeightCentredInTheRow();
+    void gridReflowsWhenTheScreenIsResized();
     void downloadOpensTheLinkThroughTheSeam();
     void redrawsOnceForABurstOfChanges();
 };
@@ -157,9 +158,7 @@ void TestDashboardView::gridFormsRowsOfTheColumnsThatFit()
     DashboardView view(state.viewModel(), [](const QUrl &) {});
     auto *grid = view.findChild<QWidget *>(u"metricGrid"_s);
     // Room for two columns of 150 with 12 between them, not three.
-    grid->resize(400, grid->heightForWidth(400));
-    QCoreApplication::sendPostedEvents();
-    grid->layout()->activate();
+    grid->layout()->setGeometry(QRect(0, 0, 400, grid->heightForWidth(400)));
 
     const QList<MetricCard *> cards = grid->findChildren<MetricCard *>();
     QCOMPARE(cards.size(), 4);
@@ -177,6 +176,12 @@ void TestDashboardView::gridFormsRowsOfTheColumnsThatFit()
     QCOMPARE(a.width(), b.width());
     QCOMPARE(a.width(), (400 - 12) / 2);
 
+    // Wider, the same cards re-flow into one row.
+    grid->layout()->setGeometry(QRect(0, 0, 700, grid->heightForWidth(700)));
+    for (MetricCard *card : cards)
+        QCOMPARE(card->y(), cards[0]->y());
+    QVERIFY(cards[3]->geometry().right() < 700);
+
     // One column when not even two fit; more as the width grows.
     QCOMPARE(DashboardView::columns.count(311), 1);
     QCOMPARE(DashboardView::columns.count(312), 2);
@@ -193,13 +198,35 @@ void TestDashboardView::cardsKeepTheirHeightCentredInTheRow()
 
     DashboardView view(state.viewModel(), [](const QUrl &) {});
     auto *grid = view.findChild<QWidget *>(u"metricGrid"_s);
-    grid->resize(400, grid->heightForWidth(400));
-    grid->layout()->activate();
+    grid->layout()->setGeometry(QRect(0, 0, 400, grid->heightForWidth(400)));
 
     const QList<MetricCard *> cards = grid->findChildren<MetricCard *>();
     const QRect shortCard = cards[0]->geometry(), tallCard = cards[1]->geometry();
     QVERIFY(shortCard.height() < tallCard.height());
     QVERIFY(qAbs(shortCard.center().y() - tallCard.center().y()) <= 1);
+}
+
+void TestDashboardView::gridReflowsWhenTheScreenIsResized()
+{
+    StateFixture state;
+    state.serveSnapshot(snapshot({metric(u"a"_s), metric(u"b"_s), metric(u"c"_s), metric(u"d"_s)}, {}));
+    state.load();
+
+    DashboardView view(state.viewModel(), [](const QUrl &) {});
+    view.resize(1000, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const auto rows = [&] {
+        QSet<int> tops;
+        for (MetricCard *card : view.findChildren<MetricCard *>())
+            tops.insert(card->y());
+        return tops.size();
+    };
+    QTRY_COMPARE(rows(), 1);
+    view.resize(300, 600);
+    QTRY_COMPARE(rows(), 4);
+    view.resize(600, 600);
+    QTRY_COMPARE(rows(), 2);
 }
 
 void TestDashboardView::downloadOpensTheLinkThroughTheSeam()
