@@ -73,24 +73,30 @@ DashboardView::DashboardView(AppViewModel *viewModel, OpenURL openURL, QWidget *
 
 void DashboardView::redraw()
 {
-    // The content is rebuilt from the state; the scroll position stays.
+    // The content is rebuilt from the state. The new children are shown at
+    // once: children that only appear on a later turn would count as empty
+    // for a moment, shrink the content and lose the scroll position.
     while (QLayoutItem *item = m_stack->takeAt(0)) {
         delete item->widget();
         delete item;
     }
+    const auto add = [this](QWidget *child) {
+        m_stack->addWidget(child);
+        child->setVisible(true);
+    };
 
-    m_stack->addWidget(makeHeader(m_content));
+    add(makeHeader(m_content));
     if (const std::optional<AppUpdate> &update = m_viewModel->update())
-        m_stack->addWidget(new UpdateBanner(*update, m_openURL, m_content));
+        add(new UpdateBanner(*update, m_openURL, m_content));
     if (m_viewModel->isOffline())
-        m_stack->addWidget(new OfflineBanner(m_content));
-    m_stack->addWidget(makeMetricGrid(m_content));
+        add(new OfflineBanner(m_content));
+    add(makeMetricGrid(m_content));
 
     const AppSnapshot &snapshot = m_viewModel->snapshot();
     for (const AppSection &section : AppSection::allCases()) {
         const QList<FeedItem> items = section.items(snapshot, previewLimit);
         if (!items.isEmpty())
-            m_stack->addWidget(makeSectionPreview(section, items, m_content));
+            add(makeSectionPreview(section, items, m_content));
     }
     m_stack->addStretch(1);
 }

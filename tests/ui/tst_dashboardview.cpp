@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void gridReflowsWhenTheScreenIsResized();
     void downloadOpensTheLinkThroughTheSeam();
     void redrawsOnceForABurstOfChanges();
+    void redrawKeepsTheScrollPosition();
 };
 
 void TestDashboardView::emptySnapshotShowsHeaderOnly()
@@ -277,6 +279,31 @@ void TestDashboardView::redrawsOnceForABurstOfChanges()
     QCoreApplication::processEvents();
     // Header, grid and the one preview.
     QCOMPARE(counter.built, 3);
+}
+
+void TestDashboardView::redrawKeepsTheScrollPosition()
+{
+    QList<FeedItem> items;
+    for (const QString &section : {u"Orders"_s, u"Inventory"_s, u"Finance"_s, u"Vendors"_s})
+        for (int i = 0; i < 4; ++i)
+            items << feedItem(section + QString::number(i), section);
+    StateFixture state;
+    state.serveSnapshot(snapshot({metric(u"a"_s), metric(u"b"_s)}, items));
+    state.load();
+
+    DashboardView view(state.viewModel(), [](const QUrl &) {});
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QScrollBar *bar = view.findChild<QScrollArea *>(u"dashboardScrollArea"_s)->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 200);
+    bar->setValue(200);
+
+    // A reload with the same data leaves the user where they were.
+    state.load();
+    QTRY_VERIFY(!state.viewModel()->isLoading());
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), 200);
 }
 
 QTEST_MAIN(TestDashboardView)
