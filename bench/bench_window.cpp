@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -329,10 +330,14 @@ int startupChild(bool application)
     QWidget *window = nullptr;
 
     if (application) {
+        // The settings were written by the parent: a start reads them only.
+        const qint64 t0 = monotonicNs();
         app = std::make_unique<OrvaneERPApp>(services(), [](const QUrl &) {});
-        // No backend: a closed port, so the offline demo is shown.
-        app->viewModel()->settings().setBaseURL(u"http://127.0.0.1:1"_s);
+        const qint64 t1 = monotonicNs();
         app->show();
+        const qint64 t2 = monotonicNs();
+        if (qEnvironmentVariableIsSet("ORVANE_BENCH_PHASES"))
+            std::fprintf(stderr, "construct %.2f ms, show %.2f ms\n", double(t1 - t0) / 1e6, double(t2 - t1) / 1e6);
         window = app->window();
     } else {
         bare = std::make_unique<QWidget>();
@@ -409,6 +414,10 @@ bool runChild(const QString &mode, StartupFigures &figures)
 
 int startup(int runs)
 {
+    // No backend: a closed port, so the children show the offline demo. They
+    // share this process's private settings directory.
+    AppSettings().setBaseURL(u"http://127.0.0.1:1"_s);
+
     StartupFigures app, bare;
     // Alternating, so that a busy moment of the machine hits both alike.
     for (int i = 0; i < runs; ++i) {
@@ -428,10 +437,13 @@ int startup(int runs)
 
 int main(int argc, char *argv[])
 {
-    // Never the user's settings.
-    QTemporaryDir configHome;
-    if (!configHome.isValid() || !qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit()))
-        return 2;
+    // Never the user's settings. A start-up child uses its parent's.
+    std::optional<QTemporaryDir> configHome;
+    if (argc < 2 || std::strcmp(argv[1], "startup-child") != 0) {
+        configHome.emplace();
+        if (!configHome->isValid() || !qputenv("XDG_CONFIG_HOME", configHome->path().toLocal8Bit()))
+            return 2;
+    }
 
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
