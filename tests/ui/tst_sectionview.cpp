@@ -1,0 +1,267 @@
+#include "app/AppViewModel.h"
+#include "model/DemoData.h"
+#include "model/SnapshotJson.h"
+#include "net/AppSettings.h"
+#include "ui/SectionListModel.h"
+#include "ui/SectionView.h"
+
+#include "TestHttpServer.h"
+#include "TestSettings.h"
+
+#include <QAbstractItemModelTester>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray snapshotPath = "/api/v1/snapshot";
+
+// A loopback backend, the settings in a temporary directory, and the state
+// wired to both. The update feed answers 404: no update.
+class Backend
+{
+public:
+    Backend()
+    {
+        const QUrl feed = m_server.baseUrl().resolved(QUrl(u"/apps/erp/appcast.json"_s));
+        m_viewModel = std::make_unique<AppViewModel>(
+            AppViewModel::Services{&m_session, 60s, UpdateService::Config{feed, &m_session, 5s}});
+        m_viewModel->settings().setBaseURL(m_server.baseUrl().toString());
+    }
+
+    AppViewModel *viewModel() const { return m_viewModel.get(); }
+
+    void serve(const QByteArray &json) { m_server.route(snapshotPath, TestHttpServer::Response::json(json)); }
+    void serve(const AppSnapshot &snapshot) { serve(SnapshotJson::write(snapshot)); }
+    void fail() { m_server.route(snapshotPath, TestHttpServer::Response::json("{}", 503)); }
+
+    void load() { QCoro::waitFor(m_viewModel->load()); }
+
+private:
+    TestSettings m_settings;
+    TestHttpServer m_server;
+    QNetworkAccessManager m_session;
+    std::unique_ptr<AppViewModel> m_viewModel;
+};
+
+FeedItem entry(const QString &id, const QString &section)
+{
+    return FeedItem{id, section, u"Title "_s + id, u"Subtitle "_s + id, {}, {}, {}};
+}
+
+AppSnapshot snapshotWith(QList<FeedItem> items)
+{
+    return AppSnapshot{u"Owner"_s, u"Headline"_s, {}, std::move(items)};
+}
+
+bool showScreen(QWidget &view)
+{
+    view.resize(700, 500);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
+QTableView *listOf(const SectionView &view)
+{
+    return view.findChild<QTableView *>(u"sectionList"_s);
+}
+
+QWidget *placeholderOf(const SectionView &view)
+{
+    return view.findChild<QWidget *>(u"sectionPlaceholder"_s);
+}
+
+QStringList shownIds(const SectionView &view)
+{
+    const QAbstractItemModel *model = listOf(view)->model();
+    QStringList ids;
+    for (int row = 0; row < model->rowCount(); ++row)
+        ids << model->index(row, 0).data(SectionListModel::idRole).toString();
+    return ids;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(AppSection::Case)
+
+class TestSectionView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void placeholderBeforeFirstLoad_data();
+    void placeholderBeforeFirstLoad();
+    void listFollowsSnapshots();
+    void sameEntriesKeepScrollPosition();
+    void millionEntries();
+};
+
+void TestSectionView::placeholderBeforeFirstLoad_data()
+{
+    QTest::addColumn<AppSection::Case>("section");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("orders") << AppSection::orders << u"shippingbox"_s << u"No Orders yet"_s
+                            << u"New orders will appear here."_s;
+    QTest::newRow("inventory") << AppSection::inventory << u"square.stack.3d.up"_s
+                               << u"No Items yet"_s << u"New items will appear here."_s;
+    QTest::newRow("finance: plural by appending s") << AppSection::finance
+                                                    << u"indianrupeesign.circle"_s << u"No Entrys yet"_s
+                                                    << u"New entrys will appear here."_s;
+    QTest::newRow("vendors") << AppSection::vendors << u"building.2"_s << u"No Vendors yet"_s
+                             << u"New vendors will appear here."_s;
+}
+
+void TestSectionView::placeholderBeforeFirstLoad()
+{
+    QFETCH(AppSection::Case, section);
+    QFETCH(QString, icon);
+    QFETCH(QString, title);
+    QFETCH(QString, description);
+
+    Backend backend;
+    SectionView view(backend.viewModel(), section);
+    QVERIFY(showScreen(view));
+
+    QCOMPARE(view.navigationTitle(), AppSection(section).rawValue());
+    QVERIFY(placeholderOf(view)->isVisible());
+    QVERIFY(!listOf(view)->isVisible());
+    const auto *iconLabel = view.findChild<QLabel *>(u"placeholderIconLabel"_s);
+    QCOMPARE(iconLabel->property("iconName").toString(), icon);
+    QVERIFY(!iconLabel->pixmap().isNull());
+    QCOMPARE(view.findChild<QLabel *>(u"placeholderTitleLabel"_s)->text(), title);
+    QCOMPARE(view.findChild<QLabel *>(u"placeholderDescriptionLabel"_s)->text(), description);
+}
+
+// All of the section's entries, in snapshot order, and nothing else; the
+// placeholder and the list swap as snapshots bring and take entries.
+void TestSectionView::listFollowsSnapshots()
+{
+    Backend backend;
+    SectionView view(backend.viewModel(), AppSection::orders);
+    QVERIFY(showScreen(view));
+    QAbstractItemModelTester tester(listOf(view)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    QList<FeedItem> items;
+    QStringList orders;
+    for (int i = 0; i < 7; ++i) {
+        orders << u"o%1"_s.arg(i);
+        items << entry(orders.last(), u"Orders"_s) << entry(u"v%1"_s.arg(i), u"Vendors"_s);
+    }
+    items.insert(3, entry(u"lower"_s, u"orders"_s));
+    items.insert(5, entry(u"blank"_s, u"Orders "_s));
+    backend.serve(snapshotWith(items));
+    backend.load();
+    QTRY_VERIFY(listOf(view)->isVisible());
+    QVERIFY(!placeholderOf(view)->isVisible());
+    QCOMPARE(shownIds(view), orders);
+
+    // Entries are rows only: a click chooses nothing.
+    QTableView *list = listOf(view);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    QVERIFY(!list->selectionModel()->hasSelection());
+
+    backend.serve(snapshotWith({entry(u"v1"_s, u"Vendors"_s)}));
+    backend.load();
+    QTRY_VERIFY(placeholderOf(view)->isVisible());
+    QVERIFY(!listOf(view)->isVisible());
+
+    // A failed load lists the demo entries, with no message on this screen.
+    backend.fail();
+    backend.load();
+    QTRY_VERIFY(listOf(view)->isVisible());
+    QCOMPARE(shownIds(view), (QStringList{u"orders-0"_s, u"orders-1"_s, u"orders-2"_s}));
+}
+
+// Loads and update checks announce many changes; when the section's entries
+// stay the same the list isn't rebuilt, so the user's place in it is kept.
+void TestSectionView::sameEntriesKeepScrollPosition()
+{
+    Backend backend;
+    QList<FeedItem> items;
+    for (int i = 0; i < 300; ++i)
+        items << entry(u"o%1"_s.arg(i), u"Orders"_s);
+    backend.serve(snapshotWith(items));
+    backend.load();
+
+    SectionView view(backend.viewModel(), AppSection::orders);
+    QVERIFY(showScreen(view));
+    QTableView *list = listOf(view);
+    list->scrollTo(list->model()->index(150, 0), QAbstractItemView::PositionAtTop);
+    const int position = list->verticalScrollBar()->value();
+    QVERIFY(position > 0);
+
+    QSignalSpy reset(list->model(), &QAbstractItemModel::modelReset);
+    backend.load();
+    QCoreApplication::processEvents();
+    QCOMPARE(reset.size(), qsizetype(0));
+    QCOMPARE(list->verticalScrollBar()->value(), position);
+
+    items.removeLast();
+    backend.serve(snapshotWith(items));
+    backend.load();
+    QTRY_COMPARE(reset.size(), qsizetype(1));
+    QCOMPARE(list->model()->rowCount(), 299);
+}
+
+// A million entries: one model over one list, no widget per row, every row
+// reachable. The times printed are for reading, not for passing.
+void TestSectionView::millionEntries()
+{
+    constexpr int count = 1'000'000;
+    QByteArray json = R"({"ownerName":"Owner","headline":"Busy","metrics":[],"items":[)";
+    json.reserve(count * 80);
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            json += ',';
+        json += R"({"id":"o)" + QByteArray::number(i) + R"(","section":"Orders","title":"Order )"
+            + QByteArray::number(i) + R"(","subtitle":"Customer"})";
+    }
+    json += "]}";
+
+    Backend backend;
+    backend.serve(json);
+    json.clear();
+    SectionView view(backend.viewModel(), AppSection::orders);
+    QVERIFY(showScreen(view));
+    const qsizetype widgetsBefore = view.findChildren<QWidget *>().size();
+
+    backend.load();
+    QTRY_VERIFY(listOf(view)->isVisible());
+    QTableView *list = listOf(view);
+    QCOMPARE(list->model()->rowCount(), count);
+    QCOMPARE(view.findChildren<QWidget *>().size(), widgetsBefore);
+
+    QElapsedTimer timer;
+    timer.start();
+    list->scrollToBottom();
+    list->viewport()->repaint();
+    qInfo("scroll to the end and paint: %lld ms", timer.elapsed());
+    const QModelIndex last = list->indexAt(QPoint(1, list->viewport()->height() - 2));
+    QCOMPARE(last.row(), count - 1);
+    QCOMPARE(last.data(SectionListModel::idRole).toString(), u"o999999"_s);
+
+    // A second screen over the same state: filtering, the model and the first layout.
+    timer.restart();
+    SectionView second(backend.viewModel(), AppSection::orders);
+    QVERIFY(showScreen(second));
+    qInfo("a new screen shown with %d entries: %lld ms", count, timer.elapsed());
+    QCOMPARE(listOf(second)->model()->rowCount(), count);
+}
+
+QTEST_MAIN(TestSectionView)
+#include "tst_sectionview.moc"
