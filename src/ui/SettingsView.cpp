@@ -93,6 +93,9 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     centringLayout->addWidget(content, 1000);
     centringLayout->addStretch();
     scroll->setWidget(centring);
+    // The form sits on the detail area's own background.
+    scroll->viewport()->setAutoFillBackground(false);
+    centring->setAutoFillBackground(false);
 
     // Updates
     m_updatesForm = addGroup(column, tr("Updates"), u"updatesGroup"_s);
