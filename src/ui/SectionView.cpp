@@ -54,6 +54,7 @@ QWidget *SectionView::makeList()
     m_model = new SectionListModel(this);
     m_list = new QTableView;
     m_list->setObjectName(u"sectionList"_s);
+    m_list->setAccessibleName(m_section.rawValue());
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SectionItemDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);

@@ -99,8 +99,7 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
 
     // Updates
     m_updatesForm = addGroup(column, tr("Updates"), u"updatesGroup"_s);
-    auto *currentVersion = addValueRow(m_updatesForm, tr("Current version"), u"currentVersionValueLabel"_s);
-    currentVersion->setText(Theme::currentVersion());
+    m_currentVersionValue = addValueRow(m_updatesForm, tr("Current version"), u"currentVersionValueLabel"_s);
     m_latestValue = addValueRow(m_updatesForm, tr("Latest"), u"latestValueLabel"_s);
     m_downloadButton = addButtonRow(m_updatesForm, QString(), u"downloadButton"_s);
     m_upToDate = new StyledLabel(tr("You're up to date."), TextStyle::body, QFont::Normal, Foreground::secondary);
@@ -159,6 +158,8 @@ QString SettingsView::navigationTitle() const
 
 void SettingsView::redraw()
 {
+    m_currentVersionValue->setText(Theme::currentVersion());
+
     const std::optional<AppUpdate> &update = m_viewModel->update();
     const std::optional<QUrl> link = update ? update->downloadLink() : std::nullopt;
 

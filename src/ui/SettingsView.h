@@ -35,6 +35,7 @@ private:
 
     QFormLayout *m_updatesForm = nullptr;
     QFormLayout *m_statusForm = nullptr;
+    QLabel *m_currentVersionValue = nullptr;
     QLabel *m_latestValue = nullptr;
     QPushButton *m_downloadButton = nullptr;
     QLabel *m_upToDate = nullptr;
