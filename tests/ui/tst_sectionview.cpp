@@ -240,13 +240,18 @@ void TestSectionView::millionEntries()
     QVERIFY(showScreen(view));
     const qsizetype widgetsBefore = view.findChildren<QWidget *>().size();
 
+    QElapsedTimer timer;
+    qint64 resetTime = -1;
+    QAbstractItemModel *model = listOf(view)->model();
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [&timer] { timer.start(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [&] { resetTime = timer.elapsed(); });
     backend.load();
     QTRY_VERIFY(listOf(view)->isVisible());
     QTableView *list = listOf(view);
     QCOMPARE(list->model()->rowCount(), count);
     QCOMPARE(view.findChildren<QWidget *>().size(), widgetsBefore);
+    qInfo("model reset to %d entries: %lld ms", count, resetTime);
 
-    QElapsedTimer timer;
     timer.start();
     list->scrollToBottom();
     list->viewport()->repaint();
