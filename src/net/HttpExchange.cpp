@@ -1,5 +1,6 @@
 #include "net/HttpExchange.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -41,6 +42,19 @@ void appendAvailable(QNetworkReply &reply, QByteArray &body)
     body.resize(start + qsizetype(available));
     const qint64 read = reply.read(body.data() + start, available);
     body.resize(start + qsizetype(std::max<qint64>(read, 0)));
+}
+
+// Qt reports a body that ends before its announced length as complete when
+// the peer closes the connection. Compressed bodies are announced by their
+// compressed length, so only plain ones can be checked.
+bool cutShort(const QNetworkReply &reply, const QByteArray &body)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return false;
+    bool ok = false;
+    const qint64 announced = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    return ok && qint64(body.size()) < announced;
 }
 
 } // namespace
@@ -90,6 +104,11 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
         co_return TransportError{error, raw->errorString(), false};
 
     appendAvailable(*raw, *body);
+    if (cutShort(*raw, *body))
+        co_return TransportError{QNetworkReply::RemoteHostClosedError,
+                                 QCoreApplication::translate("HttpExchange",
+                                                             "The connection closed before the whole answer arrived."),
+                                 false};
     if (body->capacity() - body->size() < readerPadding)
         body->reserve(body->size() + readerPadding);
     co_return Answer{status, std::move(*body)};
