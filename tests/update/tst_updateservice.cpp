@@ -1,0 +1,228 @@
+#include "update/PackageInfo.h"
+#include "update/Theme.h"
+#include "update/UpdateService.h"
+
+#include "TestHttpServer.h"
+
+#include <QNetworkAccessManager>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray feedPath = "/apps/erp/appcast.json";
+
+std::optional<AppUpdate> checkAgainst(TestHttpServer &server, QNetworkAccessManager *session,
+                                      std::chrono::milliseconds timeout = 2s)
+{
+    UpdateService::Config config{QUrl(server.baseUrl().toString() + QString::fromLatin1(feedPath)), session, timeout};
+    return QCoro::waitFor(UpdateService::check(config));
+}
+
+std::optional<QUrl> url(const QString &text)
+{
+    return QUrl(text);
+}
+
+} // namespace
+
+class TestUpdateService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void isNewer_data();
+    void isNewer();
+    void currentVersion_data();
+    void currentVersion();
+    void addresses();
+    void readsTheFeed_data();
+    void readsTheFeed();
+    void failuresAreSilent_data();
+    void failuresAreSilent();
+    void checkSendsPlainUncachedGet();
+
+private:
+    QNetworkAccessManager m_session;
+};
+
+void TestUpdateService::isNewer_data()
+{
+    QTest::addColumn<QString>("candidate");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("newer");
+
+    QTest::newRow("patch") << u"1.0.1"_s << u"1.0.0"_s << true;
+    QTest::newRow("equal") << u"1.0.0"_s << u"1.0.0"_s << false;
+    QTest::newRow("missing component is 0") << u"1.0"_s << u"1.0.0"_s << false;
+    QTest::newRow("numbers, not text") << u"1.10"_s << u"1.9"_s << true;
+    QTest::newRow("first position decides") << u"2"_s << u"1.9.9"_s << true;
+    QTest::newRow("letter prefix is 0") << u"v2.0"_s << u"1.9"_s << false;
+    QTest::newRow("suffix after decision") << u"2.0.0-beta"_s << u"1.9"_s << true;
+    QTest::newRow("suffixed component is 0") << u"1.0.0-beta"_s << u"1.0.0"_s << false;
+    QTest::newRow("line break makes 0") << u"1.0.1\n"_s << u"1.0.0"_s << false;
+    QTest::newRow("empty component dropped") << u"1..3"_s << u"1.2"_s << true;
+    QTest::newRow("plus sign") << u"+2"_s << u"1"_s << true;
+    QTest::newRow("empty text") << QString() << u"1.0.0"_s << false;
+    QTest::newRow("both empty") << QString() << QString() << false;
+    QTest::newRow("leading dots") << u"..2"_s << u"1"_s << true;
+    QTest::newRow("negative") << u"-1"_s << u"0"_s << false;
+    QTest::newRow("negative current") << u"0"_s << u"-1"_s << true;
+    QTest::newRow("lone sign is 0") << u"-"_s << u"0"_s << false;
+    QTest::newRow("double sign is 0") << u"++1"_s << u"0"_s << false;
+    QTest::newRow("largest int64") << u"9223372036854775807"_s << u"9223372036854775806"_s << true;
+    QTest::newRow("overflow is 0") << u"9223372036854775808"_s << u"1"_s << false;
+    QTest::newRow("smallest int64") << u"-9223372036854775808"_s << u"-9223372036854775807"_s << false;
+    QTest::newRow("below int64 is 0") << u"-9223372036854775809"_s << u"-1"_s << true;
+    QTest::newRow("non-ASCII digits are 0") << u"\u0663"_s << u"1"_s << false;
+    QTest::newRow("inner blank is 0") << u"1 .0"_s << u"0.9"_s << false;
+}
+
+void TestUpdateService::isNewer()
+{
+    QFETCH(QString, candidate);
+    QFETCH(QString, current);
+    QFETCH(bool, newer);
+    QCOMPARE(UpdateService::isNewer(candidate, current), newer);
+}
+
+void TestUpdateService::currentVersion_data()
+{
+    QTest::addColumn<std::optional<QVariantMap>>("metadata");
+    QTest::addColumn<QString>("version");
+
+    const QString key = QString::fromLatin1(PackageInfo::shortVersionKey);
+    QTest::newRow("text") << std::optional(QVariantMap{{key, u"2.3"_s}}) << u"2.3"_s;
+    QTest::newRow("blank kept") << std::optional(QVariantMap{{key, u"2.3 "_s}}) << u"2.3 "_s;
+    QTest::newRow("number") << std::optional(QVariantMap{{key, 2.3}}) << u"1.0.0"_s;
+    QTest::newRow("no key") << std::optional(QVariantMap{{u"other"_s, u"5"_s}}) << u"1.0.0"_s;
+    QTest::newRow("no metadata") << std::optional<QVariantMap>() << u"1.0.0"_s;
+}
+
+void TestUpdateService::currentVersion()
+{
+    QFETCH(std::optional<QVariantMap>, metadata);
+    QFETCH(QString, version);
+    QCOMPARE(Theme::currentVersion(metadata ? &*metadata : nullptr), version);
+    QCOMPARE(Theme::currentVersion(), u"1.0.0"_s); // this build's own version
+}
+
+void TestUpdateService::addresses()
+{
+    QCOMPARE(UpdateService::feedURL().scheme(), u"https"_s);
+    QCOMPARE(UpdateService::feedURL().path(), u"/apps/erp/appcast.json"_s);
+    QVERIFY(UpdateService::appStoreSearchAddress().endsWith(u"/search?term=Orvane%20ERP"_s));
+    QCOMPARE(Theme::accent(), QColor(244, 81, 30));
+    QCOMPARE(Theme::appName(), u"Orvane ERP"_s);
+}
+
+void TestUpdateService::readsTheFeed_data()
+{
+    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<std::optional<QUrl>>("download");
+    QTest::addColumn<std::optional<QUrl>>("store");
+
+    const auto search = url(UpdateService::appStoreSearchAddress());
+    const std::optional<QUrl> none;
+
+    QTest::newRow("only a version") << QByteArray(R"({"version":"2.0.0"})") << u"2.0.0"_s << QString() << none
+                                    << search;
+    QTest::newRow("camel case") << QByteArray(R"({"version":"2.0.0","notes":"N","downloadUrl":"https://d.example/a",
+                                    "appStoreUrl":"https://s.example/b"})")
+                                << u"2.0.0"_s << u"N"_s << url(u"https://d.example/a"_s)
+                                << url(u"https://s.example/b"_s);
+    QTest::newRow("snake case") << QByteArray(R"({"version":"2.0.0","notes":"N","download_url":"https://d.example/a",
+                                    "app_store_url":"https://s.example/b","extra":1})")
+                                << u"2.0.0"_s << u"N"_s << url(u"https://d.example/a"_s)
+                                << url(u"https://s.example/b"_s);
+    QTest::newRow("nulls") << QByteArray(R"({"version":"2.0.0","notes":null,"downloadUrl":null,"appStoreUrl":null})")
+                           << u"2.0.0"_s << QString() << none << search;
+    QTest::newRow("empty download") << QByteArray(R"({"version":"2.0.0","downloadUrl":""})") << u"2.0.0"_s
+                                    << QString() << none << search;
+    QTest::newRow("unparsable store page gives none")
+        << QByteArray(R"({"version":"2.0.0","appStoreUrl":"http://exa mple"})") << u"2.0.0"_s << QString() << none
+        << none;
+    // Links that would open something other than a web page are never offered.
+    QTest::newRow("file link") << QByteArray(R"({"version":"2.0.0","downloadUrl":"file:///etc/passwd"})")
+                               << u"2.0.0"_s << QString() << none << search;
+    QTest::newRow("script link") << QByteArray(R"j({"version":"2.0.0","downloadUrl":"javascript:alert(1)",
+                                     "appStoreUrl":"smb://share/x"})j")
+                                 << u"2.0.0"_s << QString() << none << none;
+    QTest::newRow("option-like text") << QByteArray(R"({"version":"2.0.0","downloadUrl":"--help"})") << u"2.0.0"_s
+                                      << QString() << none << search;
+    QTest::newRow("no host") << QByteArray(R"({"version":"2.0.0","downloadUrl":"https:///x"})") << u"2.0.0"_s
+                             << QString() << none << search;
+    QTest::newRow("version untrimmed") << QByteArray(R"({"version":"2.0 "})") << u"2.0 "_s << QString() << none
+                                       << search;
+}
+
+void TestUpdateService::readsTheFeed()
+{
+    QFETCH(QByteArray, feed);
+    QFETCH(QString, version);
+    QFETCH(QString, notes);
+    QFETCH(std::optional<QUrl>, download);
+    QFETCH(std::optional<QUrl>, store);
+
+    TestHttpServer server;
+    server.route(feedPath, TestHttpServer::Response::json(feed));
+    const auto update = checkAgainst(server, &m_session);
+    QVERIFY(update);
+    QCOMPARE(update->version, version);
+    QCOMPARE(update->notes, notes);
+    QCOMPARE(update->downloadURL, download);
+    QCOMPARE(update->appStoreURL, store);
+    QCOMPARE(update->downloadLink(), download ? download : store);
+}
+
+void TestUpdateService::failuresAreSilent_data()
+{
+    QTest::addColumn<TestHttpServer::Response>("response");
+
+    using Response = TestHttpServer::Response;
+    QTest::newRow("same version") << Response::json(R"({"version":"1.0.0"})");
+    QTest::newRow("older version") << Response::json(R"({"version":"0.9"})");
+    QTest::newRow("no version") << Response::json(R"({"notes":"x"})");
+    QTest::newRow("version a number") << Response::json(R"({"version":2})");
+    QTest::newRow("notes of wrong kind") << Response::json(R"({"version":"2.0","notes":5})");
+    QTest::newRow("not JSON") << Response::json("<html/>");
+    QTest::newRow("404") << Response::json(R"({"version":"2.0"})", 404);
+    Response stall;
+    stall.behaviour = TestHttpServer::Behaviour::stall;
+    QTest::newRow("no answer") << stall;
+    Response closed;
+    closed.behaviour = TestHttpServer::Behaviour::closeAtOnce;
+    QTest::newRow("closed") << closed;
+}
+
+void TestUpdateService::failuresAreSilent()
+{
+    QFETCH(TestHttpServer::Response, response);
+    TestHttpServer server;
+    server.route(feedPath, response);
+    QVERIFY(!checkAgainst(server, &m_session, 300ms));
+}
+
+void TestUpdateService::checkSendsPlainUncachedGet()
+{
+    TestHttpServer server;
+    server.route(feedPath, TestHttpServer::Response::json(R"({"version":"2.0"})"));
+    QVERIFY(checkAgainst(server, &m_session));
+    QVERIFY(checkAgainst(server, &m_session)); // asked again, not answered from a cache
+    QCOMPARE(server.requestCount(feedPath), 2);
+    QCOMPARE(server.requests().first().method, QByteArray("GET"));
+    QVERIFY(!server.requests().first().headers.contains("accept"));
+
+    // A build without an update host never sends the check.
+    UpdateService::Config nowhere{QUrl(u"https:///apps/erp/appcast.json"_s), &m_session, 1s};
+    QVERIFY(!QCoro::waitFor(UpdateService::check(nowhere)));
+}
+
+QTEST_GUILESS_MAIN(TestUpdateService)
+#include "tst_updateservice.moc"
