@@ -5,6 +5,7 @@
 #include "QtJsonBaseline.h"
 #include "SnapshotGenerator.h"
 
+#include "model/AppSection.h"
 #include "model/SnapshotJson.h"
 
 #include <benchmark/benchmark.h>
@@ -98,6 +99,40 @@ void BM_QJsonDocument(benchmark::State &state)
     finish(state, json);
 }
 
+const AppSnapshot &snapshot(qsizetype items)
+{
+    static std::map<qsizetype, AppSnapshot> snapshots;
+    auto it = snapshots.find(items);
+    if (it == snapshots.end())
+        it = snapshots.emplace(items, SnapshotJson::read(document(items)).value()).first;
+    return it->second;
+}
+
+// What a section screen does on every redraw: one pass over the whole feed.
+void BM_SectionItems(benchmark::State &state)
+{
+    const AppSnapshot &from = snapshot(state.range(0));
+    for (auto _ : state) {
+        QList<FeedItem> orders = AppSection(AppSection::orders).items(from);
+        benchmark::DoNotOptimize(orders);
+        // Freeing the copies is not the pass; the screens hand large lists away.
+        state.PauseTiming();
+        orders = {};
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * from.items.size());
+}
+
+// What the dashboard does: the first four entries of every section.
+void BM_DashboardPreviews(benchmark::State &state)
+{
+    const AppSnapshot &from = snapshot(state.range(0));
+    for (auto _ : state) {
+        for (AppSection section : AppSection::allCases())
+            benchmark::DoNotOptimize(section.items(from, 4));
+    }
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -109,5 +144,7 @@ BENCHMARK(BM_SimdjsonDom)->Apply(sizes);
 BENCHMARK(BM_SimdjsonDomReused)->Apply(sizes);
 BENCHMARK(BM_Reader)->Apply(sizes);
 BENCHMARK(BM_QJsonDocument)->Apply(sizes);
+BENCHMARK(BM_SectionItems)->Apply(sizes);
+BENCHMARK(BM_DashboardPreviews)->Apply(sizes);
 
 BENCHMARK_MAIN();

@@ -22,6 +22,13 @@ const SectionInfo &info(AppSection::Case c)
     return table[c];
 }
 
+// The reader gives entries the sections' own name strings, so a match is
+// usually found by address, without comparing characters.
+bool sameText(const QString &text, const QString &name)
+{
+    return text.size() == name.size() && (text.constData() == name.constData() || text == name);
+}
+
 } // namespace
 
 const std::array<AppSection, 4> &AppSection::allCases()
@@ -66,7 +73,7 @@ QList<FeedItem> AppSection::items(const AppSnapshot &snapshot, qsizetype limit) 
     for (const FeedItem &item : snapshot.items) {
         if (result.size() >= limit)
             break;
-        if (item.section == name)
+        if (sameText(item.section, name))
             result.append(item);
     }
     return result;

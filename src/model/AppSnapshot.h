@@ -33,6 +33,11 @@ struct FeedItem
     friend bool operator==(const FeedItem &, const FeedItem &) = default;
 };
 
+// Texts and flags hold no pointers into themselves: lists of records grow by
+// moving their bytes, not by constructing each record anew.
+Q_DECLARE_TYPEINFO(Metric, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(FeedItem, Q_RELOCATABLE_TYPE);
+
 // The read-only document the backend serves. Replaced as a whole by every load;
 // copying it is cheap because the lists are implicitly shared.
 struct AppSnapshot
