@@ -70,15 +70,21 @@ AppViewModel::~AppViewModel()
     retire(std::move(m_snapshot));
 }
 
-std::optional<APIClient> AppViewModel::client() const
+std::optional<APIClient> deriveClient(const QString &address, QNetworkAccessManager *session,
+                                      std::chrono::milliseconds timeout)
 {
-    const QString address = trimmedAddress(m_settings->baseURL());
-    if (address.isEmpty())
+    const QString trimmed = trimmedAddress(address);
+    if (trimmed.isEmpty())
         return std::nullopt;
-    const QUrl url(address, QUrl::StrictMode);
+    const QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;
-    return APIClient(url, m_services.session, m_services.snapshotTimeout);
+    return APIClient(url, session, timeout);
+}
+
+std::optional<APIClient> AppViewModel::client() const
+{
+    return deriveClient(m_settings->baseURL(), m_services.session, m_services.snapshotTimeout);
 }
 
 void AppViewModel::assignSnapshot(AppSnapshot snapshot)
