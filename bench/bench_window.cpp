@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -39,6 +40,13 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 qint64 monotonicNs()
 {
@@ -72,7 +80,9 @@ void spin(std::chrono::milliseconds duration)
 }
 
 // How late a 1 ms timer fires: every gap beyond its interval is time in
-// which the event loop could not react.
+// which the event loop could not react. The same gaps counted in the UI
+// thread's own processor time tell its own work from waiting for a core,
+// which on a busy machine can be most of a stall.
 class StallMeter : public QObject
 {
 public:
@@ -82,6 +92,7 @@ public:
         double p99Ms = 0;
         size_t samples = 0;
         qint64 longestEndedNs = 0; // on the monotonic clock, to find it in a profile
+        double longestBusyMs = 0;  // the UI thread's own processor time in one gap
     };
 
     StallMeter()
@@ -97,6 +108,9 @@ public:
             }
             m_lateness.push_back(lateness);
             m_last = now;
+            const qint64 cpu = threadCpuNs();
+            m_longestBusy = std::max(m_longestBusy, cpu - m_lastCpu);
+            m_lastCpu = cpu;
         });
     }
 
@@ -104,6 +118,8 @@ public:
     {
         m_lateness.clear();
         m_longest = 0;
+        m_longestBusy = 0;
+        m_lastCpu = threadCpuNs();
         m_clock.start();
         m_last = 0;
         m_timer.start();
@@ -115,6 +131,7 @@ public:
         Figures figures;
         figures.samples = m_lateness.size();
         figures.longestEndedNs = m_longestEndedNs;
+        figures.longestBusyMs = double(m_longestBusy) / 1e6;
         if (m_lateness.empty())
             return figures;
         std::sort(m_lateness.begin(), m_lateness.end());
@@ -129,6 +146,8 @@ private:
     qint64 m_last = 0;
     qint64 m_longest = 0;
     qint64 m_longestEndedNs = 0;
+    qint64 m_lastCpu = 0;
+    qint64 m_longestBusy = 0;
     std::vector<qint64> m_lateness;
 };
 
@@ -202,8 +221,9 @@ constexpr int reloads = 3;
 
 void printStalls(const char *screen, const char *phase, const StallMeter::Figures &figures)
 {
-    std::printf("r2 screen=%s phase=%s longest_ms=%.2f p99_ms=%.2f samples=%zu longest_ended_ns=%lld\n", screen,
-                phase, figures.longestMs, figures.p99Ms, figures.samples, (long long)figures.longestEndedNs);
+    std::printf("r2 screen=%s phase=%s longest_ms=%.2f p99_ms=%.2f busy_ms=%.2f samples=%zu longest_ended_ns=%lld\n",
+                screen, phase, figures.longestMs, figures.p99Ms, figures.longestBusyMs, figures.samples,
+                (long long)figures.longestEndedNs);
 }
 
 int stall(qsizetype items)
@@ -249,24 +269,32 @@ int stall(qsizetype items)
             loads.push_back(meter.stop());
             printStalls(screen, "load", loads.back());
         }
-        std::vector<double> longest, p99;
+        std::vector<double> longest, p99, busy;
         for (const auto &figures : loads) {
             longest.push_back(figures.longestMs);
             p99.push_back(figures.p99Ms);
+            busy.push_back(figures.longestBusyMs);
         }
         std::printf("r2 screen=%s summary median_longest_ms=%.2f worst_longest_ms=%.2f median_p99_ms=%.2f "
-                    "median_load_ms=%.0f\n",
+                    "median_busy_ms=%.2f median_load_ms=%.0f\n",
                     screen, median(longest), *std::max_element(longest.begin(), longest.end()), median(p99),
-                    median(loadMs));
+                    median(busy), median(loadMs));
     }
     return 0;
 }
 
 // The time from choosing Orders in the sidebar until its screen is painted,
-// the median of a few tries, each from the dashboard.
-double showOrdersMs(RootView *window)
+// the median of a few tries, each from the dashboard; and the same in the UI
+// thread's processor time, which a busy machine does not inflate.
+struct ShowTimes
 {
-    std::vector<double> tries;
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+ShowTimes showOrders(RootView *window)
+{
+    std::vector<double> tries, cpuTries;
     for (int i = 0; i < 5; ++i) {
         choose(window, u"Dashboard"_s);
         waitUntil([&] { return shownTitle(window).isEmpty(); }, 30s);
@@ -275,13 +303,14 @@ double showOrdersMs(RootView *window)
 
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpu = threadCpuNs();
         choose(window, u"Orders"_s);
         waitUntil([&] { return shownTitle(window) == u"Orders"_s; }, 30s);
         settleAndPaint(window);
         tries.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpuTries.push_back(double(threadCpuNs() - cpu) / 1e6);
     }
-    std::sort(tries.begin(), tries.end());
-    return tries[tries.size() / 2];
+    return ShowTimes{median(tries), median(cpuTries)};
 }
 
 int scale(qsizetype items)
@@ -292,7 +321,7 @@ int scale(qsizetype items)
         return 1;
     }
     RootView *window = running.app.window();
-    const double smallMs = showOrdersMs(window);
+    const ShowTimes small = showOrders(window);
     choose(window, u"Dashboard"_s);
     spin(500ms);
     ProcessMemory::trim();
@@ -305,7 +334,7 @@ int scale(qsizetype items)
         std::fprintf(stderr, "the window did not load the large snapshot\n");
         return 1;
     }
-    const double largeMs = showOrdersMs(window);
+    const ShowTimes large = showOrders(window);
     spin(1000ms);
     // Only what the window holds: not the generated document, nor the server's copy.
     running.server.setBody(QByteArray());
@@ -313,10 +342,10 @@ int scale(qsizetype items)
     const qint64 generated = document.capacity();
     const qint64 loaded = ProcessMemory::resident() - generated;
 
-    std::printf("r4 items=%lld document_mb=%.1f show_small_ms=%.2f show_large_ms=%.2f idle_mb=%.1f loaded_mb=%.1f "
-                "above_idle_x_document=%.2f\n",
-                (long long)items, megabytes(documentSize), smallMs, largeMs, megabytes(idle), megabytes(loaded),
-                double(loaded - idle) / double(documentSize));
+    std::printf("r4 items=%lld document_mb=%.1f show_small_ms=%.2f show_large_ms=%.2f show_small_cpu_ms=%.2f "
+                "show_large_cpu_ms=%.2f idle_mb=%.1f loaded_mb=%.1f above_idle_x_document=%.2f\n",
+                (long long)items, megabytes(documentSize), small.wallMs, large.wallMs, small.cpuMs, large.cpuMs,
+                megabytes(idle), megabytes(loaded), double(loaded - idle) / double(documentSize));
     return 0;
 }
 
@@ -331,13 +360,8 @@ int startupChild(bool application)
 
     if (application) {
         // The settings were written by the parent: a start reads them only.
-        const qint64 t0 = monotonicNs();
         app = std::make_unique<OrvaneERPApp>(services(), [](const QUrl &) {});
-        const qint64 t1 = monotonicNs();
         app->show();
-        const qint64 t2 = monotonicNs();
-        if (qEnvironmentVariableIsSet("ORVANE_BENCH_PHASES"))
-            std::fprintf(stderr, "construct %.2f ms, show %.2f ms\n", double(t1 - t0) / 1e6, double(t2 - t1) / 1e6);
         window = app->window();
     } else {
         bare = std::make_unique<QWidget>();
@@ -358,6 +382,7 @@ int startupChild(bool application)
     struct FirstPaint : QObject
     {
         qint64 *at;
+        qint64 cpuNs = 0; // the process's processor time until then
         explicit FirstPaint(qint64 *time)
             : at(time)
         {
@@ -367,8 +392,12 @@ int startupChild(bool application)
             if (event->type() == QEvent::Paint && *at == 0) {
                 // The frame is done once this event and its siblings are.
                 QTimer::singleShot(0, this, [this] {
-                    if (*at == 0)
+                    if (*at == 0) {
                         *at = monotonicNs();
+                        timespec cpu{};
+                        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                        cpuNs = qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
+                    }
                 });
             }
             return false;
@@ -381,14 +410,16 @@ int startupChild(bool application)
     if (app)
         waitUntil([&] { return app->viewModel()->isOffline() && !app->viewModel()->isLoading(); }, 60s);
     spin(1000ms);
-    std::printf("first_frame_ns=%lld idle_rss=%lld peak_rss=%lld\n", (long long)firstFrame,
-                (long long)ProcessMemory::resident(), (long long)ProcessMemory::peakResident());
+    std::printf("first_frame_ns=%lld idle_rss=%lld peak_rss=%lld cpu_ns=%lld\n", (long long)firstFrame,
+                (long long)ProcessMemory::resident(), (long long)ProcessMemory::peakResident(),
+                (long long)probe.cpuNs);
     return 0;
 }
 
 struct StartupFigures
 {
     std::vector<double> firstFrameMs;
+    std::vector<double> cpuMs;
     std::vector<double> idleMb;
     std::vector<double> peakMb;
 };
@@ -401,11 +432,12 @@ bool runChild(const QString &mode, StartupFigures &figures)
     child.start(QCoreApplication::applicationFilePath(), {u"startup-child"_s, mode});
     if (!child.waitForFinished(120'000) || child.exitCode() != 0)
         return false;
-    long long firstFrame = 0, idle = 0, peak = 0;
-    if (std::sscanf(child.readAllStandardOutput().constData(), "first_frame_ns=%lld idle_rss=%lld peak_rss=%lld",
-                    &firstFrame, &idle, &peak)
-        != 3)
+    long long firstFrame = 0, idle = 0, peak = 0, cpu = 0;
+    if (std::sscanf(child.readAllStandardOutput().constData(),
+                    "first_frame_ns=%lld idle_rss=%lld peak_rss=%lld cpu_ns=%lld", &firstFrame, &idle, &peak, &cpu)
+        != 4)
         return false;
+    figures.cpuMs.push_back(double(cpu) / 1e6);
     figures.firstFrameMs.push_back(double(firstFrame - started) / 1e6);
     figures.idleMb.push_back(megabytes(idle));
     figures.peakMb.push_back(megabytes(peak));
@@ -426,10 +458,10 @@ int startup(int runs)
             return 1;
         }
     }
-    std::printf("r3 runs=%d app_first_frame_ms=%.1f bare_first_frame_ms=%.1f app_idle_mb=%.1f bare_idle_mb=%.1f "
-                "app_peak_mb=%.1f bare_peak_mb=%.1f\n",
-                runs, median(app.firstFrameMs), median(bare.firstFrameMs), median(app.idleMb), median(bare.idleMb),
-                median(app.peakMb), median(bare.peakMb));
+    std::printf("r3 runs=%d app_first_frame_ms=%.1f bare_first_frame_ms=%.1f app_cpu_ms=%.1f bare_cpu_ms=%.1f "
+                "app_idle_mb=%.1f bare_idle_mb=%.1f app_peak_mb=%.1f bare_peak_mb=%.1f\n",
+                runs, median(app.firstFrameMs), median(bare.firstFrameMs), median(app.cpuMs), median(bare.cpuMs),
+                median(app.idleMb), median(bare.idleMb), median(app.peakMb), median(bare.peakMb));
     return 0;
 }
 
