@@ -224,6 +224,7 @@ void TestSettingsView::statusRows()
     backend.server.route(feedPath, TestHttpServer::Response::json({}, 404));
     auto viewModel = backend.makeViewModel();
 
+    std::optional<QCoro::Task<>> pending;
     switch (scenario) {
     case StatusScenario::online:
         backend.serveSnapshot();
@@ -236,9 +237,10 @@ void TestSettingsView::statusRows()
     case StatusScenario::reloadingAfterFailure: {
         backend.server.route(snapshotPath, TestHttpServer::Response::json("{}", 503));
         QCoro::waitFor(viewModel->load());
-        backend.serveSnapshot(TestHttpServer::Behaviour::stall);
+        // Looked at while the next load waits for its slow answer.
+        backend.serveSnapshot(TestHttpServer::Behaviour::drip);
         QSignalSpy received(&backend.server, &TestHttpServer::requestReceived);
-        viewModel->load();
+        pending = viewModel->load();
         QVERIFY(received.wait());
         break;
     }
@@ -265,6 +267,9 @@ void TestSettingsView::statusRows()
     QCOMPARE(detailValue->isVisible(), !detail.isEmpty());
     if (!detail.isEmpty())
         QCOMPARE(detailValue->text(), detail);
+
+    if (pending)
+        QCoro::waitFor(*pending);
 }
 
 void TestSettingsView::typingStoresEveryKeystroke()
