@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QProcess>
@@ -59,17 +60,25 @@ double megabytes(qint64 bytes)
     return double(bytes) / 1e6;
 }
 
-// Runs the event loop until `done`, at most `limit`; false on time-out.
+// Runs the event loop until `done`, at most `limit`; false on time-out. The
+// loop sleeps between events: a busy wait would take a core from the work
+// being measured.
 bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = 300s)
 {
+    if (done())
+        return true;
     QElapsedTimer clock;
     clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > limit.count())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return done();
 }
 
 void spin(std::chrono::milliseconds duration)
