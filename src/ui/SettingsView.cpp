@@ -112,7 +112,6 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     m_baseURLField = new QLineEdit;
     m_baseURLField->setObjectName(u"baseUrlLineEdit"_s);
     m_baseURLField->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    m_baseURLField->setPlaceholderText(AppSettings::defaultBaseURL());
     backendForm->addRow(tr("Base URL"), m_baseURLField);
     auto *resetButton = addButtonRow(backendForm, tr("Reset to default"), u"resetButton"_s);
     auto *reconnectButton = addButtonRow(backendForm, tr("Reconnect"), u"reconnectButton"_s);
@@ -132,8 +131,9 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
 
     // The two tasks belong to the state, not to this screen: leaving the screen
     // doesn't cancel them. Each call starts one more; the state copes with overlap.
-    connect(checkButton, &QPushButton::clicked, m_viewModel, [viewModel = m_viewModel] { viewModel->checkForUpdates(); });
-    connect(reconnectButton, &QPushButton::clicked, m_viewModel, [viewModel = m_viewModel] { viewModel->load(); });
+    AppViewModel *state = m_viewModel;
+    connect(checkButton, &QPushButton::clicked, state, [state] { state->checkForUpdates(); });
+    connect(reconnectButton, &QPushButton::clicked, state, [state] { state->load(); });
     connect(m_downloadButton, &QPushButton::clicked, this, &SettingsView::openDownload);
     connect(resetButton, &QPushButton::clicked, this, [this] {
         m_viewModel->settings().setBaseURL(AppSettings::defaultBaseURL());

@@ -142,7 +142,8 @@ void TestSettingsView::updatesRow_data()
     QTest::newRow("feed missing") << true << QByteArray() << 404 << QString() << true << none;
     QTest::newRow("both links: the build")
         << true
-        << QByteArray(R"({"version":"999.0.0","downloadUrl":"https://dl.example/erp.tar.gz","appStoreUrl":"https://store.example/erp"})")
+        << QByteArray(R"({"version":"999.0.0","downloadUrl":"https://dl.example/erp.tar.gz",)"
+                      R"("appStoreUrl":"https://store.example/erp"})")
         << 200 << u"999.0.0"_s << false << QUrl(u"https://dl.example/erp.tar.gz"_s);
     QTest::newRow("store page only")
         << true << QByteArray(R"({"version":"999.0.0","app_store_url":"https://store.example/erp"})") << 200
