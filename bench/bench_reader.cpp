@@ -12,6 +12,7 @@
 #include <simdjson.h>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -123,6 +124,19 @@ void BM_SectionItems(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * from.items.size());
 }
 
+// What freeing a replaced snapshot costs the thread that frees it last: the
+// reason the application hands large ones to the thread pool.
+void BM_ReleaseSnapshot(benchmark::State &state)
+{
+    const QByteArray &json = document(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<AppSnapshot> doomed = SnapshotJson::read(json).value();
+        state.ResumeTiming();
+        doomed.reset();
+    }
+}
+
 // What the dashboard does: the first four entries of every section.
 void BM_DashboardPreviews(benchmark::State &state)
 {
@@ -146,5 +160,6 @@ BENCHMARK(BM_Reader)->Apply(sizes);
 BENCHMARK(BM_QJsonDocument)->Apply(sizes);
 BENCHMARK(BM_SectionItems)->Apply(sizes);
 BENCHMARK(BM_DashboardPreviews)->Apply(sizes);
+BENCHMARK(BM_ReleaseSnapshot)->Apply(sizes);
 
 BENCHMARK_MAIN();
