@@ -1,0 +1,288 @@
+// The update check over https against a misbehaving update host: whatever
+// the host or the network does, the check ends, silently, with no update, and
+// the state records that a check has finished. Only a readable, newer feed
+// reached over a trusted connection offers an update.
+//
+// The host is a TestHttpServer behind a TLS front whose throwaway authority
+// is trusted by this test process only.
+
+#include "TestHttpServer.h"
+#include "TestSettings.h"
+#include "TestTls.h"
+
+#include "app/AppViewModel.h"
+
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Response = TestHttpServer::Response;
+using Behaviour = TestHttpServer::Behaviour;
+
+const QByteArray feedPath = "/apps/erp/appcast.json";
+const QByteArray otherPath = "/mirror/appcast.json";
+const QByteArray newerFeed = R"({"version": "99.0", "notes": "Faster", "download_url": "https://example.com/orvane.tar.gz"})";
+
+Response redirectTo(const QByteArray &location, int status = 302)
+{
+    Response response;
+    response.status = status;
+    response.headers.append(qMakePair(QByteArray("Location"), location));
+    return response;
+}
+
+Response encoded(const QByteArray &plain, const QByteArray &encoding)
+{
+    Response response = Response::json(qCompress(plain, 9).mid(4)); // a zlib stream without qCompress's length
+    response.headers.append(qMakePair(QByteArray("Content-Encoding"), encoding));
+    return response;
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Response)
+
+class TestFeedFaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void responses_data();
+    void responses();
+    void nothingListening();
+    void untrustedCertificate();
+    void redirectToPlainHttpIsRefused();
+    void addressesThatAreNotHttps_data();
+    void addressesThatAreNotHttps();
+
+private:
+    // Runs one check from the state and waits, within a bound, until it has finished.
+    void check(const QUrl &feed, std::optional<AppUpdate> &update, std::chrono::milliseconds timeout = 5s)
+    {
+        TestSettings settings;
+        AppViewModel viewModel(AppViewModel::Services{&m_session, 1s, {feed, &m_session, timeout}});
+        auto task = viewModel.checkForUpdates();
+        QTRY_VERIFY_WITH_TIMEOUT(viewModel.didCheckUpdates(), 20'000);
+        update = viewModel.update();
+    }
+
+    TestCertificateAuthority m_authority;
+    QNetworkAccessManager m_session;
+};
+
+void TestFeedFaults::initTestCase()
+{
+    QVERIFY2(m_authority.isValid(), qPrintable(m_authority.error()));
+    m_authority.trustInThisProcess();
+}
+
+void TestFeedFaults::responses_data()
+{
+    QTest::addColumn<Response>("response");
+    QTest::addColumn<Response>("other"); // what otherPath answers
+    QTest::addColumn<std::chrono::milliseconds>("timeout");
+    QTest::addColumn<bool>("offered");   // an update is offered
+    // Requests the host saw. -1: a loop, cut off after more than one round;
+    // -2: one, or a few where Qt sends the GET again over a new connection.
+    QTest::addColumn<int>("feedRequests");
+
+    const Response none;
+    const auto normal = std::chrono::milliseconds(5s);
+
+    // The cases that do offer one, so that the others cannot pass by failing the handshake.
+    QTest::newRow("newer feed") << Response::json(newerFeed) << none << normal << true << 1;
+    QTest::newRow("deflated newer feed") << encoded(newerFeed, "deflate") << none << normal << true << 1;
+    QTest::newRow("redirect to another path") << redirectTo(otherPath) << Response::json(newerFeed) << normal << true
+                                               << 1;
+    Response steady = Response::json(newerFeed);
+    steady.behaviour = Behaviour::drip;
+    steady.dripBytes = 24;
+    steady.dripPause = 100ms;
+    QTest::newRow("slow in total, never silent") << steady << none << std::chrono::milliseconds(400ms) << true << 1;
+
+    Response refused;
+    refused.behaviour = Behaviour::closeAtOnce;
+    QTest::newRow("reset before a reply") << refused << none << normal << false << -2;
+    Response graceful;
+    graceful.behaviour = Behaviour::raw;
+    QTest::newRow("closed without a byte") << graceful << none << normal << false << -2;
+    Response cut = Response::json(newerFeed);
+    cut.behaviour = Behaviour::closeMidBody;
+    cut.cutAfter = 20;
+    QTest::newRow("reset mid-body") << cut << none << normal << false << 1;
+    Response longer = Response::json(newerFeed);
+    longer.contentLength = false;
+    longer.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(newerFeed.size() + 100)));
+    QTest::newRow("Content-Length longer than the body") << longer << none << normal << false << 1;
+    Response half = Response::json(newerFeed.left(newerFeed.size() / 2));
+    half.contentLength = false;
+    QTest::newRow("half a feed, no length") << half << none << normal << false << 1;
+    Response chunked;
+    chunked.behaviour = Behaviour::raw;
+    chunked.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + newerFeed + "\r\n0\r\n\r\n";
+    QTest::newRow("broken chunked framing") << chunked << none << normal << false << 1;
+    Response garbage;
+    garbage.behaviour = Behaviour::raw;
+    garbage.body = "SSH-2.0-OpenSSH_9.2\r\n";
+    QTest::newRow("not HTTP") << garbage << none << normal << false << -2;
+
+    QTest::newRow("204 empty") << Response::json({}, 204) << none << normal << false << 1;
+    QTest::newRow("299 empty") << Response::json({}, 299) << none << normal << false << 1;
+    for (int status : {300, 404, 500, 503})
+        QTest::addRow("%d with a newer feed", status) << Response::json(newerFeed, status) << none << normal << false << 1;
+    Response notModified;
+    notModified.status = 304;
+    notModified.contentLength = false;
+    QTest::newRow("304") << notModified << none << normal << false << 1;
+    QTest::newRow("captive portal page") << Response::json("<html><body>Sign in to the Wi-Fi</body></html>") << none
+                                         << normal << false << 1;
+    Response corrupt = Response::json("\x1f\x8b\x08\x00not a gzip stream");
+    corrupt.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    QTest::newRow("corrupt gzip") << corrupt << none << normal << false << 1;
+    QTest::newRow("decompression bomb") << encoded(QByteArray(64 << 20, ' ') + newerFeed, "deflate") << none << normal
+                                        << false << 1;
+    QTest::newRow("redirect loop") << redirectTo(feedPath) << none << normal << false << -1;
+
+    Response stall;
+    stall.behaviour = Behaviour::stall;
+    QTest::newRow("accepted, never answered") << stall << none << std::chrono::milliseconds(400ms) << false << 1;
+    Response slowHead = Response::json(newerFeed);
+    slowHead.behaviour = Behaviour::drip;
+    slowHead.dripBytes = 8;
+    slowHead.dripPause = 900ms;
+    QTest::newRow("headers slower than the time-out") << slowHead << none << std::chrono::milliseconds(400ms) << false
+                                                      << 1;
+}
+
+void TestFeedFaults::responses()
+{
+    QFETCH(Response, response);
+    QFETCH(Response, other);
+    QFETCH(std::chrono::milliseconds, timeout);
+    QFETCH(bool, offered);
+    QFETCH(int, feedRequests);
+
+    TestHttpServer host;
+    host.route(feedPath, response);
+    host.route(otherPath, other);
+    TestTlsFrontend tls(m_authority, host.port());
+    QUrl feed = tls.baseUrl();
+    feed.setPath(QString::fromLatin1(feedPath));
+
+    std::optional<AppUpdate> update;
+    check(feed, update, timeout);
+    if (QTest::currentTestFailed())
+        return;
+    if (offered) {
+        QVERIFY(update.has_value());
+        QCOMPARE(update->version, u"99.0"_s);
+        QCOMPARE(update->downloadURL, QUrl(u"https://example.com/orvane.tar.gz"_s));
+    } else {
+        QVERIFY2(!update.has_value(), qPrintable(update ? update->version : QString()));
+    }
+
+    const int count = host.requestCount(feedPath);
+    if (feedRequests == -1)
+        QVERIFY2(count > 1 && count <= 64, qPrintable(QString::number(count)));
+    else if (feedRequests == -2)
+        QVERIFY2(count >= 1 && count <= 4, qPrintable(QString::number(count)));
+    else
+        QCOMPARE(count, feedRequests);
+    // The check adds no header of its own.
+    for (const TestHttpServer::Request &request : host.requests()) {
+        QCOMPARE(request.method, QByteArray("GET"));
+        QVERIFY(!request.headers.contains("accept"));
+    }
+}
+
+void TestFeedFaults::nothingListening()
+{
+    std::optional<AppUpdate> update;
+    check(QUrl(u"https://127.0.0.1:%1/apps/erp/appcast.json"_s.arg(closedPort())), update);
+    QVERIFY(!update.has_value());
+}
+
+void TestFeedFaults::untrustedCertificate()
+{
+    // Signed by an authority nobody trusts: the handshake fails and no request is sent.
+    const TestCertificateAuthority stranger;
+    QVERIFY2(stranger.isValid(), qPrintable(stranger.error()));
+    TestHttpServer host;
+    host.route(feedPath, Response::json(newerFeed));
+    TestTlsFrontend tls(stranger, host.port());
+    QUrl feed = tls.baseUrl();
+    feed.setPath(QString::fromLatin1(feedPath));
+
+    std::optional<AppUpdate> update;
+    check(feed, update);
+    QVERIFY(!update.has_value());
+    QCOMPARE(tls.handshakes(), 0);
+    QCOMPARE(host.requestCount(feedPath), 0);
+}
+
+void TestFeedFaults::redirectToPlainHttpIsRefused()
+{
+    // The feed moves to plain http, where anybody on the way could write it.
+    TestHttpServer plain;
+    plain.route(feedPath, Response::json(newerFeed));
+    TestHttpServer host;
+    QUrl target = plain.baseUrl();
+    target.setPath(QString::fromLatin1(feedPath));
+    host.route(feedPath, redirectTo(target.toEncoded()));
+    TestTlsFrontend tls(m_authority, host.port());
+    QUrl feed = tls.baseUrl();
+    feed.setPath(QString::fromLatin1(feedPath));
+
+    std::optional<AppUpdate> update;
+    check(feed, update);
+    QVERIFY(!update.has_value());
+    QCOMPARE(host.requestCount(feedPath), 1);
+    QCOMPARE(plain.requestCount(feedPath), 0);
+}
+
+void TestFeedFaults::addressesThatAreNotHttps_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("file") << u"file:@FILE@"_s;
+    QTest::newRow("data") << u"data:application/json,@FEED@"_s;
+}
+
+void TestFeedFaults::addressesThatAreNotHttps()
+{
+    QFETCH(QString, address);
+    // A newer feed where the address points: reading it would offer an update.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(u"appcast.json"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(newerFeed);
+    file.close();
+
+    std::optional<AppUpdate> update;
+    address.replace(u"@FILE@"_s, file.fileName());
+    address.replace(u"@FEED@"_s, QString::fromLatin1(newerFeed.toPercentEncoding()));
+    check(QUrl(address), update);
+    QVERIFY(!update.has_value());
+}
+
+QTEST_GUILESS_MAIN(TestFeedFaults)
+#include "tst_feedfaults.moc"
