@@ -1,0 +1,40 @@
+// A stand-in for the application's process in the settings durability test.
+//   settings_child type <address>  assigns every prefix of <address>, one
+//                                  character more each time, as typing does,
+//                                  and prints each prefix's length after the
+//                                  assignment returned; then waits to be killed.
+//   settings_child read            prints the address a fresh start reads.
+// The settings live wherever XDG_CONFIG_HOME points.
+
+#include "net/AppSettings.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    QTextStream out(stdout);
+
+    if (arguments.value(1) == u"read"_s) {
+        AppSettings settings;
+        out << settings.baseURL() << Qt::flush;
+        return 0;
+    }
+    if (arguments.value(1) == u"type"_s && arguments.size() == 3) {
+        AppSettings settings;
+        const QString address = arguments.at(2);
+        for (qsizetype length = 1; length <= address.size(); ++length) {
+            settings.setBaseURL(address.left(length));
+            out << length << '\n' << Qt::flush;
+        }
+        return app.exec(); // until the parent kills it
+    }
+    out << "usage: settings_child type <address> | read\n" << Qt::flush;
+    return 2;
+}

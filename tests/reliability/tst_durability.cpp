@@ -1,0 +1,143 @@
+// Nothing the user typed is lost, and no state of the settings file stops the
+// application: the address survives the process being killed right after an
+// assignment, and a damaged or unwritable store falls back to the default
+// without a crash.
+
+#include "TestSettings.h"
+
+#include "net/AppSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString address = u"https://erp.example.com:8443/tenants/acme"_s;
+
+QProcessEnvironment childEnvironment(const QString &configHome)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, configHome);
+    return environment;
+}
+
+QString readInFreshProcess(const QString &configHome)
+{
+    QProcess reader;
+    reader.setProcessEnvironment(childEnvironment(configHome));
+    reader.start(QStringLiteral(SETTINGS_CHILD), {u"read"_s});
+    if (!reader.waitForFinished(30'000) || reader.exitCode() != 0)
+        return u"(the reading process failed)"_s;
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestDurability : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addressSurvivesKill_data();
+    void addressSurvivesKill();
+    void damagedFileStartsWithDefault_data();
+    void damagedFileStartsWithDefault();
+    void unwritableStoreKeepsWorkingInMemory();
+};
+
+void TestDurability::addressSurvivesKill_data()
+{
+    QTest::addColumn<int>("killAfter"); // assignments reported before the kill
+    QTest::newRow("first keystroke") << 1;
+    QTest::newRow("midway") << int(address.size() / 2);
+    QTest::newRow("whole address") << int(address.size());
+    // Somewhere random, a different place on every run.
+    QTest::newRow("random") << int(QRandomGenerator::global()->bounded(1, int(address.size()) + 1));
+}
+
+void TestDurability::addressSurvivesKill()
+{
+    QFETCH(int, killAfter);
+    QTemporaryDir configHome;
+    QVERIFY(configHome.isValid());
+
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment(configHome.path()));
+    child.start(QStringLiteral(SETTINGS_CHILD), {u"type"_s, address});
+    QVERIFY2(child.waitForStarted(30'000), qPrintable(child.errorString()));
+
+    // Wait until the child reports that the assignment of `killAfter` characters returned.
+    int reported = 0;
+    while (reported < killAfter) {
+        if (!child.canReadLine())
+            QVERIFY2(child.waitForReadyRead(30'000), "the child stopped reporting");
+        while (child.canReadLine())
+            reported = child.readLine().trimmed().toInt();
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(30'000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    // The store holds at least what was reported, and nothing but a prefix of
+    // what was typed: never a torn or empty value.
+    const QString stored = readInFreshProcess(configHome.path());
+    QVERIFY2(address.startsWith(stored) && stored.size() >= reported,
+             qPrintable(u"stored \"%1\" after %2 reported"_s.arg(stored).arg(reported)));
+}
+
+void TestDurability::damagedFileStartsWithDefault_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QByteArray random(4096, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    QTest::newRow("random bytes") << random;
+    QTest::newRow("zeros") << QByteArray(4096, '\0');
+    QTest::newRow("a value that is a list") << QByteArray("[General]\nerpBaseURL=a, b, c\n");
+}
+
+void TestDurability::damagedFileStartsWithDefault()
+{
+    QFETCH(QByteArray, content);
+    TestSettings settings;
+    QVERIFY(QDir().mkpath(QFileInfo(settings.filePath()).path()));
+    QFile file(settings.filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    AppSettings store;
+    QCOMPARE(store.baseURL(), AppSettings::defaultBaseURL());
+
+    // The next assignment is kept, and a fresh start reads it back.
+    store.setBaseURL(address);
+    QCOMPARE(store.baseURL(), address);
+    QCOMPARE(AppSettings().baseURL(), address);
+}
+
+void TestDurability::unwritableStoreKeepsWorkingInMemory()
+{
+    // A directory where the file should be: no write can succeed, whoever runs the test.
+    TestSettings settings;
+    QVERIFY(QDir().mkpath(settings.filePath()));
+
+    AppSettings store;
+    QCOMPARE(store.baseURL(), AppSettings::defaultBaseURL());
+    QSignalSpy announced(&store, &AppSettings::objectWillChange);
+    for (qsizetype length = 1; length <= address.size(); ++length)
+        store.setBaseURL(address.left(length));
+    QCOMPARE(announced.count(), address.size());
+    QCOMPARE(store.baseURL(), address);
+    QVERIFY(QFileInfo(settings.filePath()).isDir());
+}
+
+QTEST_GUILESS_MAIN(TestDurability)
+#include "tst_durability.moc"
