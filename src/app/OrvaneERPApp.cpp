@@ -36,6 +36,7 @@ void OrvaneERPApp::show()
         Style::applyAccent(palette);
         m_window->setPalette(palette);
         m_window->resize(defaultWindowSize);
+        m_window->setWindowIcon(QApplication::windowIcon());
 
         auto *quit = new QShortcut(QKeySequence::Quit, m_window);
         quit->setContext(Qt::ApplicationShortcut);
@@ -49,6 +50,15 @@ void OrvaneERPApp::show()
         });
     }
     m_window->show();
+}
+
+void OrvaneERPApp::activate()
+{
+    show();
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 void OrvaneERPApp::startupLoad()

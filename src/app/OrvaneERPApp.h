@@ -30,6 +30,9 @@ public:
 
     // Opens the main window at its default size.
     void show();
+    // Brings the main window forward (opening it again if it was closed),
+    // as another start of the application asks.
+    void activate();
 
 private:
     void startupLoad();

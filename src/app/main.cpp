@@ -1,11 +1,44 @@
 #include "app/OrvaneERPApp.h"
+#include "app/SingleInstance.h"
+#include "app/Translations.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QSettings>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    // The window's class (its instance part) carries the application id, so
+    // that desktops match the window to its desktop entry.
+    if (!qEnvironmentVariableIsSet("RESOURCE_NAME"))
+        qputenv("RESOURCE_NAME", "com.orvane.ERP");
+
     QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(u"com.orvane.ERP"_s);
+    QApplication::setWindowIcon(QIcon(u":/app/com.orvane.ERP.svg"_s));
+    Translations::install();
+
+    // One process per settings file: a second start brings the running
+    // window forward instead.
+    SingleInstance instance(SingleInstance::keyForSettingsFile(QSettings(u"Orvane"_s, u"Orvane ERP"_s).fileName()));
+    switch (instance.start()) {
+    case SingleInstance::Role::primary:
+        break;
+    case SingleInstance::Role::secondary:
+        return 0;
+    case SingleInstance::Role::unreachable:
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QCoreApplication::translate("main", "Orvane ERP is already running but does not respond. "
+                                                                    "Close it and start it again.")));
+        return 1;
+    }
+
     OrvaneERPApp app;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, &OrvaneERPApp::activate);
     app.show();
     return application.exec();
 }

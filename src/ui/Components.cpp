@@ -66,6 +66,9 @@ MetricCard::MetricCard(Metric metric, QWidget *parent)
         detail->setObjectName(u"metricDetail"_s);
         stack->addWidget(detail);
     }
+    // Assistive technology reads the figure as one: label and value, then the detail.
+    setAccessibleName(m_metric.label + u": "_s + m_metric.value);
+    setAccessibleDescription(m_metric.detail.value_or(QString()));
 
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     policy.setHeightForWidth(true);
@@ -249,6 +252,17 @@ FeedRow::FeedRow(FeedItem item, QWidget *parent)
     , m_item(std::move(item))
 {
     setObjectName(u"feedRow"_s);
+    // The row paints its texts itself, so it names them for assistive technology.
+    setAccessibleName(m_item.title);
+    QStringList details;
+    if (m_item.unread.value_or(false))
+        details << tr("Unread");
+    details << m_item.subtitle;
+    for (const std::optional<QString> &text : {m_item.meta, m_item.badge}) {
+        if (text && !text->isEmpty())
+            details << *text;
+    }
+    setAccessibleDescription(details.join(u", "_s));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -301,6 +315,8 @@ OfflineBanner::OfflineBanner(QWidget *parent)
     auto *label = new StyledLabel(text(), TextStyle::caption, this);
     label->setObjectName(u"offlineBannerText"_s);
     row->addWidget(label, 1);
+    setAccessibleName(text());
+    setAccessibleDescription(tr("The backend could not be reached. The details are in Settings."));
 
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     policy.setHeightForWidth(true);

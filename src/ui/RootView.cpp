@@ -70,6 +70,15 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
         auto *shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, this, &RootView::refresh);
     }
+    // Ctrl+1 to Ctrl+6 choose the sidebar's rows, Ctrl+, the settings.
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + row)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, row] { chooseRow(row); });
+    }
+    auto *settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    connect(settings, &QShortcut::activated, this, [this] { chooseRow(m_sidebar->count() - 1); });
+    // The keyboard moves from the places to the toolbar to the shown screen.
+    setTabOrder(m_sidebar, m_refreshButton);
 
     updateIcons();
     // Until a row is chosen the detail area shows the dashboard.
@@ -95,6 +104,8 @@ QWidget *RootView::makeSidebar()
 
     m_sidebar = new QListWidget(sidebar);
     m_sidebar->setObjectName(u"sidebar"_s);
+    m_sidebar->setAccessibleName(tr("Places"));
+    m_sidebar->setAccessibleDescription(tr("Choose what the window shows: the dashboard, a section or the settings"));
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sidebar->setIconSize(QSize(18, 18));
@@ -146,6 +157,7 @@ QWidget *RootView::makeToolbar()
     m_busy->setTextVisible(false);
     m_busy->setFixedSize(56, 6);
     m_busy->hide();
+    m_busy->setAccessibleName(tr("Loading"));
     row->addWidget(m_busy);
 
     m_refreshButton = new QToolButton(bar);
@@ -154,6 +166,7 @@ QWidget *RootView::makeToolbar()
     m_refreshButton->setAutoRaise(true);
     m_refreshButton->setToolTip(tr("Refresh (F5)"));
     m_refreshButton->setAccessibleName(tr("Refresh"));
+    m_refreshButton->setAccessibleDescription(tr("Loads the data from the backend again"));
     connect(m_refreshButton, &QToolButton::clicked, this, &RootView::refresh);
     row->addWidget(m_refreshButton);
     return bar;
@@ -177,6 +190,12 @@ void RootView::showDestination(const QString &destination)
     m_screen = screen;
     m_detailLayout->addWidget(m_screen, 1);
     updateChrome();
+}
+
+void RootView::chooseRow(int row)
+{
+    m_sidebar->setCurrentRow(row);
+    m_sidebar->setFocus(Qt::ShortcutFocusReason);
 }
 
 void RootView::updateChrome()

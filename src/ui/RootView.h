@@ -17,7 +17,9 @@ class Screen;
 // (Dashboard, the four sections, Settings) beside a detail area that shows the
 // chosen place's screen, the dashboard until a row is chosen. Above the
 // detail area a slim toolbar shows the screen's title and, for screens that
-// offer it, the refresh control (also on F5 and Ctrl+R).
+// offer it, the refresh control (also on F5 and Ctrl+R). Ctrl+1 to Ctrl+6
+// choose the sidebar's rows and Ctrl+, the settings; the arrow keys move
+// through the sidebar.
 //
 // The shell keeps nothing but the widgets: the chosen row is the list's
 // selection, and every screen reads the one shared application state.
@@ -48,6 +50,7 @@ private:
     QWidget *makeSidebar();
     QWidget *makeToolbar();
     void showDestination(const QString &destination);
+    void chooseRow(int row);
     void setRefreshing(bool refreshing);
     void updateChrome();
     void updateIcons();

@@ -45,6 +45,9 @@ UpdateBanner::UpdateBanner(AppUpdate update, OpenURL openURL, QWidget *parent)
         column->addWidget(notes);
     }
     row->addLayout(column, 1);
+    setAccessibleName(title->text());
+    setAccessibleDescription(m_update.notes.isEmpty() ? tr("A newer version of the application is available.")
+                                                      : m_update.notes);
 
     // The link is chosen once, when the banner is built.
     if (const std::optional<QUrl> link = m_update.downloadLink()) {
@@ -53,6 +56,7 @@ UpdateBanner::UpdateBanner(AppUpdate update, OpenURL openURL, QWidget *parent)
         download->setProperty("prominent", true);
         download->setCursor(Qt::PointingHandCursor);
         download->setDefault(true);
+        download->setAccessibleDescription(tr("Opens the download of version %1 in the browser").arg(m_update.version));
         download->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
                                 u" padding: 5px 14px; font-weight: 600; }"
                                 u"QPushButton:hover { background: %2; }"

@@ -1,0 +1,81 @@
+// The sample backend as the README uses it: started as a process, it serves
+// its bundled snapshot to the application's real load, on loopback only.
+
+#include "TestSettings.h"
+
+#include "app/AppViewModel.h"
+#include "net/AppSettings.h"
+
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+class TestSampleBackend : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void servesTheSampleToTheApplication();
+    void badArgumentsAreRefused_data();
+    void badArgumentsAreRefused();
+};
+
+void TestSampleBackend::servesTheSampleToTheApplication()
+{
+    QProcess backend;
+    backend.setProcessChannelMode(QProcess::SeparateChannels);
+    backend.start(QStringLiteral(SAMPLE_BACKEND), {u"--port"_s, u"0"_s});
+    QVERIFY(backend.waitForStarted(10'000));
+    QDeadlineTimer deadline(15'000);
+    while (!backend.canReadLine() && !deadline.hasExpired() && backend.state() == QProcess::Running)
+        backend.waitForReadyRead(200);
+    const QString banner = QString::fromUtf8(backend.readLine());
+    const QRegularExpressionMatch match = QRegularExpression(u"at (http://127\\.0\\.0\\.1:\\d+)/api/v1/snapshot"_s).match(banner);
+    QVERIFY2(match.hasMatch(), qPrintable(banner + QString::fromUtf8(backend.readAllStandardError())));
+
+    TestSettings settings;
+    QNetworkAccessManager session;
+    // No update feed is reachable at this address: the check finds nothing.
+    AppViewModel viewModel(AppViewModel::Services{
+        &session, std::chrono::seconds(10), {QUrl(match.captured(1) + u"/feed.json"_s), &session, std::chrono::seconds(10)}});
+    viewModel.settings().setBaseURL(match.captured(1));
+    QCoro::waitFor(viewModel.load());
+
+    QVERIFY2(!viewModel.isOffline(), qPrintable(viewModel.errorMessage().value_or(QString())));
+    QCOMPARE(viewModel.snapshot().ownerName, u"Harbour Lane Supplies"_s);
+    QCOMPARE(viewModel.snapshot().items.size(), 9);
+
+    backend.terminate();
+    QVERIFY(backend.waitForFinished(10'000));
+}
+
+void TestSampleBackend::badArgumentsAreRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("port not a number") << QStringList{u"--port"_s, u"http"_s} << u"the port must be a number"_s;
+    QTest::newRow("port too large") << QStringList{u"--port"_s, u"70000"_s} << u"the port must be a number"_s;
+    QTest::newRow("missing file") << QStringList{u"--port"_s, u"0"_s, u"/nonexistent/snapshot.json"_s}
+                                  << u"cannot read /nonexistent/snapshot.json"_s;
+    QTest::newRow("two files") << QStringList{u"a.json"_s, u"b.json"_s} << u"at most one file"_s;
+}
+
+void TestSampleBackend::badArgumentsAreRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QProcess backend;
+    backend.start(QStringLiteral(SAMPLE_BACKEND), arguments);
+    QVERIFY(backend.waitForFinished(10'000));
+    QVERIFY(backend.exitCode() != 0);
+    const QString error = QString::fromUtf8(backend.readAllStandardError());
+    QVERIFY2(error.contains(message), qPrintable(error));
+}
+
+QTEST_GUILESS_MAIN(TestSampleBackend)
+#include "tst_samplebackend.moc"

@@ -1,0 +1,127 @@
+// The interface in German: fixed texts come from the catalogues the program
+// carries (and Qt's own), texts from data are shown as they came.
+
+#include "StateFixture.h"
+
+#include "app/Translations.h"
+#include "model/DemoData.h"
+#include "ui/Components.h"
+#include "ui/RootView.h"
+#include "ui/SettingsView.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QXmlStreamReader>
+
+using namespace Qt::StringLiterals;
+
+class TestTranslations : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void germanInterfaceKeepsDataVerbatim();
+    void qtsOwnTextsAreGermanToo();
+    void englishNeedsNoCatalogue();
+    void germanCatalogueIsComplete();
+};
+
+void TestTranslations::init()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QVERIFY(Translations::install(QLocale(QLocale::German, QLocale::Germany)));
+}
+
+void TestTranslations::cleanup()
+{
+    QLocale::setDefault(QLocale::c());
+    Translations::install(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestTranslations::germanInterfaceKeepsDataVerbatim()
+{
+    StateFixture state;
+    state.failSnapshot();
+    state.load();
+    RootView root(state.viewModel(), {});
+    root.resize(1000, 680);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+
+    auto *sidebar = root.findChild<QListWidget *>(u"sidebar"_s);
+    QCOMPARE(sidebar->item(0)->text(), u"Übersicht"_s);
+    // The sections and the application keep their names.
+    QCOMPARE(sidebar->item(1)->text(), u"Orders"_s);
+    QCOMPARE(sidebar->item(4)->text(), u"Vendors"_s);
+    QCOMPARE(sidebar->item(5)->text(), u"Einstellungen"_s);
+
+    auto *banner = root.findChild<QLabel *>(u"offlineBannerText"_s);
+    QVERIFY(banner);
+    QCOMPARE(banner->text(), u"Offline – Beispieldaten werden angezeigt. Starten Sie das Backend zum Synchronisieren."_s);
+
+    // The snapshot's texts are shown exactly as they are.
+    const AppSnapshot demo = DemoData::snapshot();
+    QStringList labels;
+    for (QLabel *label : root.findChildren<QLabel *>())
+        labels << label->text();
+    QVERIFY(labels.contains(demo.headline));
+    QVERIFY(labels.contains(demo.metrics.first().value));
+    const QList<FeedRow *> rows = root.findChildren<FeedRow *>();
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.first()->item().title, demo.items.first().title);
+
+    sidebar->setCurrentRow(5);
+    auto *settings = qobject_cast<SettingsView *>(root.currentScreen());
+    QVERIFY(settings);
+    QCOMPARE(settings->findChild<QPushButton *>(u"reconnectButton"_s)->text(), u"Neu verbinden"_s);
+    QCOMPARE(settings->findChild<QLabel *>(u"connectionValueLabel"_s)->text(), u"Offline (Demo)"_s);
+    // The failure's message is a fixed text as well.
+    QVERIFY2(settings->findChild<QLabel *>(u"detailValueLabel"_s)->text().contains(u"Orvane-ERP-Server"_s),
+             qPrintable(settings->findChild<QLabel *>(u"detailValueLabel"_s)->text()));
+}
+
+void TestTranslations::qtsOwnTextsAreGermanToo()
+{
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), u"&Rückgängig"_s);
+}
+
+void TestTranslations::englishNeedsNoCatalogue()
+{
+    QVERIFY(!Translations::install(QLocale(QLocale::English, QLocale::UnitedKingdom)));
+    QCOMPARE(QCoreApplication::translate("RootView", "Settings"), u"Settings"_s);
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), u"&Undo"_s);
+}
+
+void TestTranslations::germanCatalogueIsComplete()
+{
+    QFile file(QStringLiteral(GERMAN_CATALOGUE));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QString source;
+    QStringList untranslated;
+    int messages = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"source") {
+            source = xml.readElementText();
+        } else if (xml.name() == u"translation") {
+            const QString type = xml.attributes().value(u"type"_s).toString();
+            const QString text = xml.readElementText();
+            ++messages;
+            if (type == u"unfinished"_s || text.isEmpty())
+                untranslated << source;
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(messages > 20);
+    QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(u" | "_s)));
+}
+
+QTEST_MAIN(TestTranslations)
+#include "tst_translations.moc"

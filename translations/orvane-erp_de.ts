@@ -1,0 +1,199 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>APIClientError</name>
+    <message>
+        <source>The Orvane ERP server returned status %1.</source>
+        <translation>Der Orvane-ERP-Server hat mit Status %1 geantwortet.</translation>
+    </message>
+    <message>
+        <source>The Orvane ERP server address is invalid.</source>
+        <translation>Die Adresse des Orvane-ERP-Servers ist ungültig.</translation>
+    </message>
+    <message>
+        <source>The Orvane ERP server returned an unreadable response.</source>
+        <translation>Der Orvane-ERP-Server hat eine unlesbare Antwort geliefert.</translation>
+    </message>
+    <message>
+        <source>The Orvane ERP server did not respond in time.</source>
+        <translation>Der Orvane-ERP-Server hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>The Orvane ERP server sent data that can&apos;t be read: %1</source>
+        <translation>Der Orvane-ERP-Server hat Daten gesendet, die nicht gelesen werden können: %1</translation>
+    </message>
+</context>
+<context>
+    <name>FeedRow</name>
+    <message>
+        <source>Unread</source>
+        <translation>Ungelesen</translation>
+    </message>
+</context>
+<context>
+    <name>HttpExchange</name>
+    <message>
+        <source>The connection closed before the whole answer arrived.</source>
+        <translation>Die Verbindung wurde geschlossen, bevor die vollständige Antwort eingetroffen ist.</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineBanner</name>
+    <message>
+        <source>Offline — showing sample data. Start the backend to sync.</source>
+        <translation>Offline – Beispieldaten werden angezeigt. Starten Sie das Backend zum Synchronisieren.</translation>
+    </message>
+    <message>
+        <source>The backend could not be reached. The details are in Settings.</source>
+        <translation>Das Backend war nicht erreichbar. Einzelheiten finden Sie in den Einstellungen.</translation>
+    </message>
+</context>
+<context>
+    <name>RootView</name>
+    <message>
+        <source>Dashboard</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Refresh (F5)</source>
+        <translation>Aktualisieren (F5)</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Places</source>
+        <translation>Bereiche</translation>
+    </message>
+    <message>
+        <source>Choose what the window shows: the dashboard, a section or the settings</source>
+        <translation>Wählen Sie, was das Fenster zeigt: die Übersicht, einen Bereich oder die Einstellungen</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>Wird geladen</translation>
+    </message>
+    <message>
+        <source>Loads the data from the backend again</source>
+        <translation>Lädt die Daten erneut vom Backend</translation>
+    </message>
+</context>
+<context>
+    <name>SectionView</name>
+    <message>
+        <source>No %1s yet</source>
+        <translation>Noch keine %1s</translation>
+    </message>
+    <message>
+        <source>New %1s will appear here.</source>
+        <translation>Neue %1s erscheinen hier.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>Updates</source>
+        <translation>Aktualisierungen</translation>
+    </message>
+    <message>
+        <source>Current version</source>
+        <translation>Aktuelle Version</translation>
+    </message>
+    <message>
+        <source>Latest</source>
+        <translation>Neueste</translation>
+    </message>
+    <message>
+        <source>You&apos;re up to date.</source>
+        <translation>Sie verwenden die neueste Version.</translation>
+    </message>
+    <message>
+        <source>Check for updates</source>
+        <translation>Nach Aktualisierungen suchen</translation>
+    </message>
+    <message>
+        <source>Backend</source>
+        <translation>Backend</translation>
+    </message>
+    <message>
+        <source>Base URL</source>
+        <translation>Basis-URL</translation>
+    </message>
+    <message>
+        <source>Reset to default</source>
+        <translation>Auf Standard zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reconnect</source>
+        <translation>Neu verbinden</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>Verbindung</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>App</source>
+        <translation>App</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Offline (demo)</source>
+        <translation>Offline (Demo)</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateBanner</name>
+    <message>
+        <source>Update available — v</source>
+        <translation>Aktualisierung verfügbar – v</translation>
+    </message>
+    <message>
+        <source>A newer version of the application is available.</source>
+        <translation>Eine neuere Version der Anwendung ist verfügbar.</translation>
+    </message>
+    <message>
+        <source>Opens the download of version %1 in the browser</source>
+        <translation>Öffnet den Download von Version %1 im Browser</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Orvane ERP is already running but does not respond. Close it and start it again.</source>
+        <translation>Orvane ERP läuft bereits, reagiert aber nicht. Beenden Sie es und starten Sie es erneut.</translation>
+    </message>
+</context>
+</TS>
