@@ -4,7 +4,6 @@
 #include <QStringList>
 
 #include <charconv>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -125,6 +124,25 @@ size_t hashText(std::string_view text)
 }
 
 constexpr size_t longestPooledText = 32;
+
+// Keys and pooled texts are short: a plain loop beats a call to the library.
+bool sameBytes(const char *a, const char *b, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+bool hasUnderscore(std::string_view key)
+{
+    for (char c : key) {
+        if (c == '_')
+            return true;
+    }
+    return false;
+}
 constexpr size_t mostPooledTexts = 4096;
 
 } // namespace
@@ -165,7 +183,7 @@ QString *TextPool::find(std::string_view text, size_t hash)
         Slot &slot = m_slots[i];
         if (!slot.used)
             return nullptr;
-        if (size_t(slot.key.size()) == text.size() && std::memcmp(slot.key.constData(), text.data(), text.size()) == 0)
+        if (size_t(slot.key.size()) == text.size() && sameBytes(slot.key.constData(), text.data(), text.size()))
             return &slot.value;
     }
 }
@@ -285,14 +303,15 @@ bool Record::open(simdjson::dom::element element)
         // Most keys have no underscore and are compared as they are.
         std::string converted;
         std::string_view name = key;
-        if (key.find('_') != std::string_view::npos) {
+        if (hasUnderscore(key)) {
             converted = convertFromSnakeCase(key);
             name = converted;
         }
         for (size_t i = 0; i < m_keyNames.size(); ++i) {
             const std::string_view candidate = m_keyNames[i];
             // Length and first letter rule out most names without a comparison.
-            if (candidate.size() == name.size() && (name.empty() || candidate[0] == name[0]) && candidate == name) {
+            if (candidate.size() == name.size() && (name.empty() || candidate[0] == name[0])
+                && sameBytes(candidate.data(), name.data(), name.size())) {
                 // When two keys convert to the same name, the later one counts.
                 m_values[i] = field.value;
                 m_present[i] = true;
