@@ -21,6 +21,47 @@ struct DeleteLater
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
+// Exchanges still waiting for their answer. When the application quits, or is
+// torn down without its loop quitting, each of them is aborted while the
+// session still lives: every operation waiting on one then finishes instead
+// of staying suspended for good, and requests made after that fail at once.
+// Used on the UI thread only, like the session.
+struct Pending
+{
+    QList<QPointer<QNetworkReply>> replies;
+    bool closing = false;
+    bool hooked = false;
+};
+
+Pending &pending()
+{
+    static Pending state;
+    return state;
+}
+
+void abortPending()
+{
+    Pending &state = pending();
+    state.closing = true;
+    const auto replies = std::exchange(state.replies, {});
+    for (const QPointer<QNetworkReply> &reply : replies) {
+        if (reply && reply->isRunning())
+            reply->abort();
+    }
+}
+
+void watch(QNetworkReply *reply)
+{
+    Pending &state = pending();
+    if (!state.hooked) {
+        state.hooked = true;
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &abortPending);
+        qAddPostRoutine(&abortPending);
+    }
+    state.replies.removeIf([](const QPointer<QNetworkReply> &r) { return !r || r->isFinished(); });
+    state.replies.append(reply);
+}
+
 bool failedBeforeHttp(QNetworkReply::NetworkError error)
 {
     // Connection and proxy problems: 1-199 in QNetworkReply's numbering.
@@ -66,7 +107,7 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
     const QString scheme = request.url().scheme().toLower();
     if (scheme != u"http"_s && scheme != u"https"_s)
         co_return APIClientError::invalidResponse();
-    if (!session)
+    if (!session || pending().closing)
         co_return TransportError{QNetworkReply::OperationCanceledError, u"The network is not available."_s, false};
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(session->get(request));
@@ -84,12 +125,16 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
     // copy a whole large document.
     raw->setReadBufferSize(bodyPiece);
     QObject::connect(raw, &QIODevice::readyRead, raw, [raw, body] { appendAvailable(*raw, *body); });
+    if (QCoreApplication::instance())
+        watch(raw);
 
     co_await raw;
 
     const QNetworkReply::NetworkError error = raw->error();
     if (failedBeforeHttp(error)) {
-        co_return TransportError{error, raw->errorString(), error == QNetworkReply::OperationCanceledError};
+        // Aborted because the application is closing: no time-out.
+        const bool timedOut = error == QNetworkReply::OperationCanceledError && !pending().closing;
+        co_return TransportError{error, raw->errorString(), timedOut};
     }
     const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) {

@@ -1,0 +1,70 @@
+// Quitting while the backend and the update host keep the client waiting:
+// every waiting operation finishes as the application quits, so nothing is
+// left suspended (the sanitizer build checks for what would leak), and
+// nothing new is sent once the application is closing.
+//
+// Quitting is final for the process, so this is the only test here.
+
+#include "TestHttpServer.h"
+#include "TestSettings.h"
+
+#include "app/AppViewModel.h"
+#include "net/AppSettings.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+class TestShutdown : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void quitDuringFetchAndFeedCheck();
+};
+
+void TestShutdown::quitDuringFetchAndFeedCheck()
+{
+    TestSettings settings;
+    TestHttpServer server;
+    TestHttpServer::Response stall;
+    stall.behaviour = TestHttpServer::Behaviour::stall;
+    server.route("/api/v1/snapshot", stall);
+    server.route("/apps/erp/appcast.json", stall);
+    QUrl feed = server.baseUrl();
+    feed.setPath(u"/apps/erp/appcast.json"_s);
+
+    QNetworkAccessManager session;
+    // Time-outs far beyond the test's own: only quitting can end these waits.
+    AppViewModel viewModel(AppViewModel::Services{&session, 600s, {feed, &session, 600s}});
+    viewModel.settings().setBaseURL(server.baseUrl().toString());
+
+    auto load = viewModel.load();
+    auto check = viewModel.checkForUpdates();
+    QSignalSpy received(&server, &TestHttpServer::requestReceived);
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, 10'000);
+    QVERIFY(viewModel.isLoading());
+
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+
+    // Both waits ended with the loop: the load fell back to the demo state and
+    // ran its own update check, which was refused without reaching the host.
+    QVERIFY(!viewModel.isLoading());
+    QVERIFY(viewModel.isOffline());
+    QVERIFY(viewModel.didCheckUpdates());
+    QCOMPARE(viewModel.update(), std::nullopt);
+    QCOMPARE(server.requestCount("/apps/erp/appcast.json"), 1);
+    QVERIFY(load.isReady());
+    QVERIFY(check.isReady());
+}
+
+QTEST_GUILESS_MAIN(TestShutdown)
+#include "tst_shutdown.moc"
