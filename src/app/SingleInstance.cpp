@@ -62,8 +62,12 @@ SingleInstance::Role SingleInstance::start(int timeoutMs)
     // Only a lock whose process is gone is stale, however old it is.
     m_lock->setStaleLockTime(0);
     do {
-        if (m_lock->tryLock(0))
-            return listen() ? Role::primary : Role::unreachable;
+        // Holding the lock makes this the one process, even in the unlikely
+        // case that its socket cannot be set up (later starts then say so).
+        if (m_lock->tryLock(0)) {
+            listen();
+            return Role::primary;
+        }
         // Without a usable runtime directory there is nothing to coordinate
         // through; the application still starts rather than not at all.
         if (m_lock->error() != QLockFile::LockFailedError)

@@ -1,4 +1,4 @@
-// render-screens OUTPUT_DIR [--dark]
+// render-screens OUTPUT_DIR [--dark] [--scale=FACTOR]
 //
 // Renders the window's screens from the real widgets in a set of states
 // (online with a fixture snapshot, offline with the demo data, an update on
@@ -104,13 +104,31 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A high-density screen: the whole window drawn at FACTOR device pixels
+    // per point, as on a 2x or fractional display. Must be known before the
+    // application starts.
+    QByteArray scale;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument.startsWith("--scale="))
+            scale = argument.mid(8);
+    }
+    if (!scale.isEmpty()) {
+        bool valid = false;
+        const double factor = scale.toDouble(&valid);
+        if (!valid || factor < 0.5 || factor > 4) {
+            std::fputs("render-screens: --scale takes a factor from 0.5 to 4\n", stderr);
+            return 2;
+        }
+        qputenv("QT_SCALE_FACTOR", scale);
+    }
     QApplication app(argc, argv);
 
     const QStringList args = app.arguments().mid(1);
     const bool dark = args.contains(u"--dark"_s);
     const QStringList paths = QStringList(args).filter(QRegularExpression(u"^[^-]"_s));
     if (paths.size() != 1) {
-        std::fputs("usage: render-screens OUTPUT_DIR [--dark]\n", stderr);
+        std::fputs("usage: render-screens OUTPUT_DIR [--dark] [--scale=FACTOR]\n", stderr);
         return 2;
     }
     const QDir out(paths.first());
@@ -137,7 +155,9 @@ int main(int argc, char *argv[])
          R"({"version": "1.2.0", "notes": "Faster section lists, a dark look that follows the system, and fixes for the Finance screen.", "download_url": "https://downloads.orvane.example/erp/orvane-erp-1.2.0.tar.gz"})"},
     });
 
-    const QString suffix = dark ? u"-dark"_s : QString();
+    QString suffix = dark ? u"-dark"_s : QString();
+    if (!scale.isEmpty())
+        suffix += u'-' + QString::fromLatin1(scale) + u'x';
     const QList<State> states = {
         {u"online"_s, u""_s, u"/none"_s},
         {u"offline"_s, u"/unreachable"_s, u"/none"_s},
