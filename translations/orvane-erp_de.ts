@@ -173,6 +173,26 @@
         <source>Connected</source>
         <translation>Verbunden</translation>
     </message>
+    <message>
+        <source>Opens the download of the newer version in the browser</source>
+        <translation>Öffnet den Download der neueren Version im Browser</translation>
+    </message>
+    <message>
+        <source>Looks for a newer version now</source>
+        <translation>Sucht jetzt nach einer neueren Version</translation>
+    </message>
+    <message>
+        <source>The address of the Orvane ERP backend</source>
+        <translation>Die Adresse des Orvane-ERP-Backends</translation>
+    </message>
+    <message>
+        <source>Puts back the default address</source>
+        <translation>Stellt die Standardadresse wieder her</translation>
+    </message>
+    <message>
+        <source>Loads the data again from the address above</source>
+        <translation>Lädt die Daten erneut von der obigen Adresse</translation>
+    </message>
 </context>
 <context>
     <name>UpdateBanner</name>

@@ -115,6 +115,12 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     backendForm->addRow(tr("Base URL"), m_baseURLField);
     auto *resetButton = addButtonRow(backendForm, tr("Reset to default"), u"resetButton"_s);
     auto *reconnectButton = addButtonRow(backendForm, tr("Reconnect"), u"reconnectButton"_s);
+    // What each control does, for assistive technology.
+    m_downloadButton->setAccessibleDescription(tr("Opens the download of the newer version in the browser"));
+    checkButton->setAccessibleDescription(tr("Looks for a newer version now"));
+    m_baseURLField->setAccessibleDescription(tr("The address of the Orvane ERP backend"));
+    resetButton->setAccessibleDescription(tr("Puts back the default address"));
+    reconnectButton->setAccessibleDescription(tr("Loads the data again from the address above"));
 
     // Status
     m_statusForm = addGroup(column, tr("Status"), u"statusGroup"_s);
