@@ -147,9 +147,11 @@ void BM_DashboardPreviews(benchmark::State &state)
     }
 }
 
+// Throughput is reckoned in processor time: every contender is single-threaded,
+// and waiting for a core on a busy machine is nobody's work.
 void sizes(benchmark::internal::Benchmark *b)
 {
-    b->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
