@@ -4,9 +4,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
-#include <qcoro/qcoronetworkreply.h>
 #include <simdjson.h>
 
+#include <coroutine>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -15,10 +15,16 @@ namespace {
 
 // Replies are released on the next turn of the event loop: deleting one that
 // its time-out aborted, from inside the coroutine that awaited it, crashes
-// QCoro 0.8 when the next request follows.
-struct DeleteLater
+// QCoro 0.8 when the next request follows. One its session already deleted
+// needs no release.
+struct ReleaseLater
 {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+    QPointer<QNetworkReply> reply;
+    ~ReleaseLater()
+    {
+        if (reply)
+            reply->deleteLater();
+    }
 };
 
 // Exchanges still waiting for their answer. When the application quits, or is
@@ -30,6 +36,7 @@ struct Pending
 {
     QList<QPointer<QNetworkReply>> replies;
     bool closing = false;
+    int abandoned = 0; // operations resumed from inside a dying session
     bool hooked = false;
 };
 
@@ -61,6 +68,44 @@ void watch(QNetworkReply *reply)
     state.replies.removeIf([](const QPointer<QNetworkReply> &r) { return !r || r->isFinished(); });
     state.replies.append(reply);
 }
+
+// Resumes the waiting operation when the reply has finished, or when it is
+// destroyed unfinished: a session deletes its replies without finishing them
+// when it goes away, and a wait on `finished` alone would never end then.
+class Finished
+{
+public:
+    explicit Finished(QNetworkReply *reply)
+        : m_reply(reply)
+    {
+    }
+
+    bool await_ready() const { return !m_reply || m_reply->isFinished(); }
+
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        auto resumed = std::make_shared<bool>(false);
+        QNetworkReply *reply = m_reply;
+        QObject::connect(reply, &QNetworkReply::finished, reply, [waiting, resumed] {
+            if (!std::exchange(*resumed, true))
+                waiting.resume();
+        });
+        QObject::connect(reply, &QObject::destroyed, [waiting, resumed] {
+            if (std::exchange(*resumed, true))
+                return;
+            // The session is in the middle of its teardown: nothing the
+            // resumed operation asks for next may reach it.
+            ++pending().abandoned;
+            waiting.resume();
+            --pending().abandoned;
+        });
+    }
+
+    void await_resume() const {}
+
+private:
+    QPointer<QNetworkReply> m_reply;
+};
 
 bool failedBeforeHttp(QNetworkReply::NetworkError error)
 {
@@ -107,12 +152,12 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
     const QString scheme = request.url().scheme().toLower();
     if (scheme != u"http"_s && scheme != u"https"_s)
         co_return APIClientError::invalidResponse();
-    if (!session || pending().closing)
+    if (!session || pending().closing || pending().abandoned > 0)
         co_return TransportError{QNetworkReply::OperationCanceledError, u"The network is not available."_s, false};
 
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(session->get(request));
+    const ReleaseLater reply{session->get(request)};
     auto body = std::make_shared<QByteArray>();
-    QNetworkReply *raw = reply.get();
+    QNetworkReply *raw = reply.reply;
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, body] {
         bool ok = false;
         const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
@@ -128,7 +173,9 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
     if (QCoreApplication::instance())
         watch(raw);
 
-    co_await raw;
+    co_await Finished(raw);
+    if (!reply.reply)
+        co_return TransportError{QNetworkReply::OperationCanceledError, u"The network is not available."_s, false};
 
     const QNetworkReply::NetworkError error = raw->error();
     if (failedBeforeHttp(error)) {

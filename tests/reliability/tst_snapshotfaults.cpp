@@ -147,27 +147,26 @@ void TestSnapshotFaults::responses_data()
 
     Response graceful;
     graceful.behaviour = Behaviour::raw; // nothing at all, then an orderly close
-    // Qt sends the GET once more when a connection closes without a byte.
-    QTest::newRow("closed without a byte") << graceful << none << false << u"Connection closed"_s << 2 << 0;
+    QTest::newRow("closed without a byte") << graceful << none << false << u"Connection closed"_s << -2 << 0;
 
     Response longer = Response::json(valid);
     longer.contentLength = false;
     longer.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray(QByteArray::number(valid.size() + 500))));
     QTest::newRow("Content-Length longer than the body")
         << longer << none << false
-        << u"(The connection closed before the whole answer arrived\\.|Connection closed)"_s << 1 << 0;
+        << u"(The connection closed before the whole answer arrived\\.|Connection closed)"_s << -2 << 0;
 
     Response chunked;
     chunked.behaviour = Behaviour::raw;
     chunked.body = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
                    "zz\r\n{\"ownerName\":\"x\"}\r\n0\r\n\r\n";
     // Qt reports no error for broken framing; the reader then finds nothing to read.
-    QTest::newRow("broken chunked framing") << chunked << none << false << u".+"_s << 1 << 0;
+    QTest::newRow("broken chunked framing") << chunked << none << false << u".+"_s << -2 << 0;
 
     Response chunkedCut;
     chunkedCut.behaviour = Behaviour::raw;
     chunkedCut.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n400\r\n" + valid.left(40);
-    QTest::newRow("chunk cut short by a close") << chunkedCut << none << false << u".+"_s << 1 << 0;
+    QTest::newRow("chunk cut short by a close") << chunkedCut << none << false << u".+"_s << -2 << 0;
 
     QTest::newRow("299 with an empty body") << Response::json({}, 299) << none << false
                                              << esc + u"the document is empty.*"_s << 1 << 0;
@@ -222,11 +221,15 @@ void TestSnapshotFaults::responses()
     else
         verifyOffline(*viewModel, message);
 
-    // -1: a loop, which must have been cut off after more than one round.
+    // -1: a loop, which must have been cut off after more than one round;
+    // -2: one, or a few where Qt sends the GET again over a new connection
+    // because the old one closed before it had read an answer.
     const auto verifyCount = [&](const QByteArray &path, int expected) {
         const int count = server.requestCount(path);
-        if (expected < 0)
+        if (expected == -1)
             QVERIFY2(count > 1 && count <= 64, qPrintable(u"%1 requests to "_s.arg(count) + QString::fromLatin1(path)));
+        else if (expected == -2)
+            QVERIFY2(count >= 1 && count <= 4, qPrintable(u"%1 requests to "_s.arg(count) + QString::fromLatin1(path)));
         else
             QCOMPARE(count, expected);
     };
