@@ -10,6 +10,12 @@ template<typename T, typename E>
 class Expected
 {
 public:
+    // A default value, so that Expected can be a result slot waited on.
+    Expected()
+        requires std::is_default_constructible_v<T>
+        : m_state(std::in_place_index<0>)
+    {
+    }
     Expected(T value)
         : m_state(std::in_place_index<0>, std::move(value))
     {
