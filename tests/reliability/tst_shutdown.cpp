@@ -52,7 +52,7 @@ void TestShutdown::quitDuringFetchAndFeedCheck()
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, 10'000);
     QVERIFY(viewModel.isLoading());
 
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
 
     // Both waits ended with the loop: the load fell back to the demo state and
