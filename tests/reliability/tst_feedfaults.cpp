@@ -71,6 +71,7 @@ private Q_SLOTS:
     void nothingListening();
     void untrustedCertificate();
     void redirectToPlainHttpIsRefused();
+    void redirectToFileIsRefused();
     void addressesThatAreNotHttps_data();
     void addressesThatAreNotHttps();
 
@@ -257,6 +258,28 @@ void TestFeedFaults::redirectToPlainHttpIsRefused()
     QVERIFY(!update.has_value());
     QCOMPARE(host.requestCount(feedPath), 1);
     QCOMPARE(plain.requestCount(feedPath), 0);
+}
+
+void TestFeedFaults::redirectToFileIsRefused()
+{
+    // A newer feed where the redirect points: following it would offer an update.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(u"appcast.json"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(newerFeed);
+    file.close();
+
+    TestHttpServer host;
+    host.route(feedPath, redirectTo(QUrl::fromLocalFile(file.fileName()).toEncoded()));
+    TestTlsFrontend tls(m_authority, host.port());
+    QUrl feed = tls.baseUrl();
+    feed.setPath(QString::fromLatin1(feedPath));
+
+    std::optional<AppUpdate> update;
+    check(feed, update);
+    QVERIFY(!update.has_value());
+    QCOMPARE(host.requestCount(feedPath), 1);
 }
 
 void TestFeedFaults::addressesThatAreNotHttps_data()
