@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs inside an X server of its own (xvfb-run). Starts the application,
-# waits up to 15 s for its top-level window, prints that window's line of the
+# waits up to 15 s for its top-level window at its default size, prints that window's line of the
 # window tree, and closes the application again.
 # Usage: window-check.sh APPLICATION
 set -u
@@ -13,7 +13,8 @@ found=""
 i=0
 while [ $i -lt 75 ]; do
     found=$(xwininfo -root -tree 2>/dev/null | grep '"Orvane ERP"' | head -n 1)
-    [ -n "$found" ] && break
+    # A window that is still being mapped may show up at 1x1 first.
+    case "$found" in *" 1000x680+"*) break ;; esac
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
     i=$((i + 1))
