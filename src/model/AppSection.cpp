@@ -78,3 +78,14 @@ QList<FeedItem> AppSection::items(const AppSnapshot &snapshot, qsizetype limit) 
     }
     return result;
 }
+
+QList<qsizetype> AppSection::positions(const AppSnapshot &snapshot) const
+{
+    const QString &name = info(m_case).name;
+    QList<qsizetype> result;
+    for (qsizetype i = 0; i < snapshot.items.size(); ++i) {
+        if (sameText(snapshot.items[i].section, name))
+            result.append(i);
+    }
+    return result;
+}

@@ -35,6 +35,9 @@ public:
     QList<FeedItem> items(const AppSnapshot &snapshot) const;
     // The first `limit` entries only; stops as soon as it has them.
     QList<FeedItem> items(const AppSnapshot &snapshot, qsizetype limit) const;
+    // The same pass, giving where the entries stand in the snapshot's feed
+    // instead of copies of them: a long list can show the feed's own entries.
+    QList<qsizetype> positions(const AppSnapshot &snapshot) const;
     bool contains(const FeedItem &item) const { return item.section == rawValue(); }
 
     friend bool operator==(AppSection, AppSection) = default;

@@ -11,15 +11,33 @@ SectionListModel::SectionListModel(QObject *parent)
 
 SectionListModel::~SectionListModel()
 {
-    release(std::move(m_items));
+    release(std::move(m_feed));
 }
 
-void SectionListModel::setItems(QList<FeedItem> items)
+bool SectionListModel::sameRows(const QList<FeedItem> &feed, const QList<qsizetype> &positions) const
 {
-    if (items.isSharedWith(m_items) || items == m_items)
+    if (positions.size() != m_positions.size())
+        return false;
+    if (feed.isSharedWith(m_feed))
+        return positions == m_positions;
+    for (qsizetype row = 0; row < positions.size(); ++row) {
+        if (feed.at(positions[row]) != m_feed.at(m_positions[row]))
+            return false;
+    }
+    return true;
+}
+
+void SectionListModel::setRows(QList<FeedItem> feed, QList<qsizetype> positions)
+{
+    if (sameRows(feed, positions)) {
+        // Same rows: keep the newest feed so the old one can go.
+        release(std::exchange(m_feed, std::move(feed)));
+        m_positions = std::move(positions);
         return;
+    }
     beginResetModel();
-    QList<FeedItem> old = std::exchange(m_items, std::move(items));
+    QList<FeedItem> old = std::exchange(m_feed, std::move(feed));
+    m_positions = std::move(positions);
     endResetModel();
     release(std::move(old));
 }
@@ -34,14 +52,14 @@ void SectionListModel::release(QList<FeedItem> &&items)
 
 int SectionListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_items.size());
+    return parent.isValid() ? 0 : int(m_positions.size());
 }
 
 QVariant SectionListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const FeedItem &entry = m_items.at(index.row());
+    const FeedItem &entry = item(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return entry.title;

@@ -5,8 +5,9 @@
 #include <QAbstractListModel>
 
 // The entries one section screen lists, one row each, in the order given.
-// Holds the list it was handed (implicitly shared, never copied entry by
-// entry), so a million rows cost one list and no per-row objects.
+// Holds the snapshot's own feed (implicitly shared, never copied entry by
+// entry) and the positions of the section's entries in it, so a million rows
+// cost one list of numbers and no per-row objects.
 class SectionListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -17,11 +18,12 @@ public:
     explicit SectionListModel(QObject *parent = nullptr);
     ~SectionListModel() override;
 
-    // Replaces the rows. An equal list leaves the model untouched, so a redraw
-    // that brings the same entries keeps the view's scroll position.
-    void setItems(QList<FeedItem> items);
-    const QList<FeedItem> &items() const { return m_items; }
-    const FeedItem &item(int row) const { return m_items.at(row); }
+    // Replaces the rows: the entries of `feed` at `positions`. Equal rows leave
+    // the model untouched, so a redraw that brings the same entries keeps the
+    // view's scroll position.
+    void setRows(QList<FeedItem> feed, QList<qsizetype> positions);
+    const FeedItem &item(int row) const { return m_feed.at(m_positions.at(row)); }
+    const QList<FeedItem> &feed() const { return m_feed; }
 
     // Drops a list; a large one that nobody else holds is freed on the thread
     // pool, so the user interface doesn't stall on a million entries.
@@ -33,5 +35,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    QList<FeedItem> m_items;
+    bool sameRows(const QList<FeedItem> &feed, const QList<qsizetype> &positions) const;
+
+    QList<FeedItem> m_feed;
+    QList<qsizetype> m_positions;
 };

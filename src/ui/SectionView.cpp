@@ -138,9 +138,7 @@ void SectionView::redraw()
     // Most announcements (loading flags, update checks) leave the snapshot's
     // feed as it was; filtering the same list again would give the same rows.
     const QList<FeedItem> &feed = m_viewModel->snapshot().items;
-    if (!feed.isSharedWith(m_filteredFeed)) {
-        m_model->setItems(m_section.items(m_viewModel->snapshot()));
-        SectionListModel::release(std::exchange(m_filteredFeed, feed));
-    }
+    if (!feed.isSharedWith(m_model->feed()))
+        m_model->setRows(feed, m_section.positions(m_viewModel->snapshot()));
     m_pages->setCurrentWidget(m_model->rowCount() > 0 ? static_cast<QWidget *>(m_list) : m_placeholder);
 }

@@ -45,6 +45,4 @@ private:
     QTableView *m_list = nullptr;
     QWidget *m_placeholder = nullptr;
     QLabel *m_placeholderIcon = nullptr;
-    // The feed the rows were last filtered from: shared with the snapshot, never copied.
-    QList<FeedItem> m_filteredFeed;
 };

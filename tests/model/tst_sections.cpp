@@ -76,6 +76,7 @@ void TestSections::filtersByExactName()
     const AppSection orders(AppSection::orders);
     QCOMPARE(ids(orders.items(snapshot)), (QStringList{u"o1"_s, u"o2"_s, u"o3"_s}));
     QCOMPARE(ids(orders.items(snapshot, 2)), (QStringList{u"o1"_s, u"o2"_s}));
+    QCOMPARE(orders.positions(snapshot), (QList<qsizetype>{0, 3, 5}));
     QCOMPARE(ids(AppSection(AppSection::finance).items(snapshot)), (QStringList{u"f1"_s, u"f2"_s}));
     QVERIFY(AppSection(AppSection::vendors).items(snapshot).isEmpty());
     QCOMPARE(snapshot.items.size(), 7); // the snapshot itself is untouched
