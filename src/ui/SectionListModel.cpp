@@ -14,31 +14,22 @@ SectionListModel::~SectionListModel()
     release(std::move(m_feed));
 }
 
-bool SectionListModel::sameRows(const QList<FeedItem> &feed, const QList<qsizetype> &positions) const
-{
-    if (positions.size() != m_positions.size())
-        return false;
-    if (feed.isSharedWith(m_feed))
-        return positions == m_positions;
-    for (qsizetype row = 0; row < positions.size(); ++row) {
-        if (feed.at(positions[row]) != m_feed.at(m_positions[row]))
-            return false;
-    }
-    return true;
-}
-
 void SectionListModel::setRows(QList<FeedItem> feed, QList<qsizetype> positions)
 {
-    if (sameRows(feed, positions)) {
-        // Same rows: keep the newest feed so the old one can go.
-        release(std::exchange(m_feed, std::move(feed)));
-        m_positions = std::move(positions);
+    if (feed.isSharedWith(m_feed) && positions == m_positions)
         return;
-    }
-    beginResetModel();
     QList<FeedItem> old = std::exchange(m_feed, std::move(feed));
-    m_positions = std::move(positions);
-    endResetModel();
+    if (positions.size() == m_positions.size()) {
+        // As many rows as before: the rows change in place, so the view keeps
+        // its scroll position and repaints only what it shows.
+        m_positions = std::move(positions);
+        if (!m_positions.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_positions.size()) - 1));
+    } else {
+        beginResetModel();
+        m_positions = std::move(positions);
+        endResetModel();
+    }
     release(std::move(old));
 }
 

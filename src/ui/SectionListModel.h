@@ -18,8 +18,8 @@ public:
     explicit SectionListModel(QObject *parent = nullptr);
     ~SectionListModel() override;
 
-    // Replaces the rows: the entries of `feed` at `positions`. Equal rows leave
-    // the model untouched, so a redraw that brings the same entries keeps the
+    // Replaces the rows: the entries of `feed` at `positions`. When the number
+    // of rows stays the same they change in place, so a refresh keeps the
     // view's scroll position.
     void setRows(QList<FeedItem> feed, QList<qsizetype> positions);
     const FeedItem &item(int row) const { return m_feed.at(m_positions.at(row)); }
@@ -35,8 +35,6 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    bool sameRows(const QList<FeedItem> &feed, const QList<qsizetype> &positions) const;
-
     QList<FeedItem> m_feed;
     QList<qsizetype> m_positions;
 };
