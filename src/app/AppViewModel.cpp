@@ -4,7 +4,6 @@
 #include "net/AppSettings.h"
 #include "net/NetworkSession.h"
 
-#include <QThreadPool>
 
 namespace {
 
@@ -21,17 +20,6 @@ bool isTrimmed(QChar c)
     default:
         return false;
     }
-}
-
-// Large lists die on the thread pool: freeing a million entries would stall
-// the UI thread for a noticeable moment. A list still shared is handed over
-// too: whichever holder lets go last frees it, and that need not be this one.
-void retire(AppSnapshot &&old)
-{
-    constexpr qsizetype largeFeed = 10'000;
-    if (old.items.size() < largeFeed)
-        return;
-    QThreadPool::globalInstance()->start([doomed = std::move(old)]() mutable { doomed = AppSnapshot(); });
 }
 
 } // namespace
@@ -67,7 +55,7 @@ AppViewModel::AppViewModel(Services services, QObject *parent)
 
 AppViewModel::~AppViewModel()
 {
-    retire(std::move(m_snapshot));
+    releaseInBackground(std::move(m_snapshot.items));
 }
 
 std::optional<APIClient> deriveClient(const QString &address, QNetworkAccessManager *session,
@@ -91,7 +79,7 @@ void AppViewModel::assignSnapshot(AppSnapshot snapshot)
 {
     Q_EMIT objectWillChange();
     AppSnapshot old = std::exchange(m_snapshot, std::move(snapshot));
-    retire(std::move(old));
+    releaseInBackground(std::move(old.items));
 }
 
 QCoro::Task<> AppViewModel::load()

@@ -1,5 +1,7 @@
 #include "model/AppSnapshot.h"
 
+#include <QThreadPool>
+
 using namespace Qt::StringLiterals;
 
 const AppSnapshot &AppSnapshot::empty()
@@ -11,4 +13,12 @@ const AppSnapshot &AppSnapshot::empty()
         .items = {},
     };
     return snapshot;
+}
+
+void releaseInBackground(QList<FeedItem> &&items)
+{
+    constexpr qsizetype largeFeed = 10'000;
+    if (items.size() < largeFeed)
+        return;
+    QThreadPool::globalInstance()->start([doomed = std::move(items)]() mutable { doomed = {}; });
 }

@@ -52,3 +52,8 @@ struct AppSnapshot
 
     friend bool operator==(const AppSnapshot &, const AppSnapshot &) = default;
 };
+
+// Lets go of a feed. A large one is handed to the thread pool, so that freeing
+// a million entries never stalls the UI thread; a list still shared elsewhere
+// is handed over too, since whichever holder lets go last frees it.
+void releaseInBackground(QList<FeedItem> &&items);

@@ -1,6 +1,5 @@
 #include "ui/SectionListModel.h"
 
-#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -11,7 +10,7 @@ SectionListModel::SectionListModel(QObject *parent)
 
 SectionListModel::~SectionListModel()
 {
-    release(std::move(m_feed));
+    releaseInBackground(std::move(m_feed));
 }
 
 void SectionListModel::setRows(QList<FeedItem> feed, QList<qsizetype> positions)
@@ -30,15 +29,7 @@ void SectionListModel::setRows(QList<FeedItem> feed, QList<qsizetype> positions)
         m_positions = std::move(positions);
         endResetModel();
     }
-    release(std::move(old));
-}
-
-void SectionListModel::release(QList<FeedItem> &&items)
-{
-    constexpr qsizetype largeList = 10'000;
-    if (items.size() < largeList || !items.isDetached())
-        return;
-    QThreadPool::globalInstance()->start([doomed = std::move(items)]() mutable { doomed = {}; });
+    releaseInBackground(std::move(old));
 }
 
 int SectionListModel::rowCount(const QModelIndex &parent) const

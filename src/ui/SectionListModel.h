@@ -25,10 +25,6 @@ public:
     const FeedItem &item(int row) const { return m_feed.at(m_positions.at(row)); }
     const QList<FeedItem> &feed() const { return m_feed; }
 
-    // Drops a list; a large one that nobody else holds is freed on the thread
-    // pool, so the user interface doesn't stall on a million entries.
-    static void release(QList<FeedItem> &&items);
-
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
