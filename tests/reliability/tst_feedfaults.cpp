@@ -31,31 +31,6 @@ const QByteArray feedPath = "/apps/erp/appcast.json";
 const QByteArray otherPath = "/mirror/appcast.json";
 const QByteArray newerFeed = R"({"version": "99.0", "notes": "Faster", "download_url": "https://example.com/orvane.tar.gz"})";
 
-Response redirectTo(const QByteArray &location, int status = 302)
-{
-    Response response;
-    response.status = status;
-    response.headers.append(qMakePair(QByteArray("Location"), location));
-    return response;
-}
-
-Response encoded(const QByteArray &plain, const QByteArray &encoding)
-{
-    Response response = Response::json(qCompress(plain, 9).mid(4)); // a zlib stream without qCompress's length
-    response.headers.append(qMakePair(QByteArray("Content-Encoding"), encoding));
-    return response;
-}
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Response)
@@ -111,8 +86,8 @@ void TestFeedFaults::responses_data()
 
     // The cases that do offer one, so that the others cannot pass by failing the handshake.
     QTest::newRow("newer feed") << Response::json(newerFeed) << none << normal << true << 1;
-    QTest::newRow("deflated newer feed") << encoded(newerFeed, "deflate") << none << normal << true << 1;
-    QTest::newRow("redirect to another path") << redirectTo(otherPath) << Response::json(newerFeed) << normal << true
+    QTest::newRow("deflated newer feed") << Response::deflated(newerFeed) << none << normal << true << 1;
+    QTest::newRow("redirect to another path") << Response::redirect(otherPath) << Response::json(newerFeed) << normal << true
                                                << 1;
     Response steady = Response::json(newerFeed);
     steady.behaviour = Behaviour::drip;
@@ -159,9 +134,9 @@ void TestFeedFaults::responses_data()
     Response corrupt = Response::json("\x1f\x8b\x08\x00not a gzip stream");
     corrupt.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
     QTest::newRow("corrupt gzip") << corrupt << none << normal << false << 1;
-    QTest::newRow("decompression bomb") << encoded(QByteArray(64 << 20, ' ') + newerFeed, "deflate") << none << normal
+    QTest::newRow("decompression bomb") << Response::deflated(QByteArray(64 << 20, ' ') + newerFeed) << none << normal
                                         << false << 1;
-    QTest::newRow("redirect loop") << redirectTo(feedPath) << none << normal << false << -1;
+    QTest::newRow("redirect loop") << Response::redirect(feedPath) << none << normal << false << -1;
 
     Response stall;
     stall.behaviour = Behaviour::stall;
@@ -218,7 +193,7 @@ void TestFeedFaults::responses()
 void TestFeedFaults::nothingListening()
 {
     std::optional<AppUpdate> update;
-    check(QUrl(u"https://127.0.0.1:%1/apps/erp/appcast.json"_s.arg(closedPort())), update);
+    check(QUrl(u"https://127.0.0.1:%1/apps/erp/appcast.json"_s.arg(TestHttpServer::closedPort())), update);
     QVERIFY(!update.has_value());
 }
 
@@ -248,7 +223,7 @@ void TestFeedFaults::redirectToPlainHttpIsRefused()
     TestHttpServer host;
     QUrl target = plain.baseUrl();
     target.setPath(QString::fromLatin1(feedPath));
-    host.route(feedPath, redirectTo(target.toEncoded()));
+    host.route(feedPath, Response::redirect(target.toEncoded()));
     TestTlsFrontend tls(m_authority, host.port());
     QUrl feed = tls.baseUrl();
     feed.setPath(QString::fromLatin1(feedPath));
@@ -271,7 +246,7 @@ void TestFeedFaults::redirectToFileIsRefused()
     file.close();
 
     TestHttpServer host;
-    host.route(feedPath, redirectTo(QUrl::fromLocalFile(file.fileName()).toEncoded()));
+    host.route(feedPath, Response::redirect(QUrl::fromLocalFile(file.fileName()).toEncoded()));
     TestTlsFrontend tls(m_authority, host.port());
     QUrl feed = tls.baseUrl();
     feed.setPath(QString::fromLatin1(feedPath));

@@ -51,33 +51,6 @@ QByteArray servedJson()
     return SnapshotJson::write(servedSnapshot());
 }
 
-Response redirectTo(const QByteArray &location, int status = 302)
-{
-    Response response;
-    response.status = status;
-    response.headers.append(qMakePair(QByteArray("Location"), QByteArray(location)));
-    return response;
-}
-
-// A body encoded with "Content-Encoding: deflate" (a zlib stream).
-Response deflated(const QByteArray &plain)
-{
-    Response response = Response::json(qCompress(plain, 9).mid(4)); // qCompress prefixes the length
-    response.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
-    return response;
-}
-
-// A port on 127.0.0.1 that nobody listens on: taken from the system, then freed.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Response)
@@ -188,16 +161,16 @@ void TestSnapshotFaults::responses_data()
     corrupt.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
     // Likewise for a stream that does not inflate.
     QTest::newRow("corrupt gzip") << corrupt << none << false << u".+"_s << 1 << 0;
-    QTest::newRow("deflated snapshot") << deflated(valid) << none << true << QString() << 1 << 0;
+    QTest::newRow("deflated snapshot") << Response::deflated(valid) << none << true << QString() << 1 << 0;
     // 64 MB of blanks in front of a valid document: a few dozen kilobytes on
     // the wire; Qt's ratio check must stop it long before it is inflated.
-    QTest::newRow("decompression bomb") << deflated(QByteArray(64 << 20, ' ') + valid) << none << false
+    QTest::newRow("decompression bomb") << Response::deflated(QByteArray(64 << 20, ' ') + valid) << none << false
                                         << u".*[Dd]ecompress.*"_s << 1 << 0;
 
-    QTest::newRow("redirect to another path") << redirectTo(otherPath) << Response::json(valid) << true << QString()
+    QTest::newRow("redirect to another path") << Response::redirect(otherPath) << Response::json(valid) << true << QString()
                                                << 1 << 1;
-    QTest::newRow("redirect loop") << redirectTo(snapshotPath) << none << false << u".+"_s << -1 << 0;
-    QTest::newRow("redirect ping-pong") << redirectTo(otherPath, 307) << redirectTo(snapshotPath, 308) << false
+    QTest::newRow("redirect loop") << Response::redirect(snapshotPath) << none << false << u".+"_s << -1 << 0;
+    QTest::newRow("redirect ping-pong") << Response::redirect(otherPath, 307) << Response::redirect(snapshotPath, 308) << false
                                         << u".+"_s << -1 << -1;
 }
 
@@ -253,7 +226,7 @@ void TestSnapshotFaults::nothingListening()
 {
     QFETCH(QString, host);
     TestSettings settings;
-    const quint16 port = closedPort();
+    const quint16 port = TestHttpServer::closedPort();
     QVERIFY(port != 0);
 
     // The wire fact: the connection attempt is refused (or the address is
@@ -336,7 +309,7 @@ void TestSnapshotFaults::schemesThatAreNotHttp()
     else if (scheme == u"data"_s)
         base = u"data:application/json;base64,"_s + QString::fromLatin1(servedJson().toBase64());
     else
-        base = u"ftp://127.0.0.1:%1"_s.arg(closedPort());
+        base = u"ftp://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort());
 
     const auto viewModel = loadFrom(base, &m_session);
     verifyOffline(*viewModel, QRegularExpression::escape(unreadable));
@@ -353,7 +326,7 @@ void TestSnapshotFaults::redirectToFileIsNotFollowed()
     file.close();
 
     TestHttpServer server;
-    server.route(snapshotPath, redirectTo(QUrl::fromLocalFile(file.fileName()).toEncoded()));
+    server.route(snapshotPath, Response::redirect(QUrl::fromLocalFile(file.fileName()).toEncoded()));
     // Qt refuses to follow a redirect to a less safe scheme and hands over the
     // redirect itself, which the status check turns away.
     const auto viewModel = loadFrom(server.baseUrl().toString(), &m_session);

@@ -15,6 +15,31 @@ TestHttpServer::Response TestHttpServer::Response::json(QByteArray body, int sta
     return response;
 }
 
+TestHttpServer::Response TestHttpServer::Response::deflated(const QByteArray &plain)
+{
+    Response response = json(qCompress(plain, 9).mid(4)); // qCompress prefixes the length
+    response.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
+    return response;
+}
+
+TestHttpServer::Response TestHttpServer::Response::redirect(const QByteArray &location, int status)
+{
+    Response response;
+    response.status = status;
+    response.headers.append(qMakePair(QByteArray("Location"), location));
+    return response;
+}
+
+quint16 TestHttpServer::closedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
 TestHttpServer::TestHttpServer(QObject *parent)
     : QObject(parent)
 {

@@ -42,6 +42,9 @@ public:
         qsizetype cutAfter = 0;                     // body bytes sent before `closeMidBody`
 
         static Response json(QByteArray body, int status = 200);
+        // A body sent with "Content-Encoding: deflate" (a zlib stream).
+        static Response deflated(const QByteArray &plain);
+        static Response redirect(const QByteArray &location, int status = 302);
     };
 
     struct Request
@@ -56,6 +59,9 @@ public:
 
     // The answer for a path (without query); unknown paths answer 404.
     void route(const QByteArray &path, Response response);
+
+    // A port on 127.0.0.1 that nobody listens on: taken from the system, then freed.
+    static quint16 closedPort();
 
     // http://127.0.0.1:<port>
     QUrl baseUrl() const;
