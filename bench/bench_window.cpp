@@ -17,7 +17,7 @@
 #include "app/OrvaneERPApp.h"
 #include "net/AppSettings.h"
 #include "net/NetworkSession.h"
-#include "ui/Screen.h"
+#include "ui/screens/Screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

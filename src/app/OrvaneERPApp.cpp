@@ -1,11 +1,9 @@
 #include "app/OrvaneERPApp.h"
 
-#include "ui/RootView.h"
-#include "ui/Style.h"
+#include "ui/shell/RootView.h"
+#include "ui/style/Style.h"
 
 #include <QApplication>
-#include <QKeySequence>
-#include <QShortcut>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -37,12 +35,6 @@ void OrvaneERPApp::show()
         m_window->setPalette(palette);
         m_window->resize(defaultWindowSize);
         m_window->setWindowIcon(QApplication::windowIcon());
-
-        auto *quit = new QShortcut(QKeySequence::Quit, m_window);
-        quit->setContext(Qt::ApplicationShortcut);
-        connect(quit, &QShortcut::activated, qApp, &QApplication::quit);
-        auto *close = new QShortcut(QKeySequence::Close, m_window);
-        connect(close, &QShortcut::activated, m_window.data(), &QWidget::close);
 
         // The first load waits until the content is on screen.
         connect(m_window.data(), &RootView::appeared, this, [this] {

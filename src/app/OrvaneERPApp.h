@@ -1,18 +1,18 @@
 #pragma once
 
-#include "app/AppViewModel.h"
-#include "ui/LinkOpener.h"
+#include "state/AppViewModel.h"
+#include "ui/wiring/LinkOpener.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 
-#include "ui/RootView.h"
+#include "ui/shell/RootView.h"
 
 // The application: the one state object for the whole process and its main
 // window, which shows the navigation shell, tinted with the accent colour.
 // Once the window has been shown, one load starts; nothing else runs on its
-// own. The program adds no menus; Ctrl+Q quits and Ctrl+W closes the window.
+// own. The program adds no menus; the window has every shortcut.
 class OrvaneERPApp : public QObject
 {
     Q_OBJECT

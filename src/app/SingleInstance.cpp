@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "identity/AppIdentity.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -39,7 +41,7 @@ SingleInstance::~SingleInstance()
 QString SingleInstance::keyForSettingsFile(const QString &settingsFile)
 {
     const QByteArray digest = QCryptographicHash::hash(QDir::cleanPath(settingsFile).toUtf8(), QCryptographicHash::Sha256);
-    return u"com.orvane.ERP-%1-%2"_s.arg(::getuid()).arg(QString::fromLatin1(digest.toHex().left(16)));
+    return u"%1-%2-%3"_s.arg(AppIdentity::appId).arg(::getuid()).arg(QString::fromLatin1(digest.toHex().left(16)));
 }
 
 QString SingleInstance::lockFilePath() const

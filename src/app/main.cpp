@@ -1,6 +1,7 @@
 #include "app/OrvaneERPApp.h"
 #include "app/SingleInstance.h"
 #include "app/Translations.h"
+#include "identity/AppIdentity.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -15,16 +16,16 @@ int main(int argc, char *argv[])
     // The window's class (its instance part) carries the application id, so
     // that desktops match the window to its desktop entry.
     if (!qEnvironmentVariableIsSet("RESOURCE_NAME"))
-        qputenv("RESOURCE_NAME", "com.orvane.ERP");
+        qputenv("RESOURCE_NAME", QByteArray(AppIdentity::appId.data(), AppIdentity::appId.size()));
 
     QApplication application(argc, argv);
-    QGuiApplication::setDesktopFileName(u"com.orvane.ERP"_s);
-    QApplication::setWindowIcon(QIcon(u":/app/com.orvane.ERP.svg"_s));
+    QGuiApplication::setDesktopFileName(AppIdentity::appId);
+    QApplication::setWindowIcon(QIcon(u":/app/app-icon.svg"_s));
     Translations::install();
 
     // One process per settings file: a second start brings the running
     // window forward instead.
-    SingleInstance instance(SingleInstance::keyForSettingsFile(QSettings(u"Orvane"_s, u"Orvane ERP"_s).fileName()));
+    SingleInstance instance(SingleInstance::keyForSettingsFile(QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).fileName()));
     switch (instance.start()) {
     case SingleInstance::Role::primary:
         break;

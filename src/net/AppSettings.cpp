@@ -1,5 +1,7 @@
 #include "net/AppSettings.h"
 
+#include "identity/AppIdentity.h"
+
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -16,7 +18,7 @@ QString AppSettings::storeKey()
 
 AppSettings::AppSettings(QObject *parent)
     : QObject(parent)
-    , m_store(std::make_unique<QSettings>(u"Orvane"_s, u"Orvane ERP"_s))
+    , m_store(std::make_unique<QSettings>(AppIdentity::settingsOrganization, AppIdentity::settingsApplication))
 {
     // A value that isn't text (a list, say, from a hand-edited file) counts as
     // no value. An unreadable file reads as empty: the default applies.

@@ -1,13 +1,13 @@
 #include "update/PackageInfo.h"
 
-#include "update/BuildInfo.h"
+#include "identity/AppIdentity.h"
 
 using namespace Qt::StringLiterals;
 
 const QVariantMap *PackageInfo::metadata()
 {
     static const QVariantMap table{
-        {QString::fromLatin1(shortVersionKey), QString::fromLatin1(ORVANE_VERSION)},
+        {QString::fromLatin1(shortVersionKey), QString(AppIdentity::buildVersion)},
     };
     return &table;
 }

@@ -1,18 +1,13 @@
 #include "update/Theme.h"
 
+#include "identity/AppIdentity.h"
 #include "update/PackageInfo.h"
 
 using namespace Qt::StringLiterals;
 
 QString Theme::appName()
 {
-    return u"Orvane ERP"_s;
-}
-
-QColor Theme::accent()
-{
-    static const QColor colour = QColor::fromRgb(244, 81, 30);
-    return colour;
+    return AppIdentity::displayName;
 }
 
 QString Theme::currentVersion()

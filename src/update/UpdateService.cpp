@@ -1,9 +1,12 @@
 #include "update/UpdateService.h"
 
+#include "identity/AppIdentity.h"
 #include "net/HttpExchange.h"
 #include "net/NetworkSession.h"
+#include "update/Appcast.h"
 #include "update/BuildInfo.h"
 #include "update/Theme.h"
+#include "update/WebLink.h"
 
 #include <QNetworkAccessManager>
 #include <QtConcurrent/QtConcurrentRun>
@@ -14,24 +17,9 @@
 
 using namespace Qt::StringLiterals;
 
-std::optional<QUrl> parseWebLink(const QString &text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != u"https"_s && scheme != u"http"_s)
-        return std::nullopt;
-    return url;
-}
-
 namespace UpdateService {
 
 namespace {
-
-constexpr std::array<std::string_view, 4> appcastKeys{"version", "notes", "downloadUrl", "appStoreUrl"};
 
 // A version component as a signed 64-bit integer: an optional single sign and
 // one or more ASCII digits, nothing else, in range. Everything else is 0.
@@ -80,7 +68,8 @@ QUrl feedURL()
 
 QString appStoreSearchAddress()
 {
-    return u"https://"_s + QString::fromUtf8(ORVANE_STORE_HOST) + u"/search?term=Orvane%20ERP"_s;
+    return u"https://"_s + QString::fromUtf8(ORVANE_STORE_HOST) + u"/search?term="_s
+        + QString::fromLatin1(QUrl::toPercentEncoding(AppIdentity::displayName));
 }
 
 Config Config::production()
@@ -118,22 +107,6 @@ QCoro::Task<std::optional<AppUpdate>> check(Config config)
             return evaluate(appcast.value(), Theme::currentVersion());
         });
     co_return co_await evaluating;
-}
-
-PeerJson::ReadResult<Appcast> readAppcast(const QByteArray &body)
-{
-    simdjson::dom::parser parser;
-    PeerJson::Reader reader;
-    const auto root = reader.parse(parser, body);
-    if (!root)
-        return reader.takeError();
-    const PeerJson::Path path;
-    PeerJson::Record record(reader, path, appcastKeys);
-    Appcast appcast;
-    if (!record.open(*root) || !record.requiredText(0, appcast.version) || !record.optionalText(1, appcast.notes)
-        || !record.optionalText(2, appcast.downloadUrl) || !record.optionalText(3, appcast.appStoreUrl))
-        return reader.takeError();
-    return appcast;
 }
 
 std::optional<AppUpdate> evaluate(const Appcast &appcast, const QString &currentVersion)

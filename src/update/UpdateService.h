@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/PeerJson.h"
 #include "update/AppUpdate.h"
+#include "update/Appcast.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -12,15 +12,6 @@
 #include <optional>
 
 class QNetworkAccessManager;
-
-// The update feed as read; private to the check.
-struct Appcast
-{
-    QString version;
-    std::optional<QString> notes;
-    std::optional<QString> downloadUrl;
-    std::optional<QString> appStoreUrl;
-};
 
 // Looks for a newer build of the application. Stateless; a failure of any
 // kind is simply "no update".
@@ -49,9 +40,6 @@ struct Config
 
 QCoro::Task<std::optional<AppUpdate>> check();
 QCoro::Task<std::optional<AppUpdate>> check(Config config);
-
-// Reads a feed body with the peer rules.
-PeerJson::ReadResult<Appcast> readAppcast(const QByteArray &body);
 
 // The update a feed offers against the running version, if it is newer.
 std::optional<AppUpdate> evaluate(const Appcast &appcast, const QString &currentVersion);

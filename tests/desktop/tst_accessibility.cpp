@@ -6,9 +6,10 @@
 #include "StateFixture.h"
 
 #include "model/DemoData.h"
-#include "ui/Components.h"
-#include "ui/RootView.h"
-#include "ui/Screen.h"
+#include "ui/screens/Screen.h"
+#include "ui/shell/RootView.h"
+#include "ui/views/FeedRow.h"
+#include "ui/views/MetricCard.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -4,10 +4,10 @@
 
 #include "StateFixture.h"
 
-#include "ui/DashboardView.h"
-#include "ui/RootView.h"
-#include "ui/SectionView.h"
-#include "ui/SettingsView.h"
+#include "ui/screens/DashboardView.h"
+#include "ui/shell/RootView.h"
+#include "ui/screens/SectionView.h"
+#include "ui/screens/SettingsView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

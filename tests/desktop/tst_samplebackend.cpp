@@ -3,7 +3,7 @@
 
 #include "TestSettings.h"
 
-#include "app/AppViewModel.h"
+#include "state/AppViewModel.h"
 #include "net/AppSettings.h"
 
 #include <QNetworkAccessManager>

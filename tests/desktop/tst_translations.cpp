@@ -5,9 +5,9 @@
 
 #include "app/Translations.h"
 #include "model/DemoData.h"
-#include "ui/Components.h"
-#include "ui/RootView.h"
-#include "ui/SettingsView.h"
+#include "ui/screens/SettingsView.h"
+#include "ui/shell/RootView.h"
+#include "ui/views/FeedRow.h"
 
 #include <QFile>
 #include <QLabel>

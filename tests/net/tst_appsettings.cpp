@@ -1,3 +1,4 @@
+#include "identity/AppIdentity.h"
 #include "net/AppSettings.h"
 
 #include "TestSettings.h"
@@ -68,7 +69,7 @@ void TestAppSettings::emptyAddressSurvivesRestart()
 void TestAppSettings::valueThatIsNotTextGivesDefault()
 {
     TestSettings store;
-    QSettings(u"Orvane"_s, u"Orvane ERP"_s).setValue(u"erpBaseURL"_s, QStringList{u"a"_s, u"b"_s});
+    QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).setValue(u"erpBaseURL"_s, QStringList{u"a"_s, u"b"_s});
     QCOMPARE(AppSettings().baseURL(), u"http://127.0.0.1:8086"_s);
 }
 

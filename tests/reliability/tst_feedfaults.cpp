@@ -10,7 +10,7 @@
 #include "TestSettings.h"
 #include "TestTls.h"
 
-#include "app/AppViewModel.h"
+#include "state/AppViewModel.h"
 
 #include <QNetworkAccessManager>
 #include <QTcpServer>

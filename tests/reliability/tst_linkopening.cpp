@@ -7,13 +7,13 @@
 #include "TestHttpServer.h"
 #include "TestSettings.h"
 
-#include "app/AppViewModel.h"
+#include "state/AppViewModel.h"
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
-#include "ui/LinkOpener.h"
-#include "ui/SettingsView.h"
-#include "ui/UpdateBanner.h"
+#include "ui/wiring/LinkOpener.h"
+#include "ui/screens/SettingsView.h"
+#include "ui/views/UpdateBanner.h"
 
 #include <QApplication>
 #include <QFile>

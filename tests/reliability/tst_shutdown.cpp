@@ -8,7 +8,7 @@
 #include "TestHttpServer.h"
 #include "TestSettings.h"
 
-#include "app/AppViewModel.h"
+#include "state/AppViewModel.h"
 #include "net/AppSettings.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "TestHttpServer.h"
 #include "TestSettings.h"
 
-#include "app/AppViewModel.h"
+#include "state/AppViewModel.h"
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"

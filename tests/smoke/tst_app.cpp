@@ -5,8 +5,8 @@
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
-#include "ui/DashboardView.h"
-#include "update/Theme.h"
+#include "ui/screens/DashboardView.h"
+#include "ui/style/Accent.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>

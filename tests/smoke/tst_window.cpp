@@ -4,6 +4,7 @@
 
 #include "TestHttpServer.h"
 
+#include "identity/AppIdentity.h"
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 
@@ -35,8 +36,10 @@ void TestWindow::mainWindowAppears()
 
     QTemporaryDir config;
     QVERIFY(config.isValid());
-    QVERIFY(QDir(config.path()).mkpath(u"Orvane"_s));
-    QFile settings(config.filePath(u"Orvane/Orvane ERP.conf"_s));
+    // Where QSettings keeps the application's settings under XDG_CONFIG_HOME.
+    QVERIFY(QDir(config.path()).mkpath(AppIdentity::settingsOrganization));
+    QFile settings(config.filePath(AppIdentity::settingsOrganization + u"/"_s + AppIdentity::settingsApplication
+                                   + u".conf"_s));
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write("[General]\nerpBaseURL=" + backend.baseUrl().toString().toUtf8() + "\n");
     settings.close();

@@ -1,7 +1,11 @@
-#include "ui/Components.h"
-#include "ui/Style.h"
-#include "ui/TextBlock.h"
-#include "ui/UpdateBanner.h"
+#include "ui/style/Style.h"
+#include "ui/style/StyledLabel.h"
+#include "ui/style/TextBlock.h"
+#include "ui/views/FeedRow.h"
+#include "ui/views/FeedRowPainter.h"
+#include "ui/views/MetricCard.h"
+#include "ui/views/OfflineBanner.h"
+#include "ui/views/UpdateBanner.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,8 +1,9 @@
 #include "StateFixture.h"
 
-#include "ui/Components.h"
-#include "ui/DashboardView.h"
-#include "ui/UpdateBanner.h"
+#include "ui/screens/DashboardView.h"
+#include "ui/views/FeedRow.h"
+#include "ui/views/MetricCard.h"
+#include "ui/views/UpdateBanner.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "StateFixture.h"
 
-#include "ui/DashboardView.h"
-#include "ui/RootView.h"
-#include "ui/SectionView.h"
-#include "ui/SettingsView.h"
+#include "ui/screens/DashboardView.h"
+#include "ui/shell/RootView.h"
+#include "ui/screens/SectionView.h"
+#include "ui/screens/SettingsView.h"
 
 #include <QApplication>
 #include <QLabel>

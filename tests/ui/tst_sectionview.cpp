@@ -1,9 +1,9 @@
-#include "app/AppViewModel.h"
+#include "state/AppViewModel.h"
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
-#include "ui/SectionListModel.h"
-#include "ui/SectionView.h"
+#include "ui/screens/SectionListModel.h"
+#include "ui/screens/SectionView.h"
 
 #include "TestHttpServer.h"
 #include "TestSettings.h"

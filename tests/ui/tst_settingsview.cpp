@@ -1,8 +1,9 @@
-#include "app/AppViewModel.h"
+#include "identity/AppIdentity.h"
+#include "state/AppViewModel.h"
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
-#include "ui/SettingsView.h"
+#include "ui/screens/SettingsView.h"
 #include "update/Theme.h"
 #include "update/UpdateService.h"
 
@@ -71,7 +72,7 @@ T *child(const QWidget &view, const QString &name)
 
 QString storedBaseURL()
 {
-    return QSettings(u"Orvane"_s, u"Orvane ERP"_s).value(AppSettings::storeKey()).toString();
+    return QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).value(AppSettings::storeKey()).toString();
 }
 
 // Large enough that every row is in view, so clicks land where the user would click.
@@ -282,7 +283,7 @@ void TestSettingsView::typingStoresEveryKeystroke()
     QVERIFY(showScreen(view));
     auto *field = child<QLineEdit>(view, u"baseUrlLineEdit"_s);
     QCOMPARE(field->text(), AppSettings::defaultBaseURL());
-    QVERIFY(!QSettings(u"Orvane"_s, u"Orvane ERP"_s).contains(AppSettings::storeKey()));
+    QVERIFY(!QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).contains(AppSettings::storeKey()));
 
     QSignalSpy writes(&viewModel->settings(), &AppSettings::objectWillChange);
     field->setFocus();
@@ -323,7 +324,7 @@ void TestSettingsView::resetShowsDefaultInField()
     Backend backend;
     TestSettings settings;
     const QString old = backend.server.baseUrl().toString() + u"/old"_s;
-    QSettings(u"Orvane"_s, u"Orvane ERP"_s).setValue(AppSettings::storeKey(), old);
+    QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).setValue(AppSettings::storeKey(), old);
     backend.server.route("/old/api/v1/snapshot", TestHttpServer::Response::json("{}", 503));
     backend.server.route(feedPath, TestHttpServer::Response::json({}, 404));
     auto viewModel = std::make_unique<AppViewModel>(backend.services());

@@ -1,5 +1,6 @@
-#include "ui/Icons.h"
-#include "ui/Style.h"
+#include "ui/style/Accent.h"
+#include "ui/style/Icons.h"
+#include "ui/style/Style.h"
 
 #include <QApplication>
 #include <QImage>
@@ -115,6 +116,8 @@ void TestStyle::foregroundLevelsFollowThePalette()
     }
     QPalette tinted;
     Style::applyAccent(tinted);
+    QCOMPARE(Style::accent(), QColor(244, 81, 30));
+    QCOMPARE(Theme::accent(), Style::accent());
     QCOMPARE(tinted.color(QPalette::Highlight), Style::accent());
     QCOMPARE(tinted.color(QPalette::Link), Style::accent());
 }

@@ -116,7 +116,6 @@ void TestUpdateService::addresses()
     QCOMPARE(UpdateService::feedURL().scheme(), u"https"_s);
     QCOMPARE(UpdateService::feedURL().path(), u"/apps/erp/appcast.json"_s);
     QVERIFY(UpdateService::appStoreSearchAddress().endsWith(u"/search?term=Orvane%20ERP"_s));
-    QCOMPARE(Theme::accent(), QColor(244, 81, 30));
     QCOMPARE(Theme::appName(), u"Orvane ERP"_s);
 }
 

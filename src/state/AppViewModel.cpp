@@ -1,0 +1,128 @@
+#include "state/AppViewModel.h"
+
+#include "model/DemoData.h"
+#include "net/AppSettings.h"
+#include "net/NetworkSession.h"
+
+
+namespace {
+
+bool isTrimmed(QChar c)
+{
+    const char16_t u = c.unicode();
+    if ((u >= 0x0A && u <= 0x0D) || u == 0x85)
+        return true;
+    switch (c.category()) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString trimmedAddress(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isTrimmed(text[begin]))
+        ++begin;
+    while (end > begin && isTrimmed(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+AppViewModel::Services AppViewModel::Services::production()
+{
+    return Services{NetworkSession::shared(), APIClient::defaultTimeout, UpdateService::Config::production()};
+}
+
+AppViewModel::AppViewModel(QObject *parent)
+    : AppViewModel(Services::production(), parent)
+{
+}
+
+AppViewModel::AppViewModel(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_snapshot(AppSnapshot::empty())
+    , m_settings(new AppSettings(this))
+{
+}
+
+AppViewModel::~AppViewModel()
+{
+    releaseInBackground(std::move(m_snapshot.items));
+}
+
+std::optional<APIClient> deriveClient(const QString &address, QNetworkAccessManager *session,
+                                      std::chrono::milliseconds timeout)
+{
+    const QString trimmed = trimmedAddress(address);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return APIClient(url, session, timeout);
+}
+
+std::optional<APIClient> AppViewModel::client() const
+{
+    return deriveClient(m_settings->baseURL(), m_services.session, m_services.snapshotTimeout);
+}
+
+void AppViewModel::assignSnapshot(AppSnapshot snapshot)
+{
+    Q_EMIT objectWillChange();
+    AppSnapshot old = std::exchange(m_snapshot, std::move(snapshot));
+    releaseInBackground(std::move(old.items));
+}
+
+QCoro::Task<> AppViewModel::load()
+{
+    // The state may be destroyed while a load waits; nothing is touched then.
+    const QPointer<AppViewModel> self(this);
+
+    assign(m_isLoading, true);
+    assign(m_errorMessage, std::nullopt);
+
+    std::optional<FetchError> failure;
+    if (const auto api = client()) {
+        auto result = co_await api->fetchSnapshot();
+        if (!self)
+            co_return;
+        if (result)
+            assignSnapshot(std::move(result).value());
+        else
+            failure = std::move(result).error();
+    } else {
+        failure = APIClientError::invalidBaseURL();
+    }
+
+    if (failure) {
+        assignSnapshot(DemoData::snapshot());
+        assign(m_isOffline, true);
+        assign(m_errorMessage, ::errorMessage(*failure));
+    } else {
+        assign(m_isOffline, false);
+    }
+
+    co_await checkForUpdates();
+    if (!self)
+        co_return;
+    assign(m_isLoading, false);
+}
+
+QCoro::Task<> AppViewModel::checkForUpdates()
+{
+    const QPointer<AppViewModel> self(this);
+    auto result = co_await UpdateService::check(m_services.updates);
+    if (!self)
+        co_return;
+    assign(m_update, std::move(result));
+    assign(m_didCheckUpdates, true);
+}

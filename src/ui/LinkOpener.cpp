@@ -1,9 +1,0 @@
-#include "ui/LinkOpener.h"
-
-#include <QDesktopServices>
-
-OpenURL systemLinkOpener()
-{
-    // Whether the link could be opened is not looked at.
-    return [](const QUrl &url) { QDesktopServices::openUrl(url); };
-}

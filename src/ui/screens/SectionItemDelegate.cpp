@@ -1,0 +1,44 @@
+#include "ui/screens/SectionItemDelegate.h"
+
+#include "ui/screens/SectionListModel.h"
+#include "ui/style/Style.h"
+#include "ui/views/FeedRowPainter.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr int verticalInset = 4;
+
+} // namespace
+
+int SectionItemDelegate::rowHeight()
+{
+    return FeedRowPainter::typicalHeight() + 2 * verticalInset;
+}
+
+void SectionItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const SectionListModel *>(index.model());
+    if (!model)
+        return;
+    const QRect content = option.rect.adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset);
+    // The row draws its text in the window text levels of the palette it is given;
+    // in a list that is the view's text colour.
+    QPalette palette = option.palette;
+    palette.setColor(QPalette::WindowText, option.palette.color(QPalette::Text));
+    FeedRowPainter::paint(painter, content, model->item(index.row()), palette);
+
+    if (index.row() + 1 < model->rowCount()) {
+        painter->save();
+        painter->setPen(QPen(Style::quaternary(palette), 0));
+        const int y = option.rect.bottom();
+        painter->drawLine(option.rect.left() + horizontalInset, y, option.rect.right() - horizontalInset, y);
+        painter->restore();
+    }
+}
+
+QSize SectionItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return QSize(option.rect.width(), rowHeight());
+}

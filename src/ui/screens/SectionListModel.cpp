@@ -1,0 +1,68 @@
+#include "ui/screens/SectionListModel.h"
+
+
+using namespace Qt::StringLiterals;
+
+SectionListModel::SectionListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+SectionListModel::~SectionListModel()
+{
+    releaseInBackground(std::move(m_feed));
+}
+
+void SectionListModel::setRows(QList<FeedItem> feed, QList<qsizetype> positions)
+{
+    if (feed.isSharedWith(m_feed) && positions == m_positions)
+        return;
+    QList<FeedItem> old = std::exchange(m_feed, std::move(feed));
+    if (positions.size() == m_positions.size()) {
+        // As many rows as before: the rows change in place, so the view keeps
+        // its scroll position and repaints only what it shows.
+        m_positions = std::move(positions);
+        if (!m_positions.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_positions.size()) - 1));
+    } else {
+        beginResetModel();
+        m_positions = std::move(positions);
+        endResetModel();
+    }
+    releaseInBackground(std::move(old));
+}
+
+int SectionListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_positions.size());
+}
+
+QVariant SectionListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const FeedItem &entry = item(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return entry.title;
+    case Qt::AccessibleTextRole:
+        return entry.subtitle.isEmpty() ? entry.title : entry.title + u", "_s + entry.subtitle;
+    case idRole:
+        return entry.id;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags SectionListModel::flags(const QModelIndex &index) const
+{
+    // Rows are shown, never chosen: enabled, but neither selectable nor editable.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
+
+QHash<int, QByteArray> SectionListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    names.insert(idRole, "id");
+    return names;
+}

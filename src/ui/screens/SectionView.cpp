@@ -1,0 +1,145 @@
+#include "ui/screens/SectionView.h"
+
+#include "state/AppViewModel.h"
+#include "ui/screens/SectionItemDelegate.h"
+#include "ui/screens/SectionListModel.h"
+#include "ui/style/Icons.h"
+#include "ui/style/Style.h"
+#include "ui/style/StyledLabel.h"
+#include "ui/wiring/RedrawCoalescer.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int placeholderIconSize = 56;
+
+} // namespace
+
+SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *parent)
+    : Screen(parent)
+    , m_viewModel(viewModel)
+    , m_section(section)
+{
+    setWindowTitle(navigationTitle());
+    m_pages = new QStackedLayout(this);
+    m_pages->addWidget(makeList());
+    m_pages->addWidget(makePlaceholder());
+
+    redraw();
+    new RedrawCoalescer(m_viewModel, [this] { redraw(); }, this);
+}
+
+QString SectionView::placeholderTitle(AppSection section)
+{
+    return tr("No %1s yet").arg(section.singularNoun());
+}
+
+QString SectionView::placeholderDescription(AppSection section)
+{
+    // Unicode's default lower-casing, the same in every locale.
+    return tr("New %1s will appear here.").arg(section.singularNoun().toLower());
+}
+
+// A single-column table rather than a list view: with a fixed row height it
+// lays out and resets in constant time however many rows the section has.
+QWidget *SectionView::makeList()
+{
+    m_model = new SectionListModel(this);
+    m_list = new QTableView;
+    m_list->setObjectName(u"sectionList"_s);
+    m_list->setAccessibleName(m_section.rawValue());
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new SectionItemDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
+    m_list->setCornerButtonEnabled(false);
+    m_list->setTabKeyNavigation(false);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setFocusPolicy(Qt::StrongFocus); // keys still scroll
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->horizontalHeader()->hide();
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(SectionItemDelegate::rowHeight());
+    return m_list;
+}
+
+QWidget *SectionView::makePlaceholder()
+{
+    m_placeholder = new QWidget;
+    m_placeholder->setObjectName(u"sectionPlaceholder"_s);
+    auto *column = new QVBoxLayout(m_placeholder);
+    column->setSpacing(8);
+    column->addStretch();
+
+    m_placeholderIcon = new QLabel;
+    m_placeholderIcon->setObjectName(u"placeholderIconLabel"_s);
+    m_placeholderIcon->setAlignment(Qt::AlignCenter);
+    // Which icon it shows, for assistive technology and for tests.
+    m_placeholderIcon->setProperty("iconName", m_section.iconName());
+    column->addWidget(m_placeholderIcon);
+    column->addSpacing(4);
+
+    auto *title = new StyledLabel(placeholderTitle(m_section), TextStyle::title2, QFont::Bold, Foreground::primary);
+    title->setObjectName(u"placeholderTitleLabel"_s);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+
+    auto *description = new StyledLabel(placeholderDescription(m_section), TextStyle::body, QFont::Normal,
+                                        Foreground::secondary);
+    description->setObjectName(u"placeholderDescriptionLabel"_s);
+    description->setAlignment(Qt::AlignCenter);
+    column->addWidget(description);
+
+    column->addStretch();
+    restyle();
+    return m_placeholder;
+}
+
+void SectionView::changeEvent(QEvent *event)
+{
+    Screen::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::ApplicationFontChange:
+        restyle();
+        break;
+    default:
+        break;
+    }
+}
+
+void SectionView::restyle()
+{
+    if (m_list)
+        m_list->verticalHeader()->setDefaultSectionSize(SectionItemDelegate::rowHeight());
+    if (m_placeholderIcon) {
+        const QSize size(placeholderIconSize, placeholderIconSize);
+        m_placeholderIcon->setPixmap(
+            Icons::pixmap(m_section.iconName(), size, Style::secondary(palette()), devicePixelRatioF()));
+        m_placeholderIcon->setAccessibleName(m_section.rawValue());
+    }
+}
+
+void SectionView::redraw()
+{
+    // Most announcements (loading flags, update checks) leave the snapshot's
+    // feed as it was; filtering the same list again would give the same rows.
+    const QList<FeedItem> &feed = m_viewModel->snapshot().items;
+    if (!feed.isSharedWith(m_model->feed()))
+        m_model->setRows(feed, m_section.positions(m_viewModel->snapshot()));
+    m_pages->setCurrentWidget(m_model->rowCount() > 0 ? static_cast<QWidget *>(m_list) : m_placeholder);
+}

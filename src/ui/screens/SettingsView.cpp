@@ -1,0 +1,210 @@
+#include "ui/screens/SettingsView.h"
+
+#include "net/AppSettings.h"
+#include "state/AppViewModel.h"
+#include "ui/style/Style.h"
+#include "ui/style/StyledLabel.h"
+#include "ui/wiring/RedrawCoalescer.h"
+#include "update/Theme.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The widest the form grows; beyond it labels and values drift too far apart to read as pairs.
+constexpr int formMaximumWidth = 640;
+
+QFormLayout *addGroup(QVBoxLayout *column, const QString &title, const QString &objectName)
+{
+    auto *group = new QGroupBox(title);
+    group->setObjectName(objectName);
+    auto *form = new QFormLayout(group);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    column->addWidget(group);
+    return form;
+}
+
+// A value of a labelled row: trailing, plain text as given, selectable so it can be copied.
+QLabel *addValueRow(QFormLayout *form, const QString &label, const QString &objectName)
+{
+    auto *value = new QLabel;
+    value->setObjectName(objectName);
+    value->setTextFormat(Qt::PlainText);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setWordWrap(true);
+    value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    form->addRow(label, value);
+    return value;
+}
+
+// A button on a row of its own, at its natural width on the leading side.
+QPushButton *addButtonRow(QFormLayout *form, const QString &title, const QString &objectName)
+{
+    auto *button = new QPushButton(title);
+    button->setObjectName(objectName);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setAutoDefault(false);
+    form->addRow(button);
+    return button;
+}
+
+// A button title shows an ampersand only when it is doubled.
+QString literalButtonText(QString text)
+{
+    return text.replace(u'&', u"&&"_s);
+}
+
+} // namespace
+
+SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
+    : Screen(parent)
+    , m_viewModel(viewModel)
+    , m_openURL(std::move(openURL))
+{
+    setWindowTitle(navigationTitle());
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(u"settingsScrollArea"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
+    auto *content = new QWidget;
+    content->setObjectName(u"settingsForm"_s);
+    content->setMaximumWidth(formMaximumWidth);
+    auto *column = new QVBoxLayout(content);
+    column->setSpacing(16);
+    auto *centring = new QWidget;
+    auto *centringLayout = new QHBoxLayout(centring);
+    centringLayout->addStretch();
+    centringLayout->addWidget(content, 1000);
+    centringLayout->addStretch();
+    scroll->setWidget(centring);
+    // The form sits on the detail area's own background.
+    scroll->viewport()->setAutoFillBackground(false);
+    centring->setAutoFillBackground(false);
+
+    // Updates
+    m_updatesForm = addGroup(column, tr("Updates"), u"updatesGroup"_s);
+    m_currentVersionValue = addValueRow(m_updatesForm, tr("Current version"), u"currentVersionValueLabel"_s);
+    m_latestValue = addValueRow(m_updatesForm, tr("Latest"), u"latestValueLabel"_s);
+    m_downloadButton = addButtonRow(m_updatesForm, QString(), u"downloadButton"_s);
+    m_upToDate = new StyledLabel(tr("You're up to date."), TextStyle::body, QFont::Normal, Foreground::secondary);
+    m_upToDate->setObjectName(u"upToDateLabel"_s);
+    m_updatesForm->addRow(m_upToDate);
+    auto *checkButton = addButtonRow(m_updatesForm, tr("Check for updates"), u"checkForUpdatesButton"_s);
+
+    // Backend
+    QFormLayout *backendForm = addGroup(column, tr("Backend"), u"backendGroup"_s);
+    m_baseURLField = new QLineEdit;
+    m_baseURLField->setObjectName(u"baseUrlLineEdit"_s);
+    m_baseURLField->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    backendForm->addRow(tr("Base URL"), m_baseURLField);
+    auto *resetButton = addButtonRow(backendForm, tr("Reset to default"), u"resetButton"_s);
+    auto *reconnectButton = addButtonRow(backendForm, tr("Reconnect"), u"reconnectButton"_s);
+    // What each control does, for assistive technology.
+    m_downloadButton->setAccessibleDescription(tr("Opens the download of the newer version in the browser"));
+    checkButton->setAccessibleDescription(tr("Looks for a newer version now"));
+    m_baseURLField->setAccessibleDescription(tr("The address of the Orvane ERP backend"));
+    resetButton->setAccessibleDescription(tr("Puts back the default address"));
+    reconnectButton->setAccessibleDescription(tr("Loads the data again from the address above"));
+
+    // Status
+    m_statusForm = addGroup(column, tr("Status"), u"statusGroup"_s);
+    m_connectionValue = addValueRow(m_statusForm, tr("Connection"), u"connectionValueLabel"_s);
+    m_detailValue = addValueRow(m_statusForm, tr("Detail"), u"detailValueLabel"_s);
+
+    // About
+    QFormLayout *aboutForm = addGroup(column, tr("About"), u"aboutGroup"_s);
+    addValueRow(aboutForm, tr("App"), u"appValueLabel"_s)->setText(Theme::appName());
+    // Fixed on purpose: "Current version" above is the one read from the package.
+    addValueRow(aboutForm, tr("Version"), u"aboutVersionValueLabel"_s)->setText(u"1.0.0"_s);
+
+    column->addStretch();
+
+    // The two tasks belong to the state, not to this screen: leaving the screen
+    // doesn't cancel them. Each call starts one more; the state copes with overlap.
+    AppViewModel *state = m_viewModel;
+    connect(checkButton, &QPushButton::clicked, state, [state] { state->checkForUpdates(); });
+    connect(reconnectButton, &QPushButton::clicked, state, [state] { state->load(); });
+    connect(m_downloadButton, &QPushButton::clicked, this, &SettingsView::openDownload);
+    connect(resetButton, &QPushButton::clicked, this, [this] {
+        m_viewModel->settings().setBaseURL(AppSettings::defaultBaseURL());
+    });
+
+    // Every keystroke goes straight to the setting. Only the user's edits do:
+    // text put in by showBaseURL() writes nothing back.
+    connect(m_baseURLField, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_viewModel->settings().setBaseURL(text);
+    });
+    connect(&m_viewModel->settings(), &AppSettings::objectWillChange, this, &SettingsView::scheduleBaseURLRefresh);
+
+    showBaseURL();
+    redraw();
+    new RedrawCoalescer(m_viewModel, [this] { redraw(); }, this);
+}
+
+QString SettingsView::navigationTitle() const
+{
+    return tr("Settings");
+}
+
+void SettingsView::redraw()
+{
+    m_currentVersionValue->setText(Theme::currentVersion());
+
+    const std::optional<AppUpdate> &update = m_viewModel->update();
+    const std::optional<QUrl> link = update ? update->downloadLink() : std::nullopt;
+
+    m_latestValue->setText(update ? update->version : QString());
+    m_updatesForm->setRowVisible(m_latestValue, update.has_value());
+    // The button opens the link of the update it was drawn for.
+    m_downloadLink = link.value_or(QUrl());
+    m_downloadButton->setText(update ? tr("Download") + u" v"_s + literalButtonText(update->version) : QString());
+    m_updatesForm->setRowVisible(m_downloadButton, link.has_value());
+    m_updatesForm->setRowVisible(m_upToDate, !update && m_viewModel->didCheckUpdates());
+
+    const bool offline = m_viewModel->isOffline();
+    const std::optional<QString> &message = m_viewModel->errorMessage();
+    m_connectionValue->setText(offline ? tr("Offline (demo)") : tr("Connected"));
+    m_detailValue->setText(offline && message ? *message : QString());
+    m_statusForm->setRowVisible(m_detailValue, offline && message.has_value());
+}
+
+void SettingsView::showBaseURL()
+{
+    m_baseURLRefreshPending = false;
+    const QString stored = m_viewModel->settings().baseURL();
+    // Equal while the user types: leave the field and its cursor alone.
+    if (m_baseURLField->text() != stored)
+        m_baseURLField->setText(stored);
+}
+
+void SettingsView::scheduleBaseURLRefresh()
+{
+    if (m_baseURLRefreshPending)
+        return;
+    m_baseURLRefreshPending = true;
+    // The announcement comes before the value is stored: read it a turn later.
+    QTimer::singleShot(0, this, &SettingsView::showBaseURL);
+}
+
+void SettingsView::openDownload()
+{
+    if (m_downloadLink.isValid() && m_openURL)
+        m_openURL(m_downloadLink);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/wiring/LinkOpener.h"
+#include "ui/screens/Screen.h"
+
+class AppViewModel;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The settings form: the update check, the backend address, the connection
+// status and what the application is. Shows the application state and writes
+// only the backend address; its buttons start loads and update checks that
+// outlive the screen.
+class SettingsView : public Screen
+{
+    Q_OBJECT
+
+public:
+    SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent = nullptr);
+
+    QString navigationTitle() const override;
+
+private:
+    void redraw();
+    void showBaseURL();
+    void scheduleBaseURLRefresh();
+    void openDownload();
+
+    AppViewModel *m_viewModel;
+    OpenURL m_openURL;
+    bool m_baseURLRefreshPending = false;
+    QUrl m_downloadLink; // of the update the button was last drawn for
+
+    QFormLayout *m_updatesForm = nullptr;
+    QFormLayout *m_statusForm = nullptr;
+    QLabel *m_currentVersionValue = nullptr;
+    QLabel *m_latestValue = nullptr;
+    QPushButton *m_downloadButton = nullptr;
+    QLabel *m_upToDate = nullptr;
+    QLineEdit *m_baseURLField = nullptr;
+    QLabel *m_connectionValue = nullptr;
+    QLabel *m_detailValue = nullptr;
+};

@@ -1,0 +1,274 @@
+#include "ui/shell/RootView.h"
+
+#include "model/AppSection.h"
+#include "state/AppViewModel.h"
+#include "ui/screens/DashboardView.h"
+#include "ui/screens/SectionView.h"
+#include "ui/screens/SettingsView.h"
+#include "ui/style/Icons.h"
+#include "ui/style/Style.h"
+#include "ui/style/StyledLabel.h"
+#include "update/Theme.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int destinationRole = Qt::UserRole;
+constexpr int iconNameRole = Qt::UserRole + 1;
+const QString dashboardDestination = u"dashboard"_s;
+const QString settingsDestination = u"settings"_s;
+constexpr int sidebarWidth = 220;
+constexpr int toolbarHeight = 40;
+
+} // namespace
+
+RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+    , m_openURL(std::move(openURL))
+{
+    setObjectName(u"rootView"_s);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(u"rootSplitter"_s);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(1);
+    outer->addWidget(m_splitter);
+
+    m_splitter->addWidget(makeSidebar());
+
+    m_detail = new QWidget(m_splitter);
+    m_detail->setObjectName(u"detailArea"_s);
+    // The content sits on the view background, the sidebar on the window's.
+    m_detail->setBackgroundRole(QPalette::Base);
+    m_detail->setAutoFillBackground(true);
+    m_detailLayout = new QVBoxLayout(m_detail);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_detailLayout->setSpacing(0);
+    m_detailLayout->addWidget(makeToolbar());
+    m_splitter->addWidget(m_detail);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({sidebarWidth, 1000 - sidebarWidth});
+
+    installShortcuts();
+    // The keyboard moves from the places to the toolbar to the shown screen.
+    setTabOrder(m_sidebar, m_refreshButton);
+
+    updateIcons();
+    // Until a row is chosen the detail area shows the dashboard.
+    showDestination(dashboardDestination);
+}
+
+QWidget *RootView::makeSidebar()
+{
+    auto *sidebar = new QWidget(m_splitter);
+    sidebar->setObjectName(u"sidebarColumn"_s);
+    sidebar->setMinimumWidth(160);
+    sidebar->setAutoFillBackground(true);
+    m_sidebarColumn = sidebar;
+
+    auto *column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(10, 14, 10, 10);
+    column->setSpacing(8);
+
+    auto *heading = new StyledLabel(Theme::appName(), TextStyle::title3, QFont::Bold, Foreground::primary, sidebar);
+    heading->setObjectName(u"sidebarTitle"_s);
+    heading->setContentsMargins(8, 0, 8, 0);
+    column->addWidget(heading);
+
+    m_sidebar = new QListWidget(sidebar);
+    m_sidebar->setObjectName(u"sidebar"_s);
+    m_sidebar->setAccessibleName(tr("Places"));
+    m_sidebar->setAccessibleDescription(tr("Choose what the window shows: the dashboard, a section or the settings"));
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sidebar->setIconSize(QSize(18, 18));
+    m_sidebar->setUniformItemSizes(true);
+    m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sidebar->setStyleSheet(
+        u"QListWidget { background: transparent; border: none; outline: none; }"
+        u"QListWidget::item { padding: 6px 6px; border-radius: 6px; margin: 1px 0px; }"
+        u"QListWidget::item:selected { background: %1; color: white; }"_s.arg(Style::accent().name()));
+
+    auto addRow = [&](const QString &title, const QString &iconName, const QString &destination) {
+        auto *item = new QListWidgetItem(title, m_sidebar);
+        item->setData(destinationRole, destination);
+        item->setData(iconNameRole, iconName);
+    };
+    addRow(tr("Dashboard"), u"square.grid.2x2"_s, dashboardDestination);
+    for (const AppSection &section : AppSection::allCases())
+        addRow(section.rawValue(), section.iconName(), section.id());
+    addRow(tr("Settings"), u"gearshape"_s, settingsDestination);
+
+    m_sidebar->setCurrentRow(-1);
+    m_sidebar->clearSelection();
+    connect(m_sidebar, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> chosen = m_sidebar->selectedItems();
+        if (!chosen.isEmpty())
+            showDestination(chosen.first()->data(destinationRole).toString());
+    });
+    column->addWidget(m_sidebar, 1);
+    return sidebar;
+}
+
+QWidget *RootView::makeToolbar()
+{
+    auto *bar = new QWidget(m_detail);
+    bar->setObjectName(u"detailToolbar"_s);
+    bar->setFixedHeight(toolbarHeight);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(Style::standardPadding, 4, 10, 4);
+    row->setSpacing(8);
+
+    m_title = new StyledLabel(QString(), TextStyle::headline, bar);
+    m_title->setObjectName(u"detailTitle"_s);
+    m_title->setWordWrap(false);
+    row->addWidget(m_title, 1);
+
+    m_busy = new QProgressBar(bar);
+    m_busy->setObjectName(u"refreshBusy"_s);
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->setFixedSize(56, 6);
+    m_busy->hide();
+    m_busy->setAccessibleName(tr("Loading"));
+    row->addWidget(m_busy);
+
+    m_refreshButton = new QToolButton(bar);
+    m_refreshButton->setObjectName(u"refreshButton"_s);
+    m_refreshButton->setIconSize(QSize(18, 18));
+    m_refreshButton->setAutoRaise(true);
+    m_refreshButton->setToolTip(tr("Refresh (F5)"));
+    m_refreshButton->setAccessibleName(tr("Refresh"));
+    m_refreshButton->setAccessibleDescription(tr("Loads the data from the backend again"));
+    connect(m_refreshButton, &QToolButton::clicked, this, &RootView::refresh);
+    row->addWidget(m_refreshButton);
+    return bar;
+}
+
+void RootView::showDestination(const QString &destination)
+{
+    Screen *screen = nullptr;
+    if (destination == settingsDestination) {
+        screen = new SettingsView(m_viewModel, m_openURL, m_detail);
+    } else if (const std::optional<AppSection> section = AppSection::fromRawValue(destination)) {
+        screen = new SectionView(m_viewModel, *section, m_detail);
+    } else {
+        screen = new DashboardView(m_viewModel, m_openURL, m_detail);
+    }
+    // The chosen place replaces what was shown; nothing of it is kept.
+    if (m_screen) {
+        m_detailLayout->removeWidget(m_screen);
+        delete m_screen;
+    }
+    m_screen = screen;
+    m_detailLayout->addWidget(m_screen, 1);
+    updateChrome();
+}
+
+void RootView::chooseRow(int row)
+{
+    m_sidebar->setCurrentRow(row);
+    m_sidebar->setFocus(Qt::ShortcutFocusReason);
+}
+
+void RootView::updateChrome()
+{
+    const QString title = m_screen ? m_screen->navigationTitle() : QString();
+    m_title->setText(title);
+    setWindowTitle(title.isEmpty() ? Theme::appName() : title);
+    if (window() != this)
+        window()->setWindowTitle(windowTitle());
+    const bool refreshable = m_screen && m_screen->canRefresh();
+    m_refreshButton->setVisible(refreshable);
+    m_refreshButton->setEnabled(!m_refreshing);
+    m_busy->setVisible(refreshable && m_refreshing);
+}
+
+// Every key of the window, in one place (the README's keyboard table lists them).
+void RootView::installShortcuts()
+{
+    const auto add = [this](const QList<QKeySequence> &keys, auto slot, Qt::ShortcutContext context = Qt::WindowShortcut) {
+        auto *shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
+        shortcut->setContext(context);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    add({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}, &RootView::refresh);
+    // Ctrl+1 to Ctrl+6 choose the sidebar's rows, Ctrl+, the settings.
+    for (int row = 0; row < m_sidebar->count(); ++row)
+        add({QKeySequence(Qt::CTRL | (Qt::Key_1 + row))}, [this, row] { chooseRow(row); });
+    add({QKeySequence(Qt::CTRL | Qt::Key_Comma)}, [this] { chooseRow(m_sidebar->count() - 1); });
+    // The program has no menus: the platform's Close keys (Ctrl+W) close the
+    // window, its Quit keys (Ctrl+Q) quit from anywhere.
+    add(QKeySequence::keyBindings(QKeySequence::Close), &QWidget::close);
+    add(QKeySequence::keyBindings(QKeySequence::Quit), [] { QCoreApplication::quit(); }, Qt::ApplicationShortcut);
+}
+
+void RootView::refresh()
+{
+    if (m_refreshing || !m_screen || !m_screen->canRefresh())
+        return;
+    setRefreshing(true);
+    QCoro::connect(m_viewModel->load(), this, [this] {
+        setRefreshing(false);
+        Q_EMIT refreshFinished();
+    });
+}
+
+void RootView::setRefreshing(bool refreshing)
+{
+    m_refreshing = refreshing;
+    m_refreshButton->setProperty("busy", refreshing);
+    updateChrome();
+}
+
+void RootView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_appeared) {
+        m_appeared = true;
+        Q_EMIT appeared();
+    }
+}
+
+void RootView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateIcons();
+}
+
+void RootView::updateIcons()
+{
+    // The icons take their colour from the palette, so they follow a change of it.
+    const QPalette current = palette();
+    // The sidebar sits on a shade of the window colour, a little apart from the content.
+    const QColor window = current.color(QPalette::Window);
+    QPalette shaded;
+    shaded.setColor(QPalette::Window, window.lightness() > 128 ? window.darker(104) : window.lighter(115));
+    m_sidebarColumn->setPalette(shaded.resolve(current));
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        QListWidgetItem *item = m_sidebar->item(row);
+        item->setIcon(Icons::icon(item->data(iconNameRole).toString(), current));
+    }
+    m_refreshButton->setIcon(Icons::icon(u"arrow.clockwise"_s, current));
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ui/wiring/LinkOpener.h"
+
+#include <QWidget>
+
+class AppViewModel;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QSplitter;
+class QToolButton;
+class QVBoxLayout;
+class Screen;
+
+// The window's content: a sidebar with the places of the application
+// (Dashboard, the four sections, Settings) beside a detail area that shows the
+// chosen place's screen, the dashboard until a row is chosen. Above the
+// detail area a slim toolbar shows the screen's title and, for screens that
+// offer it, the refresh control (also on F5 and Ctrl+R). Ctrl+1 to Ctrl+6
+// choose the sidebar's rows and Ctrl+, the settings; the arrow keys move
+// through the sidebar. Ctrl+W closes the window and Ctrl+Q quits.
+//
+// The shell keeps nothing but the widgets: the chosen row is the list's
+// selection, and every screen reads the one shared application state.
+class RootView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent = nullptr);
+
+    Screen *currentScreen() const { return m_screen; }
+    bool isRefreshing() const { return m_refreshing; }
+
+    // Reloads the state when the shown screen offers a refresh and no refresh
+    // of this window is running; the control is busy until the load returns.
+    void refresh();
+
+Q_SIGNALS:
+    // The content was shown for the first time.
+    void appeared();
+    void refreshFinished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QWidget *makeSidebar();
+    QWidget *makeToolbar();
+    void installShortcuts();
+    void showDestination(const QString &destination);
+    void chooseRow(int row);
+    void setRefreshing(bool refreshing);
+    void updateChrome();
+    void updateIcons();
+
+    AppViewModel *m_viewModel;
+    OpenURL m_openURL;
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_sidebarColumn = nullptr;
+    QListWidget *m_sidebar = nullptr;
+    QWidget *m_detail = nullptr;
+    QVBoxLayout *m_detailLayout = nullptr;
+    QLabel *m_title = nullptr;
+    QToolButton *m_refreshButton = nullptr;
+    QProgressBar *m_busy = nullptr;
+    Screen *m_screen = nullptr;
+    bool m_refreshing = false;
+    bool m_appeared = false;
+};

@@ -1,0 +1,125 @@
+#include "ui/style/Icons.h"
+
+#include <QFile>
+#include <QIconEngine>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+static void initIconResources()
+{
+    // The icons live in a static library: make sure its resources are linked in.
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+namespace {
+
+QString resourcePath(const QString &name)
+{
+    return u":/icons/"_s + name + u".svg"_s;
+}
+
+class TintedIconEngine : public QIconEngine
+{
+public:
+    TintedIconEngine(QString name, const QPalette &palette)
+        : m_name(std::move(name))
+        , m_normal(palette.color(QPalette::Active, QPalette::WindowText))
+        , m_selected(palette.color(QPalette::Active, QPalette::HighlightedText))
+        , m_disabled(palette.color(QPalette::Disabled, QPalette::WindowText))
+    {
+    }
+
+    TintedIconEngine(QString name, const QColor &colour)
+        : m_name(std::move(name))
+        , m_normal(colour)
+        , m_selected(colour)
+        , m_disabled(colour)
+    {
+        m_disabled.setAlphaF(m_disabled.alphaF() * 0.4f);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, Icons::pixmap(m_name, rect.size(), colour(mode), dpr));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        return Icons::pixmap(m_name, size, colour(mode));
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        return Icons::pixmap(m_name, size, colour(mode), scale);
+    }
+
+    QIconEngine *clone() const override { return new TintedIconEngine(*this); }
+    QString key() const override { return u"orvane-tinted"_s; }
+    QString iconName() override { return m_name; }
+
+private:
+    QColor colour(QIcon::Mode mode) const
+    {
+        switch (mode) {
+        case QIcon::Selected: return m_selected;
+        case QIcon::Disabled: return m_disabled;
+        default: return m_normal;
+        }
+    }
+
+    QString m_name;
+    QColor m_normal;
+    QColor m_selected;
+    QColor m_disabled;
+};
+
+} // namespace
+
+bool Icons::has(const QString &systemName)
+{
+    initIconResources();
+    return !systemName.isEmpty() && QFile::exists(resourcePath(systemName));
+}
+
+QIcon Icons::icon(const QString &systemName, const QPalette &palette)
+{
+    if (!has(systemName))
+        return QIcon();
+    return QIcon(new TintedIconEngine(systemName, palette));
+}
+
+QIcon Icons::icon(const QString &systemName, const QColor &colour)
+{
+    if (!has(systemName))
+        return QIcon();
+    return QIcon(new TintedIconEngine(systemName, colour));
+}
+
+QPixmap Icons::pixmap(const QString &systemName, QSize size, const QColor &colour, qreal devicePixelRatio)
+{
+    const QSize device(int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio)));
+    QImage image(device.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    if (has(systemName) && !size.isEmpty()) {
+        QSvgRenderer renderer(resourcePath(systemName));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Keep the drawing square and centred in the requested size.
+        const qreal side = std::min(size.width(), size.height());
+        const QRectF target((size.width() - side) / 2, (size.height() - side) / 2, side, side);
+        renderer.render(&painter, target);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), colour);
+    }
+    return QPixmap::fromImage(std::move(image));
+}

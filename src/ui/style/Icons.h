@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPalette>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+// The application's own icon set, named like the icons the screens ask for
+// ("shippingbox", "gearshape", ...). The icons are single-colour drawings that
+// take the colour they are drawn in.
+namespace Icons {
+
+// Whether the set has an icon of this name.
+bool has(const QString &systemName);
+
+// An icon tinted from the palette: window text normally, highlighted text when
+// selected, the disabled text colour when disabled. Sharp at any size and
+// device pixel ratio. An unknown name gives a null icon, which draws nothing.
+QIcon icon(const QString &systemName, const QPalette &palette);
+// The same in one fixed colour (for instance the accent).
+QIcon icon(const QString &systemName, const QColor &colour);
+
+// The icon at `size` (device-independent pixels) in `colour`. An unknown name
+// gives a transparent pixmap of that size.
+QPixmap pixmap(const QString &systemName, QSize size, const QColor &colour, qreal devicePixelRatio = 1.0);
+
+} // namespace Icons

@@ -1,0 +1,21 @@
+#include "ui/views/CardBackground.h"
+
+#include "ui/style/Style.h"
+
+#include <QLayout>
+#include <QPainter>
+#include <QWidget>
+
+void paintCardBackground(QWidget *widget, qreal radius, const QColor &colour)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPath(Style::continuousRect(QRectF(widget->rect()), radius));
+}
+
+int layoutHeightForWidth(const QWidget *widget, int width)
+{
+    return widget->layout() ? widget->layout()->totalHeightForWidth(width) : -1;
+}

@@ -1,0 +1,59 @@
+#include "ui/views/FeedRow.h"
+
+#include "ui/views/FeedRowPainter.h"
+
+#include <QEvent>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+FeedRow::FeedRow(FeedItem item, QWidget *parent)
+    : QWidget(parent)
+    , m_item(std::move(item))
+{
+    setObjectName(u"feedRow"_s);
+    // The row paints its texts itself, so it names them for assistive technology.
+    setAccessibleName(m_item.title);
+    QStringList details;
+    if (m_item.unread.value_or(false))
+        details << tr("Unread");
+    details << m_item.subtitle;
+    for (const std::optional<QString> &text : {m_item.meta, m_item.badge}) {
+        if (text && !text->isEmpty())
+            details << *text;
+    }
+    setAccessibleDescription(details.join(u", "_s));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QSize FeedRow::sizeHint() const
+{
+    constexpr int preferredWidth = 360;
+    return QSize(preferredWidth, heightForWidth(preferredWidth));
+}
+
+QSize FeedRow::minimumSizeHint() const
+{
+    constexpr int narrowest = 160;
+    return QSize(narrowest, heightForWidth(narrowest));
+}
+
+int FeedRow::heightForWidth(int width) const
+{
+    return FeedRowPainter::heightForWidth(m_item, width);
+}
+
+void FeedRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    FeedRowPainter::paint(&painter, rect(), m_item, palette(), false);
+}
+
+void FeedRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
+        updateGeometry();
+}

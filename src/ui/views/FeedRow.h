@@ -1,0 +1,29 @@
+#pragma once
+
+#include "model/AppSnapshot.h"
+
+#include <QWidget>
+
+// One feed entry as a widget, for the dashboard's previews. Its height follows
+// its width; it paints through FeedRowPainter.
+class FeedRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FeedRow(FeedItem item, QWidget *parent = nullptr);
+
+    const FeedItem &item() const { return m_item; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    FeedItem m_item;
+};

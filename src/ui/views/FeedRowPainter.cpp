@@ -1,0 +1,160 @@
+#include "ui/views/FeedRowPainter.h"
+
+#include "ui/style/Style.h"
+#include "ui/style/TextBlock.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct RowFonts
+{
+    QFont title;
+    QFont subtitle;
+    QFont meta;
+    QFont badge;
+};
+
+RowFonts rowFonts(const FeedItem &item)
+{
+    return {
+        Style::font(TextStyle::body, item.isUnread() ? QFont::DemiBold : QFont::Normal),
+        Style::font(TextStyle::caption),
+        Style::font(TextStyle::caption2),
+        Style::font(TextStyle::caption2, QFont::Medium),
+    };
+}
+
+} // namespace
+
+FeedRowPainter::Layout FeedRowPainter::layout(const FeedItem &item, qreal width, const QPalette &palette,
+                                              std::optional<qreal> fixedHeight)
+{
+    Layout l;
+    const RowFonts fonts = rowFonts(item);
+    l.titleFont = fonts.title;
+    l.dotColour = item.isUnread() ? Style::accent() : Style::withOpacity(Style::secondary(palette), 0.35);
+
+    // The trailing column takes what its texts need, but never more than
+    // two fifths of the row, so the title always keeps room.
+    const qreal trailingCap = std::max<qreal>(0, width * 0.4);
+    const QFontMetricsF metaMetrics(fonts.meta);
+    const QFontMetricsF badgeMetrics(fonts.badge);
+    qreal trailingWidth = 0;
+    qreal metaWidth = 0;
+    qreal badgeWidth = 0;
+    if (item.meta) {
+        l.metaText = metaMetrics.elidedText(*item.meta, Qt::ElideRight, trailingCap);
+        metaWidth = std::ceil(metaMetrics.horizontalAdvance(l.metaText));
+        trailingWidth = std::max(trailingWidth, metaWidth);
+    }
+    if (item.badge) {
+        l.badgeText = badgeMetrics.elidedText(*item.badge, Qt::ElideRight, std::max<qreal>(0, trailingCap - 2 * badgePaddingX));
+        badgeWidth = std::ceil(badgeMetrics.horizontalAdvance(l.badgeText)) + 2 * badgePaddingX;
+        trailingWidth = std::max(trailingWidth, badgeWidth);
+    }
+    const bool hasTrailing = item.meta || item.badge;
+    const qreal metaHeight = item.meta ? std::ceil(metaMetrics.lineSpacing()) : 0;
+    const qreal badgeHeight = item.badge ? std::ceil(badgeMetrics.lineSpacing()) + 2 * badgePaddingY : 0;
+    const qreal trailingHeight = metaHeight + badgeHeight + (item.meta && item.badge ? trailingSpacing : 0);
+
+    const qreal textX = dotSize + spacing;
+    const qreal textWidth = std::max<qreal>(1, width - textX - (hasTrailing ? spacing + trailingWidth : 0));
+
+    TextBlock title = TextBlock::layout(item.title, fonts.title, textWidth);
+    TextBlock subtitle = TextBlock::layout(item.subtitle, fonts.subtitle, textWidth, subtitleLines);
+    auto textHeight = [&] { return title.height() + lineSpacing + subtitle.height(); };
+
+    if (fixedHeight) {
+        const qreal room = *fixedHeight - 2 * verticalPadding;
+        if (textHeight() > room && subtitle.lines.size() > 1)
+            subtitle = TextBlock::layout(item.subtitle, fonts.subtitle, textWidth, 1);
+        if (textHeight() > room) {
+            const int fit = int(std::floor((room - lineSpacing - subtitle.height()) / std::max<qreal>(1, title.lineHeight)));
+            title = TextBlock::layout(item.title, fonts.title, textWidth, std::max(1, fit));
+        }
+    }
+
+    const qreal contentHeight = std::max({qreal(dotSize), textHeight(), trailingHeight});
+    l.height = fixedHeight ? *fixedHeight : contentHeight + 2 * verticalPadding;
+    const qreal centre = l.height / 2;
+
+    l.dot = QRectF(0, centre - dotSize / 2.0, dotSize, dotSize);
+    const qreal textTop = centre - textHeight() / 2;
+    l.titleLines = title.lines;
+    l.titleRect = QRectF(textX, textTop, textWidth, title.height());
+    l.subtitleLines = subtitle.lines;
+    l.subtitleRect = QRectF(textX, textTop + title.height() + lineSpacing, textWidth, subtitle.height());
+
+    qreal y = centre - trailingHeight / 2;
+    if (item.meta) {
+        l.metaRect = QRectF(width - metaWidth, y, metaWidth, metaHeight);
+        y += metaHeight + trailingSpacing;
+    }
+    if (item.badge)
+        l.badgeRect = QRectF(width - badgeWidth, y, badgeWidth, badgeHeight);
+    return l;
+}
+
+int FeedRowPainter::heightForWidth(const FeedItem &item, int width)
+{
+    return int(std::ceil(layout(item, width, QApplication::palette()).height));
+}
+
+int FeedRowPainter::typicalHeight()
+{
+    const FeedItem sample{
+        .id = {}, .section = {}, .title = u"M"_s, .subtitle = u"M"_s, .meta = u"M"_s, .badge = u"M"_s, .unread = true};
+    return heightForWidth(sample, 10'000);
+}
+
+void FeedRowPainter::paint(QPainter *painter, const QRect &rect, const FeedItem &item, const QPalette &palette,
+                           bool fitHeight)
+{
+    const Layout l = layout(item, rect.width(), palette, fitHeight ? std::optional<qreal>(rect.height()) : std::nullopt);
+    const RowFonts fonts = rowFonts(item);
+
+    painter->save();
+    painter->translate(rect.topLeft());
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(l.dotColour);
+    painter->drawEllipse(l.dot);
+
+    const auto drawLines = [&](const QStringList &lines, const QRectF &area, const QFont &font, const QColor &colour) {
+        painter->setFont(font);
+        painter->setPen(colour);
+        const qreal lineHeight = lines.isEmpty() ? 0 : area.height() / lines.size();
+        qreal y = area.top();
+        for (const QString &line : lines) {
+            painter->drawText(QRectF(area.left(), y, area.width(), lineHeight),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+            y += lineHeight;
+        }
+    };
+    drawLines(l.titleLines, l.titleRect, fonts.title, Style::primary(palette));
+    drawLines(l.subtitleLines, l.subtitleRect, fonts.subtitle, Style::secondary(palette));
+
+    if (l.metaRect) {
+        painter->setFont(fonts.meta);
+        painter->setPen(Style::secondary(palette));
+        painter->drawText(*l.metaRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, l.metaText);
+    }
+    if (l.badgeRect) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Style::withOpacity(Style::accent(), 0.15));
+        painter->drawPath(Style::capsule(*l.badgeRect));
+        painter->setFont(fonts.badge);
+        painter->setPen(Style::accent());
+        painter->drawText(*l.badgeRect, Qt::AlignCenter | Qt::TextSingleLine, l.badgeText);
+    }
+    painter->restore();
+}
