@@ -2,7 +2,7 @@
 // their endpoint and their update feed. It calls the client's own code and
 // adds no rules of its own.
 
-#include "app/AppViewModel.h"
+#include "state/AppViewModel.h"
 #include "model/AppSection.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"

@@ -6,11 +6,11 @@
 // from a small HTTP server on 127.0.0.1 that this tool runs for itself; the
 // settings live in a temporary directory, never in the user's.
 
-#include "app/AppViewModel.h"
+#include "state/AppViewModel.h"
 #include "net/AppSettings.h"
 #include "net/NetworkSession.h"
-#include "ui/RootView.h"
-#include "ui/Style.h"
+#include "ui/shell/RootView.h"
+#include "ui/style/Style.h"
 
 #include <QApplication>
 #include <QDir>
