@@ -54,6 +54,8 @@ done
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 [[ $depends == *libqt6widgets6* ]] || fail "shared-library dependencies were not computed"
+recommends=$(dpkg-deb --field "$deb" Recommends)
+[[ $recommends == *qt6-wayland* ]] || fail "package does not recommend the Wayland plugin"
 
 # lintian refuses nothing as root, but says so on stderr; keep its verdict only.
 lintian --no-cfg --fail-on error --display-level '>=warning' "$deb" 2> >(grep -v 'root privileges' >&2) \
