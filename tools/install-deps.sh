@@ -11,7 +11,7 @@ packages=(
     xvfb xauth x11-utils openssl
     qt6-wayland weston
     clang libclang-rt-14-dev
-    desktop-file-utils appstream lintian dpkg-dev file
+    desktop-file-utils appstream lintian dpkg-dev file scdoc
 )
 
 sudo_cmd=()
