@@ -13,6 +13,7 @@ packages=(
     dbus at-spi2-core python3-pyatspi
     clang libclang-rt-14-dev
     desktop-file-utils appstream lintian dpkg-dev file scdoc
+    mmdebstrap
 )
 
 sudo_cmd=()
