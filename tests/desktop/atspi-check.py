@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Reads the real application as a screen reader does: over AT-SPI on D-Bus.
 
-Usage (an X server and a session bus of its own, as ctest runs it):
-    xvfb-run -a dbus-run-session -- /usr/bin/python3 atspi-check.py APPLICATION
+Usage (in a session bus of its own, as ctest runs it):
+    dbus-run-session -- /usr/bin/python3 atspi-check.py APPLICATION
 
-Starts the accessibility bus, then the application with a settings file that
+Starts an X server (Xvfb, on a display it picks itself, so that parallel runs
+never meet), the accessibility bus, then the application with a settings file that
 points it at a closed port on 127.0.0.1 (so it ends offline with the demo
 data), and checks what an AT-SPI client sees: the sidebar's rows and roles,
 switching to Settings through the action interface alone, a name on every
@@ -170,8 +171,22 @@ def check(application):
             problem("the Base URL field reads %r" % text)
 
 
+def start_x_server():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                              pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        display = f.readline().strip()  # written once the server accepts clients
+    if not display:
+        raise TimeoutError("Xvfb did not start")
+    return server, ":" + display
+
+
 def main():
     application = sys.argv[1]
+    x_server, display = start_x_server()
+    os.environ["DISPLAY"] = display
     launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
     app = None
     with tempfile.TemporaryDirectory() as config, tempfile.TemporaryDirectory() as runtime:
@@ -197,6 +212,8 @@ def main():
                     app.kill()
             launcher.terminate()
             launcher.wait(10)
+            x_server.terminate()
+            x_server.wait(10)
     print("%d problem(s)" % len(problems))
     return 1 if problems else 0
 
