@@ -9,8 +9,11 @@ packages=(
     qt6-l10n-tools qt6-translations-l10n libqt6svg6
     qcoro-qt6-dev libsimdjson-dev libbenchmark-dev
     xvfb xauth x11-utils openssl
+    qt6-wayland weston
+    dbus at-spi2-core python3-pyatspi
     clang libclang-rt-14-dev
-    desktop-file-utils appstream lintian dpkg-dev file
+    desktop-file-utils appstream lintian dpkg-dev file scdoc
+    mmdebstrap
 )
 
 sudo_cmd=()

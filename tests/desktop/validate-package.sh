@@ -4,7 +4,7 @@
 # Checks what a desktop user installs: the desktop entry with
 # desktop-file-validate, the AppStream metadata with appstreamcli (no network),
 # then builds the Debian package from the already-built tree with CPack and
-# runs lintian on it. Any error fails; warnings are printed.
+# runs lintian on it. Any error or lintian warning fails.
 set -euo pipefail
 
 packaging=$1
@@ -43,6 +43,9 @@ mkdir -p "$work"
 deb=$(ls "$work"/*.deb)
 contents=$(dpkg-deb --contents "$deb")
 for path in ./usr/bin/orvane-erp \
+            ./usr/bin/orvane-erp-check \
+            ./usr/share/man/man1/orvane-erp.1.gz \
+            ./usr/share/man/man1/orvane-erp-check.1.gz \
             ./usr/share/applications/com.orvane.ERP.desktop \
             ./usr/share/metainfo/com.orvane.ERP.metainfo.xml \
             ./usr/share/icons/hicolor/scalable/apps/com.orvane.ERP.svg \
@@ -54,8 +57,18 @@ done
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 [[ $depends == *libqt6widgets6* ]] || fail "shared-library dependencies were not computed"
+recommends=$(dpkg-deb --field "$deb" Recommends)
+[[ $recommends == *qt6-wayland* ]] || fail "package does not recommend the Wayland plugin"
+
+echo "== manual pages"
+dpkg-deb --extract "$deb" "$work/root"
+for page in "$work"/root/usr/share/man/man1/*.1.gz; do
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+    zcat "$page" | grep -q '^\.SH "\?NAME' || fail "$(basename "$page") has no NAME section"
+done
 
 # lintian refuses nothing as root, but says so on stderr; keep its verdict only.
-lintian --no-cfg --fail-on error --display-level '>=warning' "$deb" 2> >(grep -v 'root privileges' >&2) \
-    || fail "lintian reported errors"
+lintian --no-cfg --fail-on error,warning --display-level '>=warning' "$deb" 2> >(grep -v 'root privileges' >&2) \
+    || fail "lintian reported errors or warnings"
 echo "OK"
