@@ -2,7 +2,7 @@
 
 #include "model/AppSnapshot.h"
 #include "model/Expected.h"
-#include "net/APIClientError.h"
+#include "net/FetchError.h"
 
 #include <QPointer>
 #include <QUrl>

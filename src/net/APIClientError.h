@@ -1,11 +1,6 @@
 #pragma once
 
-#include "model/PeerJson.h"
-
-#include <QNetworkReply>
 #include <QString>
-
-#include <variant>
 
 // The failures the client itself detects on the way to the backend.
 class APIClientError
@@ -35,17 +30,3 @@ private:
     Kind m_kind;
     qint64 m_statusCode;
 };
-
-// A failure of the HTTP exchange itself: no connection, a time-out, a broken transfer.
-struct TransportError
-{
-    QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
-    QString message;
-    bool timedOut = false;
-};
-
-// Everything a fetch can fail with: the client's own checks, the transport,
-// or a body that doesn't read as the expected document.
-using FetchError = std::variant<APIClientError, TransportError, PeerJson::ReadError>;
-
-QString errorMessage(const FetchError &error);

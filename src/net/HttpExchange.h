@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Expected.h"
-#include "net/APIClientError.h"
+#include "net/FetchError.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>

@@ -31,7 +31,7 @@ namespace UpdateService {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> appcastKeys{"version", "notes", "downloadUrl", "appStoreUrl"};
+constexpr PeerJson::KeySet appcastKeys{"version", "notes", "downloadUrl", "appStoreUrl"};
 
 // A version component as a signed 64-bit integer: an optional single sign and
 // one or more ASCII digits, nothing else, in range. Everything else is 0.
@@ -130,8 +130,10 @@ PeerJson::ReadResult<Appcast> readAppcast(const QByteArray &body)
     const PeerJson::Path path;
     PeerJson::Record record(reader, path, appcastKeys);
     Appcast appcast;
-    if (!record.open(*root) || !record.requiredText(0, appcast.version) || !record.optionalText(1, appcast.notes)
-        || !record.optionalText(2, appcast.downloadUrl) || !record.optionalText(3, appcast.appStoreUrl))
+    if (!record.open(*root) || !record.requiredText(appcastKeys["version"], appcast.version)
+        || !record.optionalText(appcastKeys["notes"], appcast.notes)
+        || !record.optionalText(appcastKeys["downloadUrl"], appcast.downloadUrl)
+        || !record.optionalText(appcastKeys["appStoreUrl"], appcast.appStoreUrl))
         return reader.takeError();
     return appcast;
 }

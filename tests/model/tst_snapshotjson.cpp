@@ -1,5 +1,5 @@
 #include "model/DemoData.h"
-#include "model/PeerJson.h"
+#include "model/SnakeCase.h"
 #include "model/SnapshotJson.h"
 
 #include <QTest>
