@@ -24,13 +24,18 @@ bool hasUnderscore(std::string_view key)
 
 std::optional<simdjson::dom::element> Reader::parse(simdjson::dom::parser &parser, const QByteArray &bytes)
 {
-    if (QByteArrayView(bytes).trimmed().isEmpty()) {
+    // One byte order mark may lead the document, as editors and some servers
+    // write it; anywhere else it stays an error.
+    QByteArrayView text(bytes);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    if (text.trimmed().isEmpty()) {
         fail(Path(), u"the document is empty"_s);
         return std::nullopt;
     }
     simdjson::dom::element root;
     const bool padded = bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
-    if (const auto error = parser.parse(bytes.constData(), size_t(bytes.size()), !padded).get(root)) {
+    if (const auto error = parser.parse(text.data(), size_t(text.size()), !padded).get(root)) {
         fail(Path(), describeParseError(error));
         return std::nullopt;
     }

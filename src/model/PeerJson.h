@@ -24,7 +24,8 @@
 //  - values are never converted from one JSON kind to another;
 //  - fields are read in the order the reader asks for them, and reading
 //    stops at the first failure.
-// The whole document is validated (syntax and UTF-8) before anything is read.
+// The whole document is validated (syntax and UTF-8) before anything is read;
+// one UTF-8 byte order mark before it is ignored.
 namespace PeerJson {
 
 // One key of a record, found by its name in the record's key set.
@@ -59,8 +60,9 @@ KeySet(Names...) -> KeySet<sizeof...(Names)>;
 class Reader
 {
 public:
-    // Parses and validates the bytes. On failure the error is set. When the
-    // buffer has room for the parser's padding it is read in place.
+    // Parses and validates the bytes, after a leading byte order mark. On
+    // failure the error is set. When the buffer has room for the parser's
+    // padding it is read in place.
     std::optional<simdjson::dom::element> parse(simdjson::dom::parser &parser, const QByteArray &bytes);
 
     bool fail(const Path &path, QString problem);

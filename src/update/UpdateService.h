@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/PeerJson.h"
+#include "net/BodyLimits.h"
 #include "update/AppUpdate.h"
 
 #include <QPointer>
@@ -43,6 +44,7 @@ struct Config
     QUrl feedURL;
     QPointer<QNetworkAccessManager> session;
     std::chrono::milliseconds timeout = defaultTimeout;
+    qint64 maxBodySize = BodyLimits::feed;
 
     static Config production();
 };
