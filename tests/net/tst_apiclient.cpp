@@ -48,10 +48,8 @@ private Q_SLOTS:
     void failures();
     void timesOutWithoutProgress();
     void slowButSteadyBodySucceeds();
-    void bodyCeiling_data();
-    void bodyCeiling();
-    void byteOrderMark_data();
-    void byteOrderMark();
+    void bodyCeilingAndByteOrderMark_data();
+    void bodyCeilingAndByteOrderMark();
     void addressTyposAreNeverSent_data();
     void addressTyposAreNeverSent();
 
@@ -209,7 +207,7 @@ void TestAPIClient::slowButSteadyBodySucceeds()
     QCOMPARE(result.value(), AppSnapshot::empty());
 }
 
-void TestAPIClient::bodyCeiling_data()
+void TestAPIClient::bodyCeilingAndByteOrderMark_data()
 {
     using Response = TestHttpServer::Response;
 
@@ -247,9 +245,27 @@ void TestAPIClient::bodyCeiling_data()
         << Response::deflated(valid + QByteArray(4 * small, ' ')) << small << pastSmall;
     QTest::newRow("exactly the ceiling")
         << Response::json(valid + QByteArray(small - valid.size(), ' ')) << small << QString();
+
+    // One byte order mark may lead the document; anywhere else it is not JSON.
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QString notJson = QRegularExpression::escape(
+        u"The Orvane ERP server sent data that can't be read: the document is not valid JSON (The JSON document has "
+        u"an improper structure: missing or superfluous commas, braces, missing keys, etc.)"_s);
+    QTest::newRow("byte order mark before the document") << Response::json(bom + valid) << BodyLimits::snapshot
+                                                         << QString();
+    QTest::newRow("byte order mark before white space") << Response::json(bom + "\r\n " + valid)
+                                                        << BodyLimits::snapshot << QString();
+    QTest::newRow("byte order mark after white space") << Response::json(" " + bom + valid) << BodyLimits::snapshot
+                                                       << notJson;
+    QTest::newRow("byte order mark in the middle") << Response::json(valid.left(1) + bom + valid.mid(1))
+                                                   << BodyLimits::snapshot << notJson;
+    QTest::newRow("two byte order marks") << Response::json(bom + bom + valid) << BodyLimits::snapshot << notJson;
+    QTest::newRow("byte order mark alone")
+        << Response::json(bom) << BodyLimits::snapshot
+        << QRegularExpression::escape(u"The Orvane ERP server sent data that can't be read: the document is empty"_s);
 }
 
-void TestAPIClient::bodyCeiling()
+void TestAPIClient::bodyCeilingAndByteOrderMark()
 {
     QFETCH(TestHttpServer::Response, response);
     QFETCH(qint64, maxBodySize);
@@ -265,46 +281,6 @@ void TestAPIClient::bodyCeiling()
         const QString actual = messageOf(result);
         QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(message)).match(actual).hasMatch(),
                  qPrintable(actual));
-    }
-}
-
-void TestAPIClient::byteOrderMark_data()
-{
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("message"); // empty: the snapshot loads
-
-    const QByteArray bom = "\xEF\xBB\xBF";
-    const QByteArray valid = SnapshotJson::write(DemoData::snapshot());
-    QTest::newRow("before the document") << bom + valid << QString();
-    QTest::newRow("before white space") << bom + "\r\n " + valid << QString();
-    QTest::newRow("after white space") << " " + bom + valid
-                                       << u"The Orvane ERP server sent data that can't be read: the document is not "
-                                          u"valid JSON (The JSON document has an improper structure: missing or "
-                                          u"superfluous commas, braces, missing keys, etc.)"_s;
-    QTest::newRow("in the middle") << valid.left(1) + bom + valid.mid(1)
-                                   << u"The Orvane ERP server sent data that can't be read: the document is not "
-                                      u"valid JSON (The JSON document has an improper structure: missing or "
-                                      u"superfluous commas, braces, missing keys, etc.)"_s;
-    QTest::newRow("two of them") << bom + bom + valid
-                                 << u"The Orvane ERP server sent data that can't be read: the document is not "
-                                    u"valid JSON (The JSON document has an improper structure: missing or "
-                                    u"superfluous commas, braces, missing keys, etc.)"_s;
-    QTest::newRow("alone") << bom << u"The Orvane ERP server sent data that can't be read: the document is empty"_s;
-}
-
-void TestAPIClient::byteOrderMark()
-{
-    QFETCH(QByteArray, body);
-    QFETCH(QString, message);
-
-    TestHttpServer server;
-    server.route(snapshotPath, TestHttpServer::Response::json(body));
-    const auto result = fetch(server.baseUrl(), &m_session);
-    if (message.isEmpty()) {
-        QVERIFY2(result.hasValue(), qPrintable(messageOf(result)));
-        QCOMPARE(result.value(), DemoData::snapshot());
-    } else {
-        QCOMPARE(messageOf(result), message);
     }
 }
 
