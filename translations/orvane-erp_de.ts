@@ -23,6 +23,14 @@
         <source>The Orvane ERP server sent data that can&apos;t be read: %1</source>
         <translation>Der Orvane-ERP-Server hat Daten gesendet, die nicht gelesen werden können: %1</translation>
     </message>
+    <message>
+        <source>The Orvane ERP server address must start with http:// or https://.</source>
+        <translation>Die Adresse des Orvane-ERP-Servers muss mit http:// oder https:// beginnen.</translation>
+    </message>
+    <message>
+        <source>The Orvane ERP server sent more than %1. Check that the address leads to the Orvane ERP server and not to another service.</source>
+        <translation>Der Orvane-ERP-Server hat mehr als %1 gesendet. Prüfen Sie, ob die Adresse zum Orvane-ERP-Server führt und nicht zu einem anderen Dienst.</translation>
+    </message>
 </context>
 <context>
     <name>FeedRow</name>

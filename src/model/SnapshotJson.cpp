@@ -1,6 +1,7 @@
 #include "model/SnapshotJson.h"
 
 #include "model/AppSection.h"
+#include "model/JsonObjectWriter.h"
 
 using namespace Qt::StringLiterals;
 using PeerJson::Path;
@@ -9,15 +10,17 @@ using PeerJson::Record;
 
 namespace {
 
-constexpr std::array<std::string_view, 4> snapshotKeys{"ownerName", "headline", "metrics", "items"};
-constexpr std::array<std::string_view, 4> metricKeys{"id", "label", "value", "detail"};
-constexpr std::array<std::string_view, 7> itemKeys{"id", "section", "title", "subtitle", "meta", "badge", "unread"};
+constexpr PeerJson::KeySet snapshotKeys{"ownerName", "headline", "metrics", "items"};
+constexpr PeerJson::KeySet metricKeys{"id", "label", "value", "detail"};
+constexpr PeerJson::KeySet itemKeys{"id", "section", "title", "subtitle", "meta", "badge", "unread"};
 
 bool readMetric(Reader &reader, const Path &path, simdjson::dom::element element, Metric &metric)
 {
     Record record(reader, path, metricKeys);
-    return record.open(element) && record.requiredText(0, metric.id) && record.requiredText(1, metric.label)
-        && record.requiredText(2, metric.value) && record.optionalText(3, metric.detail);
+    return record.open(element) && record.requiredText(metricKeys["id"], metric.id)
+        && record.requiredText(metricKeys["label"], metric.label)
+        && record.requiredText(metricKeys["value"], metric.value)
+        && record.optionalText(metricKeys["detail"], metric.detail);
 }
 
 bool readItem(Reader &reader, const Path &path, simdjson::dom::element element, FeedItem &item)
@@ -25,12 +28,17 @@ bool readItem(Reader &reader, const Path &path, simdjson::dom::element element, 
     // Sections, states and badges repeat across a feed and are pooled; the
     // texts of the entry itself share one allocation.
     Record record(reader, path, itemKeys);
-    std::array<std::string_view, 3> texts;
-    if (!(record.open(element) && record.requiredText(0, texts[0]) && record.requiredPooledText(1, item.section)
-          && record.requiredText(2, texts[1]) && record.requiredText(3, texts[2])
-          && record.optionalPooledText(4, item.meta) && record.optionalPooledText(5, item.badge)
-          && record.optionalBool(6, item.unread)))
+    std::string_view id;
+    std::string_view title;
+    std::string_view subtitle;
+    if (!(record.open(element) && record.requiredText(itemKeys["id"], id)
+          && record.requiredPooledText(itemKeys["section"], item.section)
+          && record.requiredText(itemKeys["title"], title) && record.requiredText(itemKeys["subtitle"], subtitle)
+          && record.optionalPooledText(itemKeys["meta"], item.meta)
+          && record.optionalPooledText(itemKeys["badge"], item.badge)
+          && record.optionalBool(itemKeys["unread"], item.unread)))
         return false;
+    const std::array<std::string_view, 3> texts{id, title, subtitle};
     const std::array<QString *, 3> fields{&item.id, &item.title, &item.subtitle};
     reader.decoder().decodeShared(texts, fields);
     return true;
@@ -48,28 +56,6 @@ bool readList(Reader &reader, const Path &listPath, simdjson::dom::array array, 
             return false;
     }
     return true;
-}
-
-void appendKey(QByteArray &out, const char *key)
-{
-    out += '"';
-    out += key;
-    out += "\":";
-}
-
-void appendField(QByteArray &out, const char *key, const QString &value, bool &first)
-{
-    if (!first)
-        out += ',';
-    first = false;
-    appendKey(out, key);
-    PeerJson::appendQuoted(out, value);
-}
-
-void appendField(QByteArray &out, const char *key, const std::optional<QString> &value, bool &first)
-{
-    if (value)
-        appendField(out, key, *value, first);
 }
 
 } // namespace
@@ -92,10 +78,12 @@ PeerJson::ReadResult<AppSnapshot> read(const QByteArray &json)
     AppSnapshot snapshot;
     simdjson::dom::array metrics;
     simdjson::dom::array items;
-    const bool ok = record.open(*root) && record.requiredText(0, snapshot.ownerName)
-        && record.requiredText(1, snapshot.headline) && record.requiredArray(2, metrics)
-        && readList(reader, record.pathOf(2), metrics, snapshot.metrics, readMetric)
-        && record.requiredArray(3, items) && readList(reader, record.pathOf(3), items, snapshot.items, readItem);
+    const bool ok = record.open(*root) && record.requiredText(snapshotKeys["ownerName"], snapshot.ownerName)
+        && record.requiredText(snapshotKeys["headline"], snapshot.headline)
+        && record.requiredArray(snapshotKeys["metrics"], metrics)
+        && readList(reader, record.pathOf(snapshotKeys["metrics"]), metrics, snapshot.metrics, readMetric)
+        && record.requiredArray(snapshotKeys["items"], items)
+        && readList(reader, record.pathOf(snapshotKeys["items"]), items, snapshot.items, readItem);
     if (!ok)
         return reader.takeError();
     return snapshot;
@@ -103,55 +91,37 @@ PeerJson::ReadResult<AppSnapshot> read(const QByteArray &json)
 
 QByteArray write(const Metric &metric)
 {
-    QByteArray out = "{";
-    bool first = true;
-    appendField(out, "id", metric.id, first);
-    appendField(out, "label", metric.label, first);
-    appendField(out, "value", metric.value, first);
-    appendField(out, "detail", metric.detail, first);
-    out += '}';
-    return out;
+    return JsonObjectWriter()
+        .text("id", metric.id)
+        .text("label", metric.label)
+        .text("value", metric.value)
+        .text("detail", metric.detail)
+        .finish();
 }
 
 QByteArray write(const FeedItem &item)
 {
-    QByteArray out = "{";
-    bool first = true;
-    appendField(out, "id", item.id, first);
-    appendField(out, "section", item.section, first);
-    appendField(out, "title", item.title, first);
-    appendField(out, "subtitle", item.subtitle, first);
-    appendField(out, "meta", item.meta, first);
-    appendField(out, "badge", item.badge, first);
-    if (item.unread) {
-        out += ',';
-        appendKey(out, "unread");
-        out += *item.unread ? "true" : "false";
-    }
-    out += '}';
-    return out;
+    return JsonObjectWriter()
+        .text("id", item.id)
+        .text("section", item.section)
+        .text("title", item.title)
+        .text("subtitle", item.subtitle)
+        .text("meta", item.meta)
+        .text("badge", item.badge)
+        .boolean("unread", item.unread)
+        .finish();
 }
 
 QByteArray write(const AppSnapshot &snapshot)
 {
-    QByteArray out = "{";
-    bool first = true;
-    appendField(out, "ownerName", snapshot.ownerName, first);
-    appendField(out, "headline", snapshot.headline, first);
-    out += ",\"metrics\":[";
-    for (qsizetype i = 0; i < snapshot.metrics.size(); ++i) {
-        if (i)
-            out += ',';
-        out += write(snapshot.metrics[i]);
-    }
-    out += "],\"items\":[";
-    for (qsizetype i = 0; i < snapshot.items.size(); ++i) {
-        if (i)
-            out += ',';
-        out += write(snapshot.items[i]);
-    }
-    out += "]}";
-    return out;
+    const auto writeMetric = [](const Metric &metric) { return write(metric); };
+    const auto writeItem = [](const FeedItem &item) { return write(item); };
+    return JsonObjectWriter()
+        .text("ownerName", snapshot.ownerName)
+        .text("headline", snapshot.headline)
+        .list("metrics", snapshot.metrics, writeMetric)
+        .list("items", snapshot.items, writeItem)
+        .finish();
 }
 
 } // namespace SnapshotJson

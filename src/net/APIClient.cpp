@@ -24,10 +24,12 @@ struct Decoder<AppSnapshot>
 
 } // namespace
 
-APIClient::APIClient(QUrl baseURL, QNetworkAccessManager *session, std::chrono::milliseconds timeout)
+APIClient::APIClient(QUrl baseURL, QNetworkAccessManager *session, std::chrono::milliseconds timeout,
+                     qint64 maxBodySize)
     : m_baseURL(std::move(baseURL))
     , m_session(session)
     , m_timeout(timeout)
+    , m_maxBodySize(maxBodySize)
 {
 }
 
@@ -59,7 +61,7 @@ QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path) const
     request.setRawHeader("Accept", "application/json");
     const QPointer<QNetworkAccessManager> session = m_session;
 
-    auto answer = co_await HttpExchange::get(session, std::move(request));
+    auto answer = co_await HttpExchange::get(session, std::move(request), m_maxBodySize);
     if (!answer)
         co_return std::move(answer).error();
 

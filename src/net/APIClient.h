@@ -2,7 +2,8 @@
 
 #include "model/AppSnapshot.h"
 #include "model/Expected.h"
-#include "net/APIClientError.h"
+#include "net/BodyLimits.h"
+#include "net/FetchError.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -20,7 +21,9 @@ class APIClient
 public:
     static constexpr std::chrono::milliseconds defaultTimeout = std::chrono::seconds(15);
 
-    APIClient(QUrl baseURL, QNetworkAccessManager *session, std::chrono::milliseconds timeout = defaultTimeout);
+    // `maxBodySize` is the most of a snapshot that is read.
+    APIClient(QUrl baseURL, QNetworkAccessManager *session, std::chrono::milliseconds timeout = defaultTimeout,
+              qint64 maxBodySize = BodyLimits::snapshot);
 
     const QUrl &baseURL() const { return m_baseURL; }
 
@@ -38,4 +41,5 @@ private:
     QUrl m_baseURL;
     QPointer<QNetworkAccessManager> m_session;
     std::chrono::milliseconds m_timeout;
+    qint64 m_maxBodySize;
 };

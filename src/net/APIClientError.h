@@ -1,24 +1,25 @@
 #pragma once
 
-#include "model/PeerJson.h"
-
-#include <QNetworkReply>
 #include <QString>
-
-#include <variant>
 
 // The failures the client itself detects on the way to the backend.
 class APIClientError
 {
 public:
-    enum class Kind { serverStatus, invalidBaseURL, invalidResponse };
+    enum class Kind { serverStatus, invalidBaseURL, unsupportedScheme, invalidResponse, responseTooLarge };
 
     static APIClientError serverStatus(qint64 statusCode) { return APIClientError(Kind::serverStatus, statusCode); }
+    // An address without a host: never sent.
     static APIClientError invalidBaseURL() { return APIClientError(Kind::invalidBaseURL, 0); }
+    // An address with no scheme, or one other than http and https: never sent.
+    static APIClientError unsupportedScheme() { return APIClientError(Kind::unsupportedScheme, 0); }
     static APIClientError invalidResponse() { return APIClientError(Kind::invalidResponse, 0); }
+    // The body announced or sent more than `limit` bytes.
+    static APIClientError responseTooLarge(qint64 limit) { return APIClientError(Kind::responseTooLarge, limit); }
 
     Kind kind() const { return m_kind; }
-    qint64 statusCode() const { return m_statusCode; }
+    qint64 statusCode() const { return m_kind == Kind::serverStatus ? m_number : 0; }
+    qint64 sizeLimit() const { return m_kind == Kind::responseTooLarge ? m_number : 0; }
 
     // The message a user reads in Settings.
     QString errorDescription() const;
@@ -26,26 +27,12 @@ public:
     friend bool operator==(const APIClientError &, const APIClientError &) = default;
 
 private:
-    APIClientError(Kind kind, qint64 statusCode)
+    APIClientError(Kind kind, qint64 number)
         : m_kind(kind)
-        , m_statusCode(statusCode)
+        , m_number(number)
     {
     }
 
     Kind m_kind;
-    qint64 m_statusCode;
+    qint64 m_number; // the status, or the size limit
 };
-
-// A failure of the HTTP exchange itself: no connection, a time-out, a broken transfer.
-struct TransportError
-{
-    QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
-    QString message;
-    bool timedOut = false;
-};
-
-// Everything a fetch can fail with: the client's own checks, the transport,
-// or a body that doesn't read as the expected document.
-using FetchError = std::variant<APIClientError, TransportError, PeerJson::ReadError>;
-
-QString errorMessage(const FetchError &error);

@@ -6,8 +6,10 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -119,15 +121,58 @@ constexpr qsizetype readerPadding = simdjson::SIMDJSON_PADDING;
 // How much of a body the reply holds before the transfer waits for us.
 constexpr qint64 bodyPiece = 1 << 20;
 
-void appendAvailable(QNetworkReply &reply, QByteArray &body)
+// The most an announced length reserves before any of the body has arrived.
+constexpr qint64 firstReservation = qint64(16) << 20;
+
+// The body as it arrives, never longer than the ceiling.
+struct Body
+{
+    QByteArray bytes;
+    qint64 limit = 0;
+    bool tooLarge = false;
+
+    // Makes room for `size` bytes and the reader's padding, doubling as the
+    // body grows but never reserving past the ceiling.
+    void reserve(qint64 size)
+    {
+        const qint64 needed = size + readerPadding;
+        if (needed <= bytes.capacity())
+            return;
+        const qint64 grown = std::max<qint64>(needed, qint64(bytes.capacity()) * 2);
+        bytes.reserve(qsizetype(std::min<qint64>(grown, limit + readerPadding)));
+    }
+};
+
+// Past the ceiling the exchange ends at once; the abort is queued so that it
+// never runs inside the reply's own signal.
+void refuse(QNetworkReply &reply, Body &body)
+{
+    if (std::exchange(body.tooLarge, true))
+        return;
+    body.bytes = QByteArray();
+    QMetaObject::invokeMethod(&reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+void appendAvailable(QNetworkReply &reply, Body &body)
 {
     const qint64 available = reply.bytesAvailable();
-    if (available <= 0)
+    if (available <= 0 || body.tooLarge)
         return;
-    const qsizetype start = body.size();
-    body.resize(start + qsizetype(available));
-    const qint64 read = reply.read(body.data() + start, available);
-    body.resize(start + qsizetype(std::max<qint64>(read, 0)));
+    const qsizetype start = body.bytes.size();
+    if (start + available > body.limit)
+        return refuse(reply, body);
+    body.reserve(start + available);
+    body.bytes.resize(start + qsizetype(available));
+    const qint64 read = reply.read(body.bytes.data() + start, available);
+    body.bytes.resize(start + qsizetype(std::max<qint64>(read, 0)));
+}
+
+// The announced length, when the answer states one.
+std::optional<qint64> announcedLength(const QNetworkReply &reply)
+{
+    bool ok = false;
+    const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    return ok ? std::optional(length) : std::nullopt;
 }
 
 // Qt reports a body that ends before its announced length as complete when
@@ -138,32 +183,38 @@ bool cutShort(const QNetworkReply &reply, const QByteArray &body)
     const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
     if (!encoding.isEmpty() && encoding != "identity")
         return false;
-    bool ok = false;
-    const qint64 announced = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-    return ok && qint64(body.size()) < announced;
+    const std::optional<qint64> announced = announcedLength(reply);
+    return announced && qint64(body.size()) < *announced;
 }
 
 } // namespace
 
 namespace HttpExchange {
 
-QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request)
+QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
+                                              qint64 maxBodySize)
 {
-    const QString scheme = request.url().scheme().toLower();
+    const QUrl url = request.url();
+    const QString scheme = url.scheme().toLower();
     if (scheme != u"http"_s && scheme != u"https"_s)
-        co_return APIClientError::invalidResponse();
+        co_return APIClientError::unsupportedScheme();
+    if (url.host().isEmpty())
+        co_return APIClientError::invalidBaseURL();
     if (!session || pending().closing || pending().abandoned > 0)
         co_return TransportError{QNetworkReply::OperationCanceledError, u"The network is not available."_s, false};
 
     const ReleaseLater reply{session->get(request)};
-    auto body = std::make_shared<QByteArray>();
+    auto body = std::make_shared<Body>();
+    body->limit = maxBodySize;
     QNetworkReply *raw = reply.reply;
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, body] {
-        bool ok = false;
-        const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        // Only a plausible length is trusted with an allocation up front.
-        if (ok && length > 0 && length < (qint64(1) << 31) && body->isEmpty())
-            body->reserve(qsizetype(length) + readerPadding);
+        const std::optional<qint64> length = announcedLength(*raw);
+        if (!length || *length <= 0 || !body->bytes.isEmpty())
+            return;
+        if (*length > body->limit)
+            return refuse(*raw, *body);
+        // The length is the peer's word, not a licence to allocate.
+        body->reserve(std::min(*length, firstReservation));
     });
     // The body arrives in pieces of bounded size, each copied once, straight
     // into its place: a fast peer must not make one turn of the event loop
@@ -176,6 +227,8 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
     co_await Finished(raw);
     if (!reply.reply)
         co_return TransportError{QNetworkReply::OperationCanceledError, u"The network is not available."_s, false};
+    if (body->tooLarge)
+        co_return APIClientError::responseTooLarge(maxBodySize);
 
     const QNetworkReply::NetworkError error = raw->error();
     if (failedBeforeHttp(error)) {
@@ -196,14 +249,15 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
         co_return TransportError{error, raw->errorString(), false};
 
     appendAvailable(*raw, *body);
-    if (cutShort(*raw, *body))
+    if (body->tooLarge)
+        co_return APIClientError::responseTooLarge(maxBodySize);
+    if (cutShort(*raw, body->bytes))
         co_return TransportError{QNetworkReply::RemoteHostClosedError,
                                  QCoreApplication::translate("HttpExchange",
                                                              "The connection closed before the whole answer arrived."),
                                  false};
-    if (body->capacity() - body->size() < readerPadding)
-        body->reserve(body->size() + readerPadding);
-    co_return Answer{status, std::move(*body)};
+    body->reserve(body->bytes.size());
+    co_return Answer{status, std::move(body->bytes)};
 }
 
 } // namespace HttpExchange

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Expected.h"
-#include "net/APIClientError.h"
+#include "net/FetchError.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>
@@ -22,14 +22,19 @@ struct Answer
 
 // Sends one GET through `session` and waits for the whole answer without
 // blocking the thread. Classifies the outcome as the clients need it:
-//  - a scheme other than http or https is never sent (invalidResponse), since
-//    Qt would answer a file: or data: address with a made-up status 200;
+//  - an address without the scheme http or https is never sent
+//    (unsupportedScheme), since Qt would answer a file: or data: address with
+//    a made-up status 200; nor is one without a host (invalidBaseURL);
+//  - a body longer than `maxBodySize`, announced or sent, aborts the exchange
+//    at once (responseTooLarge);
 //  - a failure before an HTTP status arrived (or while the body was coming)
 //    is a TransportError; a transfer time-out is marked as such, since Qt
 //    reports it as "Operation canceled";
 //  - an answer without an HTTP status is invalidResponse;
 //  - a status outside 200-299 is serverStatus, whether or not Qt calls it an error.
-// The body is collected as it arrives, so no large copy happens at the end.
-QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request);
+// The body is collected as it arrives, so no large copy happens at the end;
+// an announced length is only a hint and reserves at most a modest amount.
+QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
+                                              qint64 maxBodySize);
 
 } // namespace HttpExchange

@@ -1,11 +1,8 @@
 #include "update/Appcast.h"
 
-#include <array>
-#include <string_view>
-
 namespace {
 
-constexpr std::array<std::string_view, 4> appcastKeys{"version", "notes", "downloadUrl", "appStoreUrl"};
+constexpr PeerJson::KeySet appcastKeys{"version", "notes", "downloadUrl", "appStoreUrl"};
 
 } // namespace
 
@@ -19,8 +16,10 @@ PeerJson::ReadResult<Appcast> UpdateService::readAppcast(const QByteArray &body)
     const PeerJson::Path path;
     PeerJson::Record record(reader, path, appcastKeys);
     Appcast appcast;
-    if (!record.open(*root) || !record.requiredText(0, appcast.version) || !record.optionalText(1, appcast.notes)
-        || !record.optionalText(2, appcast.downloadUrl) || !record.optionalText(3, appcast.appStoreUrl))
+    if (!record.open(*root) || !record.requiredText(appcastKeys["version"], appcast.version)
+        || !record.optionalText(appcastKeys["notes"], appcast.notes)
+        || !record.optionalText(appcastKeys["downloadUrl"], appcast.downloadUrl)
+        || !record.optionalText(appcastKeys["appStoreUrl"], appcast.appStoreUrl))
         return reader.takeError();
     return appcast;
 }

@@ -93,7 +93,7 @@ QCoro::Task<std::optional<AppUpdate>> check(Config config)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
-    auto answer = co_await HttpExchange::get(config.session, std::move(request));
+    auto answer = co_await HttpExchange::get(config.session, std::move(request), config.maxBodySize);
     if (!answer)
         co_return std::nullopt;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/BodyLimits.h"
 #include "update/AppUpdate.h"
 #include "update/Appcast.h"
 
@@ -34,6 +35,7 @@ struct Config
     QUrl feedURL;
     QPointer<QNetworkAccessManager> session;
     std::chrono::milliseconds timeout = defaultTimeout;
+    qint64 maxBodySize = BodyLimits::feed;
 
     static Config production();
 };

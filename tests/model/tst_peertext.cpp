@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 
 // How the reader turns a peer's text into strings: exactly as sent, and as
 // values that stay independent of one another however they were allocated.
-class PeerTextTest : public QObject
+class TestPeerText : public QObject
 {
     Q_OBJECT
 
@@ -97,5 +97,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PeerTextTest)
+QTEST_GUILESS_MAIN(TestPeerText)
 #include "tst_peertext.moc"

@@ -1,5 +1,5 @@
 #include "model/DemoData.h"
-#include "model/PeerJson.h"
+#include "model/SnakeCase.h"
 #include "model/SnapshotJson.h"
 
 #include <QTest>
@@ -86,6 +86,13 @@ void TestSnapshotJson::readsValidDocuments()
     QCOMPARE(a.value().items[1].title, u"2"_s);
     QCOMPARE(a.value().items[1].section, u"orders"_s);
 
+    // A byte order mark may lead the document, also one read in place.
+    QByteArray marked = "\xEF\xBB\xBF" + camel;
+    marked.reserve(marked.size() + 64);
+    const auto c = SnapshotJson::read(marked);
+    QVERIFY2(c.hasValue(), qPrintable(c ? QString() : c.error().message()));
+    QCOMPARE(c.value(), a.value());
+
     // Text is stored exactly as received, escapes decoded.
     const auto text = SnapshotJson::read(document(R"("id":" x ","section":"Orders","title":"A\u00b7B \"q\"","subtitle":"\u20b9 5")"));
     QVERIFY(text.hasValue());
@@ -138,6 +145,12 @@ void TestSnapshotJson::rejectsBrokenDocuments_data()
     QTest::newRow("not JSON") << QByteArray("<html>portal</html>") << u"the document is not valid JSON"_s;
     QTest::newRow("trailing garbage") << document() + "x" << u"the document is not valid JSON"_s;
     QTest::newRow("cut short") << document().left(40) << u"the document is not valid JSON"_s;
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QTest::newRow("byte order mark alone") << bom + " \n" << u"the document is empty"_s;
+    QTest::newRow("byte order mark inside") << "{" + bom + document().mid(1) << u"the document is not valid JSON"_s;
+    QTest::newRow("byte order mark at the end") << document() + bom << u"the document is not valid JSON"_s;
+    QTest::newRow("two byte order marks") << bom + bom + document() << u"the document is not valid JSON"_s;
+    QTest::newRow("byte order mark after white space") << " " + bom + document() << u"the document is not valid JSON"_s;
     QTest::newRow("invalid UTF-8") << document(R"("id":"i","section":"Orders","title":")" + QByteArray("\xff\xfe")
                                                + R"(","subtitle":"s")")
                                    << u"the document is not valid UTF-8 text"_s;

@@ -5,6 +5,7 @@
 #include "TestHttpServer.h"
 
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -17,10 +18,14 @@ namespace {
 const QByteArray snapshotPath = "/api/v1/snapshot";
 
 Expected<AppSnapshot, FetchError> fetch(const QUrl &base, QNetworkAccessManager *session,
-                                        std::chrono::milliseconds timeout = APIClient::defaultTimeout)
+                                        std::chrono::milliseconds timeout = APIClient::defaultTimeout,
+                                        qint64 maxBodySize = BodyLimits::snapshot)
 {
-    return QCoro::waitFor(APIClient(base, session, timeout).fetchSnapshot());
+    return QCoro::waitFor(APIClient(base, session, timeout, maxBodySize).fetchSnapshot());
 }
+
+const QString tooLarge = u"The Orvane ERP server sent more than %1. Check that the address leads to the Orvane ERP "
+                         u"server and not to another service."_s;
 
 QString messageOf(const Expected<AppSnapshot, FetchError> &result)
 {
@@ -43,6 +48,10 @@ private Q_SLOTS:
     void failures();
     void timesOutWithoutProgress();
     void slowButSteadyBodySucceeds();
+    void bodyCeilingAndByteOrderMark_data();
+    void bodyCeilingAndByteOrderMark();
+    void addressTyposAreNeverSent_data();
+    void addressTyposAreNeverSent();
 
 private:
     QNetworkAccessManager m_session;
@@ -196,6 +205,113 @@ void TestAPIClient::slowButSteadyBodySucceeds()
     const auto result = fetch(server.baseUrl(), &m_session, 400ms);
     QVERIFY2(result.hasValue(), qPrintable(messageOf(result)));
     QCOMPARE(result.value(), AppSnapshot::empty());
+}
+
+void TestAPIClient::bodyCeilingAndByteOrderMark_data()
+{
+    using Response = TestHttpServer::Response;
+
+    QTest::addColumn<Response>("response");
+    QTest::addColumn<qint64>("maxBodySize");
+    QTest::addColumn<QString>("message"); // a pattern; empty: the snapshot loads
+
+    constexpr qint64 small = 64 << 10;
+    const QByteArray valid = SnapshotJson::write(DemoData::snapshot());
+    const auto announcing = [&valid](const QByteArray &length) {
+        Response response = Response::json(valid);
+        response.contentLength = false;
+        response.headers.append(qMakePair(QByteArray("Content-Length"), length));
+        return response;
+    };
+
+    const QString pastSmall = QRegularExpression::escape(tooLarge.arg(u"64 kB"_s));
+    // The announced length is a hint: far more than arrives is no reason to
+    // allocate it, and the short body is reported as cut off (Qt may notice first).
+    QTest::newRow("announced far above what is sent")
+        << announcing("400000000") << BodyLimits::snapshot
+        << u"The connection closed before the whole answer arrived\\.|Connection closed.*"_s;
+    QTest::newRow("announced above the ceiling")
+        << announcing("2000000000") << BodyLimits::snapshot << QRegularExpression::escape(tooLarge.arg(u"512 MB"_s));
+    QTest::newRow("announced above a small ceiling") << announcing(QByteArray::number(small + 1)) << small << pastSmall;
+
+    Response endless = Response::json("{\"log\":\"line\"}\n");
+    endless.behaviour = TestHttpServer::Behaviour::endless;
+    QTest::newRow("streams past the ceiling") << endless << small << pastSmall;
+    Response unannounced = Response::json(valid + QByteArray(small, ' '));
+    unannounced.contentLength = false;
+    QTest::newRow("unannounced body past the ceiling") << unannounced << small << pastSmall;
+    // Counted as decompressed: a small deflated body may unpack far past it.
+    QTest::newRow("deflated past the ceiling")
+        << Response::deflated(valid + QByteArray(4 * small, ' ')) << small << pastSmall;
+    QTest::newRow("exactly the ceiling")
+        << Response::json(valid + QByteArray(small - valid.size(), ' ')) << small << QString();
+
+    // One byte order mark may lead the document; anywhere else it is not JSON.
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QString notJson = QRegularExpression::escape(
+        u"The Orvane ERP server sent data that can't be read: the document is not valid JSON (The JSON document has "
+        u"an improper structure: missing or superfluous commas, braces, missing keys, etc.)"_s);
+    QTest::newRow("byte order mark before the document") << Response::json(bom + valid) << BodyLimits::snapshot
+                                                         << QString();
+    QTest::newRow("byte order mark before white space") << Response::json(bom + "\r\n " + valid)
+                                                        << BodyLimits::snapshot << QString();
+    QTest::newRow("byte order mark after white space") << Response::json(" " + bom + valid) << BodyLimits::snapshot
+                                                       << notJson;
+    QTest::newRow("byte order mark in the middle") << Response::json(valid.left(1) + bom + valid.mid(1))
+                                                   << BodyLimits::snapshot << notJson;
+    QTest::newRow("two byte order marks") << Response::json(bom + bom + valid) << BodyLimits::snapshot << notJson;
+    QTest::newRow("byte order mark alone")
+        << Response::json(bom) << BodyLimits::snapshot
+        << QRegularExpression::escape(u"The Orvane ERP server sent data that can't be read: the document is empty"_s);
+}
+
+void TestAPIClient::bodyCeilingAndByteOrderMark()
+{
+    QFETCH(TestHttpServer::Response, response);
+    QFETCH(qint64, maxBodySize);
+    QFETCH(QString, message);
+
+    TestHttpServer server;
+    server.route(snapshotPath, response);
+    const auto result = fetch(server.baseUrl(), &m_session, APIClient::defaultTimeout, maxBodySize);
+    if (message.isEmpty()) {
+        QVERIFY2(result.hasValue(), qPrintable(messageOf(result)));
+        QCOMPARE(result.value(), DemoData::snapshot());
+    } else {
+        const QString actual = messageOf(result);
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(message)).match(actual).hasMatch(),
+                 qPrintable(actual));
+    }
+}
+
+void TestAPIClient::addressTyposAreNeverSent_data()
+{
+    QTest::addColumn<QString>("address"); // @PORT@ is the listening server's port
+    QTest::addColumn<QString>("message");
+
+    const QString noScheme = u"The Orvane ERP server address must start with http:// or https://."_s;
+    const QString invalid = u"The Orvane ERP server address is invalid."_s;
+    QTest::newRow("host and port without scheme") << u"localhost:@PORT@"_s << noScheme;
+    QTest::newRow("host name only") << u"www.example.com"_s << noScheme;
+    QTest::newRow("misspelt scheme") << u"htp://127.0.0.1:@PORT@"_s << noScheme;
+    QTest::newRow("mail address") << u"mailto:ops@example.com"_s << noScheme;
+    QTest::newRow("ftp") << u"ftp://127.0.0.1:@PORT@"_s << noScheme;
+    QTest::newRow("scheme only") << u"http://"_s << invalid;
+    QTest::newRow("no host, a path") << u"https:///api"_s << invalid;
+    QTest::newRow("no host, a port") << u"http://:@PORT@"_s << invalid;
+}
+
+void TestAPIClient::addressTyposAreNeverSent()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, message);
+
+    TestHttpServer server;
+    server.route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
+    const auto result = fetch(QUrl(address.replace(u"@PORT@"_s, QString::number(server.port())), QUrl::StrictMode),
+                              &m_session);
+    QCOMPARE(messageOf(result), message);
+    QCOMPARE(server.requests().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestAPIClient)

@@ -87,6 +87,8 @@ void TestFeedFaults::responses_data()
     // The cases that do offer one, so that the others cannot pass by failing the handshake.
     QTest::newRow("newer feed") << Response::json(newerFeed) << none << normal << true << 1;
     QTest::newRow("deflated newer feed") << Response::deflated(newerFeed) << none << normal << true << 1;
+    QTest::newRow("byte order mark before the feed") << Response::json("\xEF\xBB\xBF" + newerFeed) << none << normal
+                                                     << true << 1;
     QTest::newRow("redirect to another path") << Response::redirect(otherPath) << Response::json(newerFeed) << normal << true
                                                << 1;
     Response steady = Response::json(newerFeed);
@@ -136,6 +138,16 @@ void TestFeedFaults::responses_data()
     QTest::newRow("corrupt gzip") << corrupt << none << normal << false << 1;
     QTest::newRow("decompression bomb") << Response::deflated(QByteArray(64 << 20, ' ') + newerFeed) << none << normal
                                         << false << 1;
+    QTest::newRow("byte order mark inside the feed") << Response::json("{\xEF\xBB\xBF" + newerFeed.mid(1)) << none
+                                                     << normal << false << 1;
+    Response huge = Response::json(newerFeed);
+    huge.contentLength = false;
+    huge.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("2000000000")));
+    QTest::newRow("announces 2 GB") << huge << none << normal << false << 1;
+    // Past the feed's ceiling of 1 MiB, a few round trips of the TLS front.
+    Response endless = Response::json(newerFeed);
+    endless.behaviour = Behaviour::endless;
+    QTest::newRow("streams without end") << endless << none << normal << false << 1;
     QTest::newRow("redirect loop") << Response::redirect(feedPath) << none << normal << false << -1;
 
     Response stall;

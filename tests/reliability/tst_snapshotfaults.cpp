@@ -30,7 +30,7 @@ using Behaviour = TestHttpServer::Behaviour;
 const QByteArray snapshotPath = "/api/v1/snapshot";
 const QByteArray otherPath = "/elsewhere/snapshot";
 
-const QString unreadable = u"The Orvane ERP server returned an unreadable response."_s;
+const QString notHttp = u"The Orvane ERP server address must start with http:// or https://."_s;
 const QString timedOut = u"The Orvane ERP server did not respond in time."_s;
 const QString unreadableData = u"The Orvane ERP server sent data that can't be read: "_s;
 
@@ -312,7 +312,7 @@ void TestSnapshotFaults::schemesThatAreNotHttp()
         base = u"ftp://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort());
 
     const auto viewModel = loadFrom(base, &m_session);
-    verifyOffline(*viewModel, QRegularExpression::escape(unreadable));
+    verifyOffline(*viewModel, QRegularExpression::escape(notHttp));
 }
 
 void TestSnapshotFaults::redirectToFileIsNotFollowed()

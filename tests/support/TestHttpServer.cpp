@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 TestHttpServer::Response TestHttpServer::Response::json(QByteArray body, int status)
@@ -150,7 +152,7 @@ void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason + "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
-    if (response.contentLength)
+    if (response.contentLength && response.behaviour != Behaviour::endless)
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
 
@@ -162,6 +164,10 @@ void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
         return;
     case Behaviour::drip:
         drip(socket, head + response.body, response);
+        return;
+    case Behaviour::endless:
+        socket->write(head);
+        stream(socket, response);
         return;
     default:
         socket->write(head + response.body);
@@ -183,4 +189,26 @@ void TestHttpServer::drip(QTcpSocket *socket, QByteArray rest, Response response
         if (guard)
             drip(guard, rest, response);
     });
+}
+
+void TestHttpServer::stream(QTcpSocket *socket, const Response &response)
+{
+    // Pieces of at least 64 KiB, topped up whenever the socket has written
+    // most of what it holds, so a fast reader is never kept waiting.
+    QByteArray piece = response.body.isEmpty() ? QByteArray(" ") : response.body;
+    while (piece.size() < (64 << 10))
+        piece += piece;
+    auto sent = std::make_shared<qint64>(0);
+    const auto topUp = [socket, piece, sent, limit = response.endlessBytes] {
+        if (*sent >= limit)
+            return;
+        while (socket->bytesToWrite() < 4 * piece.size() && *sent < limit) {
+            socket->write(piece);
+            *sent += piece.size();
+        }
+        if (*sent >= limit)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }

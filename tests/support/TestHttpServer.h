@@ -27,6 +27,8 @@ public:
         closeMidBody,    // send the head and the first `cutAfter` bytes of the body, then close
         closeAtOnce,     // close the connection without a byte
         raw,             // send `body` as it is, with no HTTP framing, then close
+        endless,         // send the head, then `body` over and over until the peer closes
+                         // (or `endlessBytes` are sent)
     };
 
     struct Response
@@ -40,6 +42,7 @@ public:
         qsizetype dripBytes = 16;                   // piece size for `drip`
         std::chrono::milliseconds dripPause{50};    // pause between pieces for `drip`
         qsizetype cutAfter = 0;                     // body bytes sent before `closeMidBody`
+        qint64 endlessBytes = qint64(8) << 30;      // where `endless` gives up
 
         static Response json(QByteArray body, int status = 200);
         // A body sent with "Content-Encoding: deflate" (a zlib stream).
@@ -78,6 +81,7 @@ private:
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Response &response);
     void drip(QTcpSocket *socket, QByteArray rest, Response response);
+    void stream(QTcpSocket *socket, const Response &response);
 
     QTcpServer m_server;
     QHash<QByteArray, Response> m_routes;

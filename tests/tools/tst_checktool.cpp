@@ -43,6 +43,8 @@ private Q_SLOTS:
     void snapshotCommand_data();
     void snapshotCommand();
     void fetchCommand();
+    void fetchNamesAddressTypos_data();
+    void fetchNamesAddressTypos();
     void feedAndVersionCommands_data();
     void feedAndVersionCommands();
     void usageErrors();
@@ -56,6 +58,7 @@ void TestCheckTool::snapshotCommand_data()
 
     const QByteArray demo = SnapshotJson::write(DemoData::snapshot());
     QTest::newRow("demo round trip") << demo << 0 << demo + "\n";
+    QTest::newRow("byte order mark first") << "\xEF\xBB\xBF" + demo << 0 << demo + "\n";
     QTest::newRow("snake case in, field names out")
         << QByteArray(R"({"owner_name":"K","headline":"h","metrics":[],"items":[],"color":1})") << 0
         << QByteArray("{\"ownerName\":\"K\",\"headline\":\"h\",\"metrics\":[],\"items\":[]}\n");
@@ -93,6 +96,28 @@ void TestCheckTool::fetchCommand()
     QCOMPARE(run.out, QByteArray("offline: The Orvane ERP server address is invalid.\n"));
 }
 
+void TestCheckTool::fetchNamesAddressTypos_data()
+{
+    // The client's table of typos is in the client's tests; the tool prints its messages.
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("output");
+
+    const QByteArray noScheme = "offline: The Orvane ERP server address must start with http:// or https://.\n";
+    const QByteArray invalid = "offline: The Orvane ERP server address is invalid.\n";
+    QTest::newRow("host and port without scheme") << u"localhost:8086"_s << noScheme;
+    QTest::newRow("scheme only") << u"http://"_s << invalid;
+}
+
+void TestCheckTool::fetchNamesAddressTypos()
+{
+    QFETCH(QString, address);
+    QFETCH(QByteArray, output);
+
+    const Run run = runTool({u"fetch"_s, address});
+    QCOMPARE(run.out, output);
+    QCOMPARE(run.exitCode, 1);
+}
+
 void TestCheckTool::feedAndVersionCommands_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -106,6 +131,9 @@ void TestCheckTool::feedAndVersionCommands_data()
                                   + R"("appStoreURL":"https://apps.orvane.invalid/search?term=Orvane%20ERP"})" + "\n";
     QTest::newRow("not newer") << QStringList{u"--current"_s, u"1.1"_s} << QByteArray(R"({"version":"1.1"})") << 1
                                << QByteArray("no update: 1.1 is not newer than 1.1\n");
+    QTest::newRow("byte order mark first") << QStringList{u"--current"_s, u"1.1"_s}
+                                           << QByteArray("\xEF\xBB\xBF" R"({"version":"1.1"})") << 1
+                                           << QByteArray("no update: 1.1 is not newer than 1.1\n");
     QTest::newRow("unreadable") << QStringList() << QByteArray(R"({"version":2})") << 1
                                 << QByteArray("no update: unreadable feed: version: expected text, found the number 2\n");
 }

@@ -4,6 +4,7 @@
 
 #include "state/AppViewModel.h"
 #include "model/AppSection.h"
+#include "model/JsonObjectWriter.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
 #include "net/NetworkSession.h"
@@ -132,19 +133,15 @@ int feedCommand(const QStringList &args)
         out() << "no update: " << appcast.value().version << " is not newer than " << current << "\n";
         return exitNo;
     }
-    QByteArray json = "{\"version\":";
-    PeerJson::appendQuoted(json, update->version);
-    json += ",\"notes\":";
-    PeerJson::appendQuoted(json, update->notes);
-    if (update->downloadURL) {
-        json += ",\"downloadURL\":";
-        PeerJson::appendQuoted(json, update->downloadURL->toString(QUrl::FullyEncoded));
-    }
-    if (update->appStoreURL) {
-        json += ",\"appStoreURL\":";
-        PeerJson::appendQuoted(json, update->appStoreURL->toString(QUrl::FullyEncoded));
-    }
-    json += '}';
+    const auto link = [](const std::optional<QUrl> &url) -> std::optional<QString> {
+        return url ? std::optional(url->toString(QUrl::FullyEncoded)) : std::nullopt;
+    };
+    const QByteArray json = JsonObjectWriter()
+                                .text("version", update->version)
+                                .text("notes", update->notes)
+                                .text("downloadURL", link(update->downloadURL))
+                                .text("appStoreURL", link(update->appStoreURL))
+                                .finish();
     out() << QString::fromUtf8(json) << "\n";
     return exitOk;
 }

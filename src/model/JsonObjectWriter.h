@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+// Writes one JSON object field by field, in the order of the calls: texts
+// quoted and escaped, absent optional fields left out rather than written as
+// null.
+class JsonObjectWriter
+{
+public:
+    JsonObjectWriter &text(std::string_view key, const QString &value);
+    JsonObjectWriter &text(std::string_view key, const std::optional<QString> &value);
+    JsonObjectWriter &boolean(std::string_view key, std::optional<bool> value);
+
+    // A list whose elements `writeOne` turns into JSON.
+    template<typename List, typename WriteOne>
+    JsonObjectWriter &list(std::string_view key, const List &elements, WriteOne writeOne)
+    {
+        appendKey(key);
+        m_out += '[';
+        bool first = true;
+        for (const auto &element : elements) {
+            if (!std::exchange(first, false))
+                m_out += ',';
+            m_out += writeOne(element);
+        }
+        m_out += ']';
+        return *this;
+    }
+
+    // The object's text, closed; the writer is spent.
+    QByteArray finish();
+
+private:
+    void appendKey(std::string_view key);
+
+    QByteArray m_out = "{";
+    bool m_empty = true;
+};
+
+// A JSON string: the text quoted, with quotes, backslashes and control
+// characters escaped.
+void appendQuoted(QByteArray &out, const QString &text);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "model/ReadError.h"
+#include "net/APIClientError.h"
+#include "net/TransportError.h"
+
+#include <QString>
+
+#include <variant>
+
+// Everything a fetch can fail with: the client's own checks, the transport,
+// or a body that doesn't read as the expected document.
+using FetchError = std::variant<APIClientError, TransportError, PeerJson::ReadError>;
+
+// The message a user reads for any of them.
+QString errorMessage(const FetchError &error);
