@@ -115,7 +115,7 @@ void TestKeyboard::refreshKeysLoadWhereRefreshExists()
 {
     Window window;
     QVERIFY(QTest::qWaitForWindowActive(&window.root));
-    const auto requests = [&] { return window.state.server().requestCount(StateFixture::snapshotPath); };
+    const auto requests = [&] { return window.state.server().requestCount(TestPaths::snapshot); };
 
     for (const QKeyCombination key : {QKeyCombination(Qt::Key_F5), QKeyCombination(Qt::ControlModifier, Qt::Key_R)}) {
         const int before = requests();

@@ -7,6 +7,7 @@
 // is trusted by this test process only.
 
 #include "TestHttpServer.h"
+#include "TestPaths.h"
 #include "TestSettings.h"
 #include "TestTls.h"
 
@@ -27,7 +28,7 @@ namespace {
 using Response = TestHttpServer::Response;
 using Behaviour = TestHttpServer::Behaviour;
 
-const QByteArray feedPath = "/apps/erp/appcast.json";
+const QByteArray feedPath = TestPaths::feed;
 const QByteArray otherPath = "/mirror/appcast.json";
 const QByteArray newerFeed = R"({"version": "99.0", "notes": "Faster", "download_url": "https://example.com/orvane.tar.gz"})";
 
@@ -193,7 +194,7 @@ void TestFeedFaults::responses()
 void TestFeedFaults::nothingListening()
 {
     std::optional<AppUpdate> update;
-    check(QUrl(u"https://127.0.0.1:%1/apps/erp/appcast.json"_s.arg(TestHttpServer::closedPort())), update);
+    check(QUrl(u"https://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort()) + QString::fromLatin1(feedPath)), update);
     QVERIFY(!update.has_value());
 }
 

@@ -3,21 +3,17 @@
 // snapshot and a message that says what went wrong. Each case also checks one
 // fact of the wire, so a case cannot pass by never reaching the server.
 
-#include "TestHttpServer.h"
-#include "TestSettings.h"
+#include "StateFixture.h"
 
 #include "state/AppViewModel.h"
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
 
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -27,7 +23,7 @@ namespace {
 using Response = TestHttpServer::Response;
 using Behaviour = TestHttpServer::Behaviour;
 
-const QByteArray snapshotPath = "/api/v1/snapshot";
+const QByteArray snapshotPath = TestPaths::snapshot;
 const QByteArray otherPath = "/elsewhere/snapshot";
 
 const QString unreadable = u"The Orvane ERP server returned an unreadable response."_s;
@@ -71,16 +67,20 @@ private Q_SLOTS:
     void redirectToFileIsNotFollowed();
 
 private:
-    // One whole load, as the application runs it, against `base`.
-    static std::unique_ptr<AppViewModel> loadFrom(const QString &base, QNetworkAccessManager *session,
-                                                  std::chrono::milliseconds timeout = 5s)
+    // A state whose update check is never sent: only the snapshot's load is looked at.
+    struct Loader : StateFixture
     {
-        // The feed is not served anywhere: the check ends quickly with no update.
-        auto viewModel = std::make_unique<AppViewModel>(AppViewModel::Services{session, timeout, {QUrl(), session, 1s}});
-        viewModel->settings().setBaseURL(base);
-        QCoro::waitFor(viewModel->load());
-        return viewModel;
-    }
+        explicit Loader(std::chrono::milliseconds timeout = 5s)
+            : StateFixture(timeout, 1s, UpdateHost::none)
+        {
+        }
+        // One whole load, as the application runs it, against `base`.
+        const AppViewModel *loadFrom(const QString &base)
+        {
+            StateFixture::loadFrom(base);
+            return viewModel();
+        }
+    };
 
     static void verifyOffline(const AppViewModel &viewModel, const QString &pattern)
     {
@@ -101,8 +101,6 @@ private:
         QCOMPARE(viewModel.snapshot(), servedSnapshot());
         QVERIFY(!viewModel.isLoading());
     }
-
-    QNetworkAccessManager m_session;
 };
 
 void TestSnapshotFaults::responses_data()
@@ -183,12 +181,12 @@ void TestSnapshotFaults::responses()
     QFETCH(int, snapshotRequests);
     QFETCH(int, otherRequests);
 
-    TestSettings settings;
-    TestHttpServer server;
+    Loader state;
+    TestHttpServer &server = state.server();
     server.route(snapshotPath, response);
     server.route(otherPath, other);
 
-    const auto viewModel = loadFrom(server.baseUrl().toString(), &m_session);
+    const auto viewModel = state.loadFrom(server.baseUrl().toString());
     if (online)
         verifyOnline(*viewModel);
     else
@@ -225,13 +223,13 @@ void TestSnapshotFaults::nothingListening_data()
 void TestSnapshotFaults::nothingListening()
 {
     QFETCH(QString, host);
-    TestSettings settings;
+    Loader state(10s);
     const quint16 port = TestHttpServer::closedPort();
     QVERIFY(port != 0);
 
     // The wire fact: the connection attempt is refused (or the address is
     // unreachable where there is no IPv6), never mistaken for a time-out.
-    const auto viewModel = loadFrom(u"http://%1:%2"_s.arg(host).arg(port), &m_session, 10s);
+    const auto viewModel = state.loadFrom(u"http://%1:%2"_s.arg(host).arg(port));
     verifyOffline(*viewModel, u"(Connection refused|Network unreachable|Host unreachable|.*[Aa]ddress.*)"_s);
 }
 
@@ -264,13 +262,13 @@ void TestSnapshotFaults::inactivityTimeOut()
     QFETCH(Response, response);
     QFETCH(bool, online);
 
-    TestSettings settings;
-    TestHttpServer server;
+    Loader state(400ms);
+    TestHttpServer &server = state.server();
     server.route(snapshotPath, response);
 
     QElapsedTimer clock;
     clock.start();
-    const auto viewModel = loadFrom(server.baseUrl().toString(), &m_session, 400ms);
+    const auto viewModel = state.loadFrom(server.baseUrl().toString());
     if (online) {
         verifyOnline(*viewModel);
         QVERIFY2(clock.elapsed() > 800, "the steady body must have outlasted two time-outs");
@@ -291,7 +289,7 @@ void TestSnapshotFaults::schemesThatAreNotHttp_data()
 void TestSnapshotFaults::schemesThatAreNotHttp()
 {
     QFETCH(QString, scheme);
-    TestSettings settings;
+    Loader state;
 
     // A readable snapshot sits where a file: address would find it; reading
     // it would make the state online.
@@ -311,13 +309,13 @@ void TestSnapshotFaults::schemesThatAreNotHttp()
     else
         base = u"ftp://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort());
 
-    const auto viewModel = loadFrom(base, &m_session);
+    const auto viewModel = state.loadFrom(base);
     verifyOffline(*viewModel, QRegularExpression::escape(unreadable));
 }
 
 void TestSnapshotFaults::redirectToFileIsNotFollowed()
 {
-    TestSettings settings;
+    Loader state;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QFile file(dir.filePath(u"snapshot.json"_s));
@@ -325,11 +323,11 @@ void TestSnapshotFaults::redirectToFileIsNotFollowed()
     file.write(servedJson());
     file.close();
 
-    TestHttpServer server;
+    TestHttpServer &server = state.server();
     server.route(snapshotPath, Response::redirect(QUrl::fromLocalFile(file.fileName()).toEncoded()));
     // Qt refuses to follow a redirect to a less safe scheme and hands over the
     // redirect itself, which the status check turns away.
-    const auto viewModel = loadFrom(server.baseUrl().toString(), &m_session);
+    const auto viewModel = state.loadFrom(server.baseUrl().toString());
     verifyOffline(*viewModel, u"The Orvane ERP server returned status 302\\."_s);
     QCOMPARE(server.requestCount(snapshotPath), 1);
 }

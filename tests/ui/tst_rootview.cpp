@@ -141,7 +141,7 @@ void TestRootView::refreshLoadsOnceAtATime()
     StateFixture state(std::chrono::milliseconds(1500));
     TestHttpServer::Response stall;
     stall.behaviour = TestHttpServer::Behaviour::stall;
-    state.server().route(StateFixture::snapshotPath, stall);
+    state.server().route(TestPaths::snapshot, stall);
 
     RootView root(state.viewModel(), [](const QUrl &) {});
     root.resize(1000, 680);
@@ -155,7 +155,7 @@ void TestRootView::refreshLoadsOnceAtATime()
     QVERIFY(root.isRefreshing());
     QVERIFY(!button->isEnabled());
     QVERIFY(root.findChild<QWidget *>(u"refreshBusy"_s)->isVisible());
-    QTRY_COMPARE(state.server().requestCount(StateFixture::snapshotPath), 1);
+    QTRY_COMPARE(state.server().requestCount(TestPaths::snapshot), 1);
 
     // Further triggers while it runs are ignored.
     QTest::keyClick(&root, Qt::Key_R, Qt::ControlModifier);
@@ -163,7 +163,7 @@ void TestRootView::refreshLoadsOnceAtATime()
     button->click();
     QVERIFY(finished.wait(10'000));
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(state.server().requestCount(StateFixture::snapshotPath), 1);
+    QCOMPARE(state.server().requestCount(TestPaths::snapshot), 1);
     QVERIFY(!root.isRefreshing());
     QVERIFY(button->isEnabled());
     QVERIFY(state.viewModel()->isOffline());
@@ -172,7 +172,7 @@ void TestRootView::refreshLoadsOnceAtATime()
     QTest::keyClick(&root, Qt::Key_R, Qt::ControlModifier);
     QVERIFY(root.isRefreshing());
     QVERIFY(finished.wait(10'000));
-    QCOMPARE(state.server().requestCount(StateFixture::snapshotPath), 2);
+    QCOMPARE(state.server().requestCount(TestPaths::snapshot), 2);
 }
 
 QTEST_MAIN(TestRootView)
