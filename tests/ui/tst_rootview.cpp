@@ -1,3 +1,4 @@
+#include "ShowWindow.h"
 #include "StateFixture.h"
 
 #include "ui/screens/DashboardView.h"
@@ -60,9 +61,7 @@ void TestRootView::launchShowsDashboardWithNothingChosen()
 {
     StateFixture state;
     RootView root(state.viewModel(), [](const QUrl &) {});
-    root.resize(1000, 680);
-    root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(showWindow(root));
 
     QCOMPARE(rowTitles(root), sixRows);
     QVERIFY(sidebarOf(root)->selectedItems().isEmpty());
@@ -99,9 +98,7 @@ void TestRootView::choosingARowShowsItsScreen()
 
     StateFixture state;
     RootView root(state.viewModel(), [](const QUrl &) {});
-    root.resize(1000, 680);
-    root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(showWindow(root));
 
     choose(root, row);
     QCOMPARE(sidebarOf(root)->selectedItems().size(), 1);
@@ -121,9 +118,7 @@ void TestRootView::dashboardAgainShowsTheCurrentState()
     state.failSnapshot();
     state.serveFeed(R"({"version": "9.0.0", "notes": "", "download_url": "https://downloads.example.com/o.tar.gz"})");
     RootView root(state.viewModel(), [](const QUrl &) {});
-    root.resize(1000, 680);
-    root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(showWindow(root));
 
     choose(root, 5);
     state.load();
@@ -144,8 +139,7 @@ void TestRootView::refreshLoadsOnceAtATime()
     state.server().route(TestPaths::snapshot, stall);
 
     RootView root(state.viewModel(), [](const QUrl &) {});
-    root.resize(1000, 680);
-    root.show();
+    QVERIFY(showWindow(root));
     QApplication::setActiveWindow(&root);
     QVERIFY(QTest::qWaitForWindowActive(&root));
     auto *button = root.findChild<QToolButton *>(u"refreshButton"_s);

@@ -6,6 +6,7 @@
 // from a small HTTP server on 127.0.0.1 that this tool runs for itself; the
 // settings live in a temporary directory, never in the user's.
 
+#include "ShowWindow.h"
 #include "StateFixture.h"
 
 #include "ui/shell/RootView.h"
@@ -115,8 +116,8 @@ int main(int argc, char *argv[])
 
         RootView window(fixture.viewModel(), [](const QUrl &) {});
         window.setPalette(palette);
-        window.resize(1000, 680);
-        window.show();
+        if (!showWindow(window))
+            qFatal("render-screens: the window was never shown");
         QApplication::processEvents();
         ok &= save(&window, out.filePath(u"dashboard-%1%2.png"_s.arg(state.name, suffix)));
 
