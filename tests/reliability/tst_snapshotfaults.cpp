@@ -3,6 +3,7 @@
 // snapshot and a message that says what went wrong. Each case also checks one
 // fact of the wire, so a case cannot pass by never reaching the server.
 
+#include "RequestCount.h"
 #include "StateFixture.h"
 
 #include "state/AppViewModel.h"
@@ -118,26 +119,26 @@ void TestSnapshotFaults::responses_data()
 
     Response graceful;
     graceful.behaviour = Behaviour::raw; // nothing at all, then an orderly close
-    QTest::newRow("closed without a byte") << graceful << none << false << u"Connection closed"_s << -2 << 0;
+    QTest::newRow("closed without a byte") << graceful << none << false << u"Connection closed"_s << RequestCount::retried << 0;
 
     Response longer = Response::json(valid);
     longer.contentLength = false;
     longer.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray(QByteArray::number(valid.size() + 500))));
     QTest::newRow("Content-Length longer than the body")
         << longer << none << false
-        << u"(The connection closed before the whole answer arrived\\.|Connection closed)"_s << -2 << 0;
+        << u"(The connection closed before the whole answer arrived\\.|Connection closed)"_s << RequestCount::retried << 0;
 
     Response chunked;
     chunked.behaviour = Behaviour::raw;
     chunked.body = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
                    "zz\r\n{\"ownerName\":\"x\"}\r\n0\r\n\r\n";
     // Qt reports no error for broken framing; the reader then finds nothing to read.
-    QTest::newRow("broken chunked framing") << chunked << none << false << u".+"_s << -2 << 0;
+    QTest::newRow("broken chunked framing") << chunked << none << false << u".+"_s << RequestCount::retried << 0;
 
     Response chunkedCut;
     chunkedCut.behaviour = Behaviour::raw;
     chunkedCut.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n400\r\n" + valid.left(40);
-    QTest::newRow("chunk cut short by a close") << chunkedCut << none << false << u".+"_s << -2 << 0;
+    QTest::newRow("chunk cut short by a close") << chunkedCut << none << false << u".+"_s << RequestCount::retried << 0;
 
     QTest::newRow("299 with an empty body") << Response::json({}, 299) << none << false
                                              << esc + u"the document is empty.*"_s << 1 << 0;
@@ -167,9 +168,9 @@ void TestSnapshotFaults::responses_data()
 
     QTest::newRow("redirect to another path") << Response::redirect(otherPath) << Response::json(valid) << true << QString()
                                                << 1 << 1;
-    QTest::newRow("redirect loop") << Response::redirect(snapshotPath) << none << false << u".+"_s << -1 << 0;
+    QTest::newRow("redirect loop") << Response::redirect(snapshotPath) << none << false << u".+"_s << RequestCount::loop << 0;
     QTest::newRow("redirect ping-pong") << Response::redirect(otherPath, 307) << Response::redirect(snapshotPath, 308) << false
-                                        << u".+"_s << -1 << -1;
+                                        << u".+"_s << RequestCount::loop << RequestCount::loop;
 }
 
 void TestSnapshotFaults::responses()
@@ -192,17 +193,10 @@ void TestSnapshotFaults::responses()
     else
         verifyOffline(*viewModel, message);
 
-    // -1: a loop, which must have been cut off after more than one round;
-    // -2: one, or a few where Qt sends the GET again over a new connection
-    // because the old one closed before it had read an answer.
     const auto verifyCount = [&](const QByteArray &path, int expected) {
         const int count = server.requestCount(path);
-        if (expected == -1)
-            QVERIFY2(count > 1 && count <= 64, qPrintable(u"%1 requests to "_s.arg(count) + QString::fromLatin1(path)));
-        else if (expected == -2)
-            QVERIFY2(count >= 1 && count <= 4, qPrintable(u"%1 requests to "_s.arg(count) + QString::fromLatin1(path)));
-        else
-            QCOMPARE(count, expected);
+        QVERIFY2(RequestCount::matches(count, expected),
+                 qPrintable(u"%1 requests to "_s.arg(count) + QString::fromLatin1(path)));
     };
     verifyCount(snapshotPath, snapshotRequests);
     verifyCount(otherPath, otherRequests);
