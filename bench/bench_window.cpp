@@ -10,9 +10,10 @@
 // Each prints key=value lines. Documents come from a loopback server on a
 // thread of its own; settings live in a temporary directory.
 
-#include "LoopbackServer.h"
 #include "ProcessMemory.h"
 #include "SnapshotGenerator.h"
+#include "TestHttpServerThread.h"
+#include "TestPaths.h"
 
 #include "app/OrvaneERPApp.h"
 #include "net/AppSettings.h"
@@ -199,14 +200,19 @@ void settleAndPaint(QWidget *window)
 
 struct Running
 {
-    LoopbackServer server;
+    TestHttpServerThread server;
     OrvaneERPApp app{services(), [](const QUrl &) {}};
+    qint64 documentSize = 0;
+
+    void serve(const QByteArray &document)
+    {
+        documentSize = document.size();
+        server.route(TestPaths::snapshot, TestHttpServer::Response::json(document));
+    }
 
     bool start(qsizetype items)
     {
-        server.setBody(SnapshotGenerator::generate(items));
-        if (!server.listen())
-            return false;
+        serve(SnapshotGenerator::generate(items));
         app.viewModel()->settings().setBaseURL(server.baseUrl().toString());
         app.show();
         return waitUntil([&] { return app.viewModel()->didCheckUpdates() && !app.viewModel()->isLoading(); })
@@ -242,7 +248,7 @@ int stall(qsizetype items)
         std::fprintf(stderr, "the window did not load the snapshot\n");
         return 1;
     }
-    std::printf("r2 document_mb=%.1f items=%lld\n", megabytes(running.server.body().size()), (long long)items);
+    std::printf("r2 document_mb=%.1f items=%lld\n", megabytes(running.documentSize), (long long)items);
 
     StallMeter meter;
     for (const char *screen : {"dashboard", "orders"}) {
@@ -338,7 +344,7 @@ int scale(qsizetype items)
 
     const QByteArray document = SnapshotGenerator::generate(items);
     const qint64 documentSize = document.size();
-    running.server.setBody(document);
+    running.serve(document);
     if (!running.reload() || running.app.viewModel()->snapshot().items.size() != items) {
         std::fprintf(stderr, "the window did not load the large snapshot\n");
         return 1;
@@ -346,7 +352,7 @@ int scale(qsizetype items)
     const ShowTimes large = showOrders(window);
     spin(1000ms);
     // Only what the window holds: not the generated document, nor the server's copy.
-    running.server.setBody(QByteArray());
+    running.serve(QByteArray());
     ProcessMemory::trim();
     const qint64 generated = document.capacity();
     const qint64 loaded = ProcessMemory::resident() - generated;

@@ -3,6 +3,7 @@
 // on must have a name. Banners, figures and feed rows, which paint their
 // texts themselves, must expose them.
 
+#include "ShowWindow.h"
 #include "StateFixture.h"
 
 #include "model/DemoData.h"
@@ -105,9 +106,7 @@ void TestAccessibility::everyControlIsNamed()
     QVERIFY(state.viewModel()->update().has_value());
 
     RootView root(state.viewModel(), {});
-    root.resize(1000, 680);
-    root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(showWindow(root));
     root.findChild<QListWidget *>(u"sidebar"_s)->setCurrentRow(row);
     // The layout shows the new screen on the next turn of the event loop.
     QTRY_VERIFY(root.currentScreen()->isVisible());
@@ -125,9 +124,7 @@ void TestAccessibility::bannersCardsAndRowsExposeTheirTexts()
     state.load();
 
     RootView root(state.viewModel(), {});
-    root.resize(1000, 680);
-    root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(showWindow(root));
 
     for (const char *banner : {"offlineBanner", "updateBanner"}) {
         auto *widget = root.findChild<QWidget *>(QString::fromLatin1(banner));
@@ -167,9 +164,7 @@ void TestAccessibility::walkReachesControlsInsideScreens()
     state.failSnapshot();
     state.load();
     RootView root(state.viewModel(), {});
-    root.resize(1000, 680);
-    root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(showWindow(root));
     root.findChild<QListWidget *>(u"sidebar"_s)->setCurrentRow(2);
     QTRY_VERIFY(root.currentScreen()->isVisible());
     auto *refresh = root.findChild<QAbstractButton *>(u"refreshButton"_s);

@@ -2,6 +2,7 @@
 // arrow keys in the sidebar, refresh, and a tab order that walks the
 // settings form from top to bottom.
 
+#include "ShowWindow.h"
 #include "StateFixture.h"
 
 #include "ui/screens/DashboardView.h"
@@ -42,8 +43,8 @@ struct Window
     {
         state.failSnapshot();
         state.load();
-        root.resize(1000, 680);
-        root.show();
+        // Each test waits for the window to be active before its first key.
+        showWindow(root);
         QApplication::setActiveWindow(&root);
     }
 
@@ -115,7 +116,7 @@ void TestKeyboard::refreshKeysLoadWhereRefreshExists()
 {
     Window window;
     QVERIFY(QTest::qWaitForWindowActive(&window.root));
-    const auto requests = [&] { return window.state.server().requestCount(StateFixture::snapshotPath); };
+    const auto requests = [&] { return window.state.server().requestCount(TestPaths::snapshot); };
 
     for (const QKeyCombination key : {QKeyCombination(Qt::Key_F5), QKeyCombination(Qt::ControlModifier, Qt::Key_R)}) {
         const int before = requests();

@@ -1,17 +1,14 @@
 // The sample backend as the README uses it: started as a process, it serves
 // its bundled snapshot to the application's real load, on loopback only.
 
-#include "TestSettings.h"
+#include "StateFixture.h"
 
 #include "state/AppViewModel.h"
 #include "net/AppSettings.h"
 
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
-
-#include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
 
@@ -35,16 +32,15 @@ void TestSampleBackend::servesTheSampleToTheApplication()
     while (!backend.canReadLine() && !deadline.hasExpired() && backend.state() == QProcess::Running)
         backend.waitForReadyRead(200);
     const QString banner = QString::fromUtf8(backend.readLine());
-    const QRegularExpressionMatch match = QRegularExpression(u"at (http://127\\.0\\.0\\.1:\\d+)/api/v1/snapshot"_s).match(banner);
+    const QRegularExpression served(u"at (http://127\\.0\\.0\\.1:\\d+)"_s
+                                    + QRegularExpression::escape(QString::fromLatin1(TestPaths::snapshot)));
+    const QRegularExpressionMatch match = served.match(banner);
     QVERIFY2(match.hasMatch(), qPrintable(banner + QString::fromUtf8(backend.readAllStandardError())));
 
-    TestSettings settings;
-    QNetworkAccessManager session;
-    // No update feed is reachable at this address: the check finds nothing.
-    AppViewModel viewModel(AppViewModel::Services{
-        &session, std::chrono::seconds(10), {QUrl(match.captured(1) + u"/feed.json"_s), &session, std::chrono::seconds(10)}});
-    viewModel.settings().setBaseURL(match.captured(1));
-    QCoro::waitFor(viewModel.load());
+    // The fixture's own server is the update host, with no feed: the check finds nothing.
+    StateFixture state;
+    state.loadFrom(match.captured(1));
+    const AppViewModel &viewModel = *state.viewModel();
 
     QVERIFY2(!viewModel.isOffline(), qPrintable(viewModel.errorMessage().value_or(QString())));
     QCOMPARE(viewModel.snapshot().ownerName, u"Harbour Lane Supplies"_s);

@@ -1,6 +1,7 @@
 // The interface in German: fixed texts come from the catalogues the program
 // carries (and Qt's own), texts from data are shown as they came.
 
+#include "ShowWindow.h"
 #include "StateFixture.h"
 
 #include "app/Translations.h"
@@ -49,9 +50,7 @@ void TestTranslations::germanInterfaceKeepsDataVerbatim()
     state.failSnapshot();
     state.load();
     RootView root(state.viewModel(), {});
-    root.resize(1000, 680);
-    root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(showWindow(root));
 
     auto *sidebar = root.findChild<QListWidget *>(u"sidebar"_s);
     QCOMPARE(sidebar->item(0)->text(), u"Übersicht"_s);

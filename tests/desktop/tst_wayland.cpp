@@ -5,6 +5,7 @@
 // Screenshots through the compositor show what it drew.
 
 #include "TestHttpServer.h"
+#include "TestPaths.h"
 
 #include "identity/AppIdentity.h"
 #include "model/DemoData.h"
@@ -189,7 +190,7 @@ Session TestWayland::run(TestHttpServer &backend, int outputScale, const QString
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 20'000 && app.state() == QProcess::Running
-           && (backend.requestCount("/api/v1/snapshot") == 0 || !readTrace().contains("xdg_surface@")))
+           && (backend.requestCount(TestPaths::snapshot) == 0 || !readTrace().contains("xdg_surface@")))
         QTest::qWait(50);
 
     // Drawing has settled once two screenshots, taken well after the answer, agree.
@@ -234,7 +235,7 @@ void TestWayland::toplevel()
     const double factor = qtScale.toDouble();
 
     TestHttpServer backend;
-    backend.route("/api/v1/snapshot", TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
+    backend.route(TestPaths::snapshot, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
     const Session session = run(backend, outputScale, qtScale);
     const QString trace = QString::fromUtf8(session.trace);
     const QByteArray tailBytes = session.trace.right(3000);
@@ -247,7 +248,7 @@ void TestWayland::toplevel()
     QVERIFY2(trace.contains(u".set_buffer_scale(%1)"_s.arg(outputScale)), tail);
 
     // The startup load reached the configured backend, as the app asks for it.
-    QCOMPARE(backend.requestCount("/api/v1/snapshot"), 1);
+    QCOMPARE(backend.requestCount(TestPaths::snapshot), 1);
     QCOMPARE(backend.requests().first().headers.value("accept"), QByteArray("application/json"));
 
     // The compositor offers no server-side decorations, so the client draws its
@@ -284,14 +285,14 @@ void TestWayland::loadOutcomeIsDrawn()
     // The served snapshot and a refused load end in different windows: the
     // loaded snapshot is drawn, not just requested.
     TestHttpServer serving;
-    serving.route("/api/v1/snapshot", TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
+    serving.route(TestPaths::snapshot, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
     const Session online = run(serving, 1, u"1"_s);
     TestHttpServer refusing;
-    refusing.route("/api/v1/snapshot", TestHttpServer::Response::json("{}", 503));
+    refusing.route(TestPaths::snapshot, TestHttpServer::Response::json("{}", 503));
     const Session offline = run(refusing, 1, u"1"_s);
 
-    QCOMPARE(serving.requestCount("/api/v1/snapshot"), 1);
-    QCOMPARE(refusing.requestCount("/api/v1/snapshot"), 1);
+    QCOMPARE(serving.requestCount(TestPaths::snapshot), 1);
+    QCOMPARE(refusing.requestCount(TestPaths::snapshot), 1);
     QVERIFY(!online.window.isNull());
     QVERIFY(!offline.window.isNull());
     QCOMPARE(online.window.size(), offline.window.size());

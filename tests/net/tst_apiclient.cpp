@@ -3,6 +3,7 @@
 #include "net/APIClient.h"
 
 #include "TestHttpServer.h"
+#include "TestPaths.h"
 
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
@@ -15,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray snapshotPath = "/api/v1/snapshot";
+const QByteArray snapshotPath = TestPaths::snapshot;
 
 Expected<AppSnapshot, FetchError> fetch(const QUrl &base, QNetworkAccessManager *session,
                                         std::chrono::milliseconds timeout = APIClient::defaultTimeout,

@@ -6,7 +6,9 @@
 // The host is a TestHttpServer behind a TLS front whose throwaway authority
 // is trusted by this test process only.
 
+#include "RequestCount.h"
 #include "TestHttpServer.h"
+#include "TestPaths.h"
 #include "TestSettings.h"
 #include "TestTls.h"
 
@@ -27,7 +29,7 @@ namespace {
 using Response = TestHttpServer::Response;
 using Behaviour = TestHttpServer::Behaviour;
 
-const QByteArray feedPath = "/apps/erp/appcast.json";
+const QByteArray feedPath = TestPaths::feed;
 const QByteArray otherPath = "/mirror/appcast.json";
 const QByteArray newerFeed = R"({"version": "99.0", "notes": "Faster", "download_url": "https://example.com/orvane.tar.gz"})";
 
@@ -77,9 +79,7 @@ void TestFeedFaults::responses_data()
     QTest::addColumn<Response>("other"); // what otherPath answers
     QTest::addColumn<std::chrono::milliseconds>("timeout");
     QTest::addColumn<bool>("offered");   // an update is offered
-    // Requests the host saw. -1: a loop, cut off after more than one round;
-    // -2: one, or a few where Qt sends the GET again over a new connection.
-    QTest::addColumn<int>("feedRequests");
+    QTest::addColumn<int>("feedRequests"); // requests the host saw (see RequestCount)
 
     const Response none;
     const auto normal = std::chrono::milliseconds(5s);
@@ -99,29 +99,29 @@ void TestFeedFaults::responses_data()
 
     Response refused;
     refused.behaviour = Behaviour::closeAtOnce;
-    QTest::newRow("reset before a reply") << refused << none << normal << false << -2;
+    QTest::newRow("reset before a reply") << refused << none << normal << false << RequestCount::retried;
     Response graceful;
     graceful.behaviour = Behaviour::raw;
-    QTest::newRow("closed without a byte") << graceful << none << normal << false << -2;
+    QTest::newRow("closed without a byte") << graceful << none << normal << false << RequestCount::retried;
     Response cut = Response::json(newerFeed);
     cut.behaviour = Behaviour::closeMidBody;
     cut.cutAfter = 20;
-    QTest::newRow("reset mid-body") << cut << none << normal << false << -2;
+    QTest::newRow("reset mid-body") << cut << none << normal << false << RequestCount::retried;
     Response longer = Response::json(newerFeed);
     longer.contentLength = false;
     longer.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(newerFeed.size() + 100)));
-    QTest::newRow("Content-Length longer than the body") << longer << none << normal << false << -2;
+    QTest::newRow("Content-Length longer than the body") << longer << none << normal << false << RequestCount::retried;
     Response half = Response::json(newerFeed.left(newerFeed.size() / 2));
     half.contentLength = false;
-    QTest::newRow("half a feed, no length") << half << none << normal << false << -2;
+    QTest::newRow("half a feed, no length") << half << none << normal << false << RequestCount::retried;
     Response chunked;
     chunked.behaviour = Behaviour::raw;
     chunked.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + newerFeed + "\r\n0\r\n\r\n";
-    QTest::newRow("broken chunked framing") << chunked << none << normal << false << -2;
+    QTest::newRow("broken chunked framing") << chunked << none << normal << false << RequestCount::retried;
     Response garbage;
     garbage.behaviour = Behaviour::raw;
     garbage.body = "SSH-2.0-OpenSSH_9.2\r\n";
-    QTest::newRow("not HTTP") << garbage << none << normal << false << -2;
+    QTest::newRow("not HTTP") << garbage << none << normal << false << RequestCount::retried;
 
     QTest::newRow("204 empty") << Response::json({}, 204) << none << normal << false << 1;
     QTest::newRow("299 empty") << Response::json({}, 299) << none << normal << false << 1;
@@ -148,7 +148,7 @@ void TestFeedFaults::responses_data()
     Response endless = Response::json(newerFeed);
     endless.behaviour = Behaviour::endless;
     QTest::newRow("streams without end") << endless << none << normal << false << 1;
-    QTest::newRow("redirect loop") << Response::redirect(feedPath) << none << normal << false << -1;
+    QTest::newRow("redirect loop") << Response::redirect(feedPath) << none << normal << false << RequestCount::loop;
 
     Response stall;
     stall.behaviour = Behaviour::stall;
@@ -189,12 +189,7 @@ void TestFeedFaults::responses()
     }
 
     const int count = host.requestCount(feedPath);
-    if (feedRequests == -1)
-        QVERIFY2(count > 1 && count <= 64, qPrintable(QString::number(count)));
-    else if (feedRequests == -2)
-        QVERIFY2(count >= 1 && count <= 4, qPrintable(QString::number(count)));
-    else
-        QCOMPARE(count, feedRequests);
+    QVERIFY2(RequestCount::matches(count, feedRequests), qPrintable(QString::number(count)));
     // The check adds no header of its own.
     for (const TestHttpServer::Request &request : host.requests()) {
         QCOMPARE(request.method, QByteArray("GET"));
@@ -205,7 +200,7 @@ void TestFeedFaults::responses()
 void TestFeedFaults::nothingListening()
 {
     std::optional<AppUpdate> update;
-    check(QUrl(u"https://127.0.0.1:%1/apps/erp/appcast.json"_s.arg(TestHttpServer::closedPort())), update);
+    check(QUrl(u"https://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort()) + QString::fromLatin1(feedPath)), update);
     QVERIFY(!update.has_value());
 }
 

@@ -4,12 +4,10 @@
 // the test presses the dashboard banner's and the settings screen's button
 // and reads what xdg-open was given.
 
-#include "TestHttpServer.h"
-#include "TestSettings.h"
+#include "StateFixture.h"
 
 #include "state/AppViewModel.h"
 #include "model/DemoData.h"
-#include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
 #include "ui/wiring/LinkOpener.h"
 #include "ui/screens/SettingsView.h"
@@ -19,19 +17,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTest>
-
-#include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QByteArray snapshotPath = "/api/v1/snapshot";
-const QByteArray feedPath = "/apps/erp/appcast.json";
 
 QString recordPath()
 {
@@ -109,19 +101,14 @@ void TestLinkOpening::downloadOpensOnlyWebAddresses()
     QFETCH(QString, appStoreUrl);
     QFETCH(QString, opened);
 
-    TestSettings settings;
-    TestHttpServer server;
-    server.route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
+    StateFixture state(5s, 5s);
+    state.serveSnapshot(DemoData::snapshot());
     QJsonObject feed{{u"version"_s, u"999.0"_s}, {u"download_url"_s, downloadUrl}};
     if (!appStoreUrl.isEmpty())
         feed.insert(u"app_store_url"_s, appStoreUrl);
-    server.route(feedPath, TestHttpServer::Response::json(QJsonDocument(feed).toJson(QJsonDocument::Compact)));
-
-    QNetworkAccessManager session;
-    AppViewModel viewModel(AppViewModel::Services{
-        &session, 5s, {server.baseUrl().resolved(QUrl(QString::fromLatin1(feedPath))), &session, 5s}});
-    viewModel.settings().setBaseURL(server.baseUrl().toString());
-    QCoro::waitFor(viewModel.load());
+    state.serveFeed(QJsonDocument(feed).toJson(QJsonDocument::Compact));
+    state.load();
+    AppViewModel &viewModel = *state.viewModel();
     QVERIFY(viewModel.update().has_value());
 
     UpdateBanner banner(*viewModel.update(), systemLinkOpener());

@@ -2,6 +2,7 @@
 #include "model/SnapshotJson.h"
 
 #include "TestHttpServer.h"
+#include "TestPaths.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -11,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray snapshotPath = "/api/v1/snapshot";
+const QByteArray snapshotPath = TestPaths::snapshot;
 
 // Room for the tool itself, its threads and a body at the snapshot's ceiling
 // (512 MiB), and well below the 2 GB a peer may announce.

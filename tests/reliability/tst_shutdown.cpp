@@ -5,14 +5,11 @@
 //
 // Quitting is final for the process, so this is the only test here.
 
-#include "TestHttpServer.h"
-#include "TestSettings.h"
+#include "StateFixture.h"
 
 #include "state/AppViewModel.h"
-#include "net/AppSettings.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -32,19 +29,14 @@ private Q_SLOTS:
 
 void TestShutdown::quitDuringFetchAndFeedCheck()
 {
-    TestSettings settings;
-    TestHttpServer server;
+    // Time-outs far beyond the test's own: only quitting can end these waits.
+    StateFixture state(600s, 600s);
+    TestHttpServer &server = state.server();
     TestHttpServer::Response stall;
     stall.behaviour = TestHttpServer::Behaviour::stall;
-    server.route("/api/v1/snapshot", stall);
-    server.route("/apps/erp/appcast.json", stall);
-    QUrl feed = server.baseUrl();
-    feed.setPath(u"/apps/erp/appcast.json"_s);
-
-    QNetworkAccessManager session;
-    // Time-outs far beyond the test's own: only quitting can end these waits.
-    AppViewModel viewModel(AppViewModel::Services{&session, 600s, {feed, &session, 600s}});
-    viewModel.settings().setBaseURL(server.baseUrl().toString());
+    server.route(TestPaths::snapshot, stall);
+    server.route(TestPaths::feed, stall);
+    AppViewModel &viewModel = *state.viewModel();
 
     auto load = viewModel.load();
     auto check = viewModel.checkForUpdates();
@@ -61,7 +53,7 @@ void TestShutdown::quitDuringFetchAndFeedCheck()
     QVERIFY(viewModel.isOffline());
     QVERIFY(viewModel.didCheckUpdates());
     QCOMPARE(viewModel.update(), std::nullopt);
-    QCOMPARE(server.requestCount("/apps/erp/appcast.json"), 1);
+    QCOMPARE(server.requestCount(TestPaths::feed), 1);
     QVERIFY(load.isReady());
     QVERIFY(check.isReady());
 }

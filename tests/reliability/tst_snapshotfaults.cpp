@@ -3,21 +3,18 @@
 // snapshot and a message that says what went wrong. Each case also checks one
 // fact of the wire, so a case cannot pass by never reaching the server.
 
-#include "TestHttpServer.h"
-#include "TestSettings.h"
+#include "RequestCount.h"
+#include "StateFixture.h"
 
 #include "state/AppViewModel.h"
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
 
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -27,7 +24,7 @@ namespace {
 using Response = TestHttpServer::Response;
 using Behaviour = TestHttpServer::Behaviour;
 
-const QByteArray snapshotPath = "/api/v1/snapshot";
+const QByteArray snapshotPath = TestPaths::snapshot;
 const QByteArray otherPath = "/elsewhere/snapshot";
 
 const QString notHttp = u"The Orvane ERP server address must start with http:// or https://."_s;
@@ -71,16 +68,20 @@ private Q_SLOTS:
     void redirectToFileIsNotFollowed();
 
 private:
-    // One whole load, as the application runs it, against `base`.
-    static std::unique_ptr<AppViewModel> loadFrom(const QString &base, QNetworkAccessManager *session,
-                                                  std::chrono::milliseconds timeout = 5s)
+    // A state whose update check is never sent: only the snapshot's load is looked at.
+    struct Loader : StateFixture
     {
-        // The feed is not served anywhere: the check ends quickly with no update.
-        auto viewModel = std::make_unique<AppViewModel>(AppViewModel::Services{session, timeout, {QUrl(), session, 1s}});
-        viewModel->settings().setBaseURL(base);
-        QCoro::waitFor(viewModel->load());
-        return viewModel;
-    }
+        explicit Loader(std::chrono::milliseconds timeout = 5s)
+            : StateFixture(timeout, 1s, UpdateHost::none)
+        {
+        }
+        // One whole load, as the application runs it, against `base`.
+        const AppViewModel *loadFrom(const QString &base)
+        {
+            StateFixture::loadFrom(base);
+            return viewModel();
+        }
+    };
 
     static void verifyOffline(const AppViewModel &viewModel, const QString &pattern)
     {
@@ -101,8 +102,6 @@ private:
         QCOMPARE(viewModel.snapshot(), servedSnapshot());
         QVERIFY(!viewModel.isLoading());
     }
-
-    QNetworkAccessManager m_session;
 };
 
 void TestSnapshotFaults::responses_data()
@@ -120,26 +119,26 @@ void TestSnapshotFaults::responses_data()
 
     Response graceful;
     graceful.behaviour = Behaviour::raw; // nothing at all, then an orderly close
-    QTest::newRow("closed without a byte") << graceful << none << false << u"Connection closed"_s << -2 << 0;
+    QTest::newRow("closed without a byte") << graceful << none << false << u"Connection closed"_s << RequestCount::retried << 0;
 
     Response longer = Response::json(valid);
     longer.contentLength = false;
     longer.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray(QByteArray::number(valid.size() + 500))));
     QTest::newRow("Content-Length longer than the body")
         << longer << none << false
-        << u"(The connection closed before the whole answer arrived\\.|Connection closed)"_s << -2 << 0;
+        << u"(The connection closed before the whole answer arrived\\.|Connection closed)"_s << RequestCount::retried << 0;
 
     Response chunked;
     chunked.behaviour = Behaviour::raw;
     chunked.body = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
                    "zz\r\n{\"ownerName\":\"x\"}\r\n0\r\n\r\n";
     // Qt reports no error for broken framing; the reader then finds nothing to read.
-    QTest::newRow("broken chunked framing") << chunked << none << false << u".+"_s << -2 << 0;
+    QTest::newRow("broken chunked framing") << chunked << none << false << u".+"_s << RequestCount::retried << 0;
 
     Response chunkedCut;
     chunkedCut.behaviour = Behaviour::raw;
     chunkedCut.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n400\r\n" + valid.left(40);
-    QTest::newRow("chunk cut short by a close") << chunkedCut << none << false << u".+"_s << -2 << 0;
+    QTest::newRow("chunk cut short by a close") << chunkedCut << none << false << u".+"_s << RequestCount::retried << 0;
 
     QTest::newRow("299 with an empty body") << Response::json({}, 299) << none << false
                                              << esc + u"the document is empty.*"_s << 1 << 0;
@@ -169,9 +168,9 @@ void TestSnapshotFaults::responses_data()
 
     QTest::newRow("redirect to another path") << Response::redirect(otherPath) << Response::json(valid) << true << QString()
                                                << 1 << 1;
-    QTest::newRow("redirect loop") << Response::redirect(snapshotPath) << none << false << u".+"_s << -1 << 0;
+    QTest::newRow("redirect loop") << Response::redirect(snapshotPath) << none << false << u".+"_s << RequestCount::loop << 0;
     QTest::newRow("redirect ping-pong") << Response::redirect(otherPath, 307) << Response::redirect(snapshotPath, 308) << false
-                                        << u".+"_s << -1 << -1;
+                                        << u".+"_s << RequestCount::loop << RequestCount::loop;
 }
 
 void TestSnapshotFaults::responses()
@@ -183,28 +182,21 @@ void TestSnapshotFaults::responses()
     QFETCH(int, snapshotRequests);
     QFETCH(int, otherRequests);
 
-    TestSettings settings;
-    TestHttpServer server;
+    Loader state;
+    TestHttpServer &server = state.server();
     server.route(snapshotPath, response);
     server.route(otherPath, other);
 
-    const auto viewModel = loadFrom(server.baseUrl().toString(), &m_session);
+    const auto viewModel = state.loadFrom(server.baseUrl().toString());
     if (online)
         verifyOnline(*viewModel);
     else
         verifyOffline(*viewModel, message);
 
-    // -1: a loop, which must have been cut off after more than one round;
-    // -2: one, or a few where Qt sends the GET again over a new connection
-    // because the old one closed before it had read an answer.
     const auto verifyCount = [&](const QByteArray &path, int expected) {
         const int count = server.requestCount(path);
-        if (expected == -1)
-            QVERIFY2(count > 1 && count <= 64, qPrintable(u"%1 requests to "_s.arg(count) + QString::fromLatin1(path)));
-        else if (expected == -2)
-            QVERIFY2(count >= 1 && count <= 4, qPrintable(u"%1 requests to "_s.arg(count) + QString::fromLatin1(path)));
-        else
-            QCOMPARE(count, expected);
+        QVERIFY2(RequestCount::matches(count, expected),
+                 qPrintable(u"%1 requests to "_s.arg(count) + QString::fromLatin1(path)));
     };
     verifyCount(snapshotPath, snapshotRequests);
     verifyCount(otherPath, otherRequests);
@@ -225,13 +217,13 @@ void TestSnapshotFaults::nothingListening_data()
 void TestSnapshotFaults::nothingListening()
 {
     QFETCH(QString, host);
-    TestSettings settings;
+    Loader state(10s);
     const quint16 port = TestHttpServer::closedPort();
     QVERIFY(port != 0);
 
     // The wire fact: the connection attempt is refused (or the address is
     // unreachable where there is no IPv6), never mistaken for a time-out.
-    const auto viewModel = loadFrom(u"http://%1:%2"_s.arg(host).arg(port), &m_session, 10s);
+    const auto viewModel = state.loadFrom(u"http://%1:%2"_s.arg(host).arg(port));
     verifyOffline(*viewModel, u"(Connection refused|Network unreachable|Host unreachable|.*[Aa]ddress.*)"_s);
 }
 
@@ -264,13 +256,13 @@ void TestSnapshotFaults::inactivityTimeOut()
     QFETCH(Response, response);
     QFETCH(bool, online);
 
-    TestSettings settings;
-    TestHttpServer server;
+    Loader state(400ms);
+    TestHttpServer &server = state.server();
     server.route(snapshotPath, response);
 
     QElapsedTimer clock;
     clock.start();
-    const auto viewModel = loadFrom(server.baseUrl().toString(), &m_session, 400ms);
+    const auto viewModel = state.loadFrom(server.baseUrl().toString());
     if (online) {
         verifyOnline(*viewModel);
         QVERIFY2(clock.elapsed() > 800, "the steady body must have outlasted two time-outs");
@@ -291,7 +283,7 @@ void TestSnapshotFaults::schemesThatAreNotHttp_data()
 void TestSnapshotFaults::schemesThatAreNotHttp()
 {
     QFETCH(QString, scheme);
-    TestSettings settings;
+    Loader state;
 
     // A readable snapshot sits where a file: address would find it; reading
     // it would make the state online.
@@ -311,13 +303,13 @@ void TestSnapshotFaults::schemesThatAreNotHttp()
     else
         base = u"ftp://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort());
 
-    const auto viewModel = loadFrom(base, &m_session);
+    const auto viewModel = state.loadFrom(base);
     verifyOffline(*viewModel, QRegularExpression::escape(notHttp));
 }
 
 void TestSnapshotFaults::redirectToFileIsNotFollowed()
 {
-    TestSettings settings;
+    Loader state;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QFile file(dir.filePath(u"snapshot.json"_s));
@@ -325,11 +317,11 @@ void TestSnapshotFaults::redirectToFileIsNotFollowed()
     file.write(servedJson());
     file.close();
 
-    TestHttpServer server;
+    TestHttpServer &server = state.server();
     server.route(snapshotPath, Response::redirect(QUrl::fromLocalFile(file.fileName()).toEncoded()));
     // Qt refuses to follow a redirect to a less safe scheme and hands over the
     // redirect itself, which the status check turns away.
-    const auto viewModel = loadFrom(server.baseUrl().toString(), &m_session);
+    const auto viewModel = state.loadFrom(server.baseUrl().toString());
     verifyOffline(*viewModel, u"The Orvane ERP server returned status 302\\."_s);
     QCOMPARE(server.requestCount(snapshotPath), 1);
 }

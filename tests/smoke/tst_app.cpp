@@ -1,32 +1,16 @@
-#include "TestHttpServer.h"
-#include "TestSettings.h"
+#include "StateFixture.h"
 
 #include "app/OrvaneERPApp.h"
 #include "model/DemoData.h"
-#include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
 #include "ui/screens/DashboardView.h"
 #include "ui/style/Accent.h"
 
 #include <QApplication>
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-constexpr const char *snapshotPath = "/api/v1/snapshot";
-constexpr const char *feedPath = "/apps/erp/appcast.json";
-
-AppViewModel::Services servicesFor(const TestHttpServer &server, QNetworkAccessManager *session)
-{
-    return {session, std::chrono::seconds(10),
-            {server.baseUrl().resolved(QUrl(QString::fromLatin1(feedPath))), session, std::chrono::seconds(10)}};
-}
-
-} // namespace
 
 class TestApp : public QObject
 {
@@ -40,14 +24,13 @@ private Q_SLOTS:
 
 void TestApp::opensTheWindowThenLoadsOnce()
 {
-    TestSettings settings;
-    TestHttpServer server;
-    QNetworkAccessManager session;
+    StateFixture state;
+    TestHttpServer &server = state.server();
     AppSnapshot served = DemoData::snapshot();
     served.headline = u"Served by the backend"_s;
-    server.route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(served)));
+    state.serveSnapshot(served);
 
-    OrvaneERPApp app(servicesFor(server, &session), [](const QUrl &) {});
+    OrvaneERPApp app(state.services(), [](const QUrl &) {});
     app.viewModel()->settings().setBaseURL(server.baseUrl().toString());
     QVERIFY(!app.window());
     QCOMPARE(app.viewModel()->snapshot(), AppSnapshot::empty());
@@ -64,26 +47,24 @@ void TestApp::opensTheWindowThenLoadsOnce()
 
     QTRY_VERIFY(!app.viewModel()->isLoading() && app.viewModel()->didCheckUpdates());
     QCOMPARE(app.viewModel()->snapshot(), served);
-    QCOMPARE(server.requestCount(snapshotPath), 1);
-    QCOMPARE(server.requestCount(feedPath), 1);
+    QCOMPARE(server.requestCount(TestPaths::snapshot), 1);
+    QCOMPARE(server.requestCount(TestPaths::feed), 1);
 
     // Showing the window again does not start a second startup load.
     window->hide();
     app.show();
     QCoreApplication::processEvents();
     QVERIFY(!app.viewModel()->isLoading());
-    QCOMPARE(server.requestCount(snapshotPath), 1);
+    QCOMPARE(server.requestCount(TestPaths::snapshot), 1);
 }
 
 void TestApp::withoutBackendShowsDemoOffline()
 {
-    TestSettings settings;
-    TestHttpServer server;
-    QNetworkAccessManager session;
-    server.route(snapshotPath, TestHttpServer::Response::json("{}", 503));
+    StateFixture state;
+    state.failSnapshot();
 
-    OrvaneERPApp app(servicesFor(server, &session), [](const QUrl &) {});
-    app.viewModel()->settings().setBaseURL(server.baseUrl().toString());
+    OrvaneERPApp app(state.services(), [](const QUrl &) {});
+    app.viewModel()->settings().setBaseURL(state.server().baseUrl().toString());
     app.show();
 
     QTRY_VERIFY(app.window()->findChild<QWidget *>(u"offlineBanner"_s));
@@ -93,11 +74,9 @@ void TestApp::withoutBackendShowsDemoOffline()
 
 void TestApp::ctrlWClosesTheWindow()
 {
-    TestSettings settings;
-    TestHttpServer server;
-    QNetworkAccessManager session;
-    OrvaneERPApp app(servicesFor(server, &session), [](const QUrl &) {});
-    app.viewModel()->settings().setBaseURL(server.baseUrl().toString());
+    StateFixture state;
+    OrvaneERPApp app(state.services(), [](const QUrl &) {});
+    app.viewModel()->settings().setBaseURL(state.server().baseUrl().toString());
     app.show();
     QApplication::setActiveWindow(app.window());
     QVERIFY(QTest::qWaitForWindowActive(app.window()));

@@ -3,6 +3,7 @@
 // and checks that its main window appears at the default size and title.
 
 #include "TestHttpServer.h"
+#include "TestPaths.h"
 
 #include "identity/AppIdentity.h"
 #include "model/DemoData.h"
@@ -32,7 +33,7 @@ void TestWindow::mainWindowAppears()
         QSKIP("xvfb-run and xwininfo are needed (tools/install-deps.sh installs them)");
 
     TestHttpServer backend;
-    backend.route("/api/v1/snapshot", TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
+    backend.route(TestPaths::snapshot, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
 
     QTemporaryDir config;
     QVERIFY(config.isValid());
@@ -63,7 +64,7 @@ void TestWindow::mainWindowAppears()
     QVERIFY2(out.contains(u" 1000x680+"_s), qPrintable(out));
     QVERIFY2(out.contains(u"running: yes"_s), qPrintable(out));
     // The startup load reached the configured backend.
-    QTRY_VERIFY(backend.requestCount("/api/v1/snapshot") >= 1);
+    QTRY_VERIFY(backend.requestCount(TestPaths::snapshot) >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestWindow)

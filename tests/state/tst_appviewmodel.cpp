@@ -3,10 +3,8 @@
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
 
-#include "TestHttpServer.h"
-#include "TestSettings.h"
+#include "StateFixture.h"
 
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,8 +15,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray snapshotPath = "/api/v1/snapshot";
-const QByteArray feedPath = "/apps/erp/appcast.json";
+const QByteArray snapshotPath = TestPaths::snapshot;
+const QByteArray feedPath = TestPaths::feed;
 
 AppSnapshot fetchedSnapshot()
 {
@@ -31,30 +29,17 @@ AppSnapshot fetchedSnapshot()
 }
 
 // One backend and one update host on loopback, and a state wired to both.
-struct Fixture
+struct Fixture : StateFixture
 {
-    TestSettings store;
-    TestHttpServer backend;
-    TestHttpServer updates;
-    QNetworkAccessManager session;
-    std::unique_ptr<AppViewModel> viewModel;
-
     Fixture()
+        : StateFixture(2s, 2s, UpdateHost::ownServer)
     {
-        backend.route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(fetchedSnapshot())));
-        updates.route(feedPath, TestHttpServer::Response::json(R"({"version":"9.0.0","notes":"Faster"})"));
-
-        AppViewModel::Services services;
-        services.session = &session;
-        services.snapshotTimeout = 2s;
-        services.updates.feedURL = QUrl(updates.baseUrl().toString() + QString::fromLatin1(feedPath));
-        services.updates.session = &session;
-        services.updates.timeout = 2s;
-        viewModel = std::make_unique<AppViewModel>(services);
-        viewModel->settings().setBaseURL(backend.baseUrl().toString());
+        serveSnapshot(fetchedSnapshot());
+        serveFeed(R"({"version":"9.0.0","notes":"Faster"})");
     }
 
-    void load() { QCoro::waitFor(viewModel->load()); }
+    TestHttpServer &backend = server();
+    TestHttpServer &updates = updateServer();
 };
 
 } // namespace
@@ -80,12 +65,12 @@ private Q_SLOTS:
 void TestAppViewModel::startsEmptyAndQuiet()
 {
     Fixture f;
-    QCOMPARE(f.viewModel->snapshot(), AppSnapshot::empty());
-    QVERIFY(!f.viewModel->isLoading());
-    QVERIFY(!f.viewModel->isOffline());
-    QVERIFY(!f.viewModel->errorMessage());
-    QVERIFY(!f.viewModel->update());
-    QVERIFY(!f.viewModel->didCheckUpdates());
+    QCOMPARE(f.viewModel()->snapshot(), AppSnapshot::empty());
+    QVERIFY(!f.viewModel()->isLoading());
+    QVERIFY(!f.viewModel()->isOffline());
+    QVERIFY(!f.viewModel()->errorMessage());
+    QVERIFY(!f.viewModel()->update());
+    QVERIFY(!f.viewModel()->didCheckUpdates());
     QCOMPARE(f.backend.requests().size(), 0); // construction sends nothing
 }
 
@@ -93,12 +78,12 @@ void TestAppViewModel::loadsOnline()
 {
     Fixture f;
     f.load();
-    QCOMPARE(f.viewModel->snapshot(), fetchedSnapshot());
-    QVERIFY(!f.viewModel->isOffline());
-    QVERIFY(!f.viewModel->errorMessage());
-    QVERIFY(!f.viewModel->isLoading());
-    QVERIFY(f.viewModel->didCheckUpdates());
-    QCOMPARE(f.viewModel->update()->version, u"9.0.0"_s);
+    QCOMPARE(f.viewModel()->snapshot(), fetchedSnapshot());
+    QVERIFY(!f.viewModel()->isOffline());
+    QVERIFY(!f.viewModel()->errorMessage());
+    QVERIFY(!f.viewModel()->isLoading());
+    QVERIFY(f.viewModel()->didCheckUpdates());
+    QCOMPARE(f.viewModel()->update()->version, u"9.0.0"_s);
 }
 
 void TestAppViewModel::failuresGoOffline_data()
@@ -121,11 +106,11 @@ void TestAppViewModel::failuresGoOffline()
     Fixture f;
     f.backend.route(snapshotPath, response);
     f.load();
-    QCOMPARE(f.viewModel->snapshot(), DemoData::snapshot());
-    QVERIFY(f.viewModel->isOffline());
-    QCOMPARE(f.viewModel->errorMessage(), std::optional(message));
-    QVERIFY(f.viewModel->didCheckUpdates()); // the update check runs all the same
-    QVERIFY(!f.viewModel->isLoading());
+    QCOMPARE(f.viewModel()->snapshot(), DemoData::snapshot());
+    QVERIFY(f.viewModel()->isOffline());
+    QCOMPARE(f.viewModel()->errorMessage(), std::optional(message));
+    QVERIFY(f.viewModel()->didCheckUpdates()); // the update check runs all the same
+    QVERIFY(!f.viewModel()->isLoading());
 }
 
 void TestAppViewModel::invalidAddressSendsNothing_data()
@@ -141,22 +126,22 @@ void TestAppViewModel::invalidAddressSendsNothing()
     QFETCH(QString, address);
 
     Fixture f;
-    f.viewModel->settings().setBaseURL(address);
+    f.viewModel()->settings().setBaseURL(address);
     f.load();
     QCOMPARE(f.backend.requests().size(), 0);
-    QVERIFY(f.viewModel->isOffline());
-    QCOMPARE(f.viewModel->errorMessage(), std::optional(u"The Orvane ERP server address is invalid."_s));
+    QVERIFY(f.viewModel()->isOffline());
+    QCOMPARE(f.viewModel()->errorMessage(), std::optional(u"The Orvane ERP server address is invalid."_s));
     QCOMPARE(f.updates.requestCount(feedPath), 1);
-    QVERIFY(!f.viewModel->isLoading());
+    QVERIFY(!f.viewModel()->isLoading());
 }
 
 void TestAppViewModel::trimsTheAddressButKeepsTheSetting()
 {
     Fixture f;
     const QString typed = u" \u3000"_s + f.backend.baseUrl().toString() + u"\n\u0085"_s;
-    f.viewModel->settings().setBaseURL(typed);
+    f.viewModel()->settings().setBaseURL(typed);
     f.load();
-    QVERIFY2(!f.viewModel->isOffline(), qPrintable(f.viewModel->errorMessage().value_or(QString())));
+    QVERIFY2(!f.viewModel()->isOffline(), qPrintable(f.viewModel()->errorMessage().value_or(QString())));
     QCOMPARE(f.backend.requests().first().path, snapshotPath);
     QCOMPARE(AppSettings().baseURL(), typed);
 }
@@ -166,22 +151,22 @@ void TestAppViewModel::recoversAndRelapses()
     Fixture f;
     f.backend.route(snapshotPath, TestHttpServer::Response::json("{}", 500));
     f.load();
-    QVERIFY(f.viewModel->isOffline());
+    QVERIFY(f.viewModel()->isOffline());
 
     f.backend.route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(fetchedSnapshot())));
     f.load();
-    QCOMPARE(f.viewModel->snapshot(), fetchedSnapshot());
-    QVERIFY(!f.viewModel->isOffline());
-    QVERIFY(!f.viewModel->errorMessage());
+    QCOMPARE(f.viewModel()->snapshot(), fetchedSnapshot());
+    QVERIFY(!f.viewModel()->isOffline());
+    QVERIFY(!f.viewModel()->errorMessage());
 
     // A failure does not keep the fetched snapshot; the update found before is cleared too.
     f.backend.route(snapshotPath, TestHttpServer::Response::json("{}", 500));
     f.updates.route(feedPath, TestHttpServer::Response::json("{}", 404));
     f.load();
-    QCOMPARE(f.viewModel->snapshot(), DemoData::snapshot());
-    QVERIFY(f.viewModel->isOffline());
-    QVERIFY(!f.viewModel->update());
-    QVERIFY(f.viewModel->didCheckUpdates());
+    QCOMPARE(f.viewModel()->snapshot(), DemoData::snapshot());
+    QVERIFY(f.viewModel()->isOffline());
+    QVERIFY(!f.viewModel()->update());
+    QVERIFY(f.viewModel()->didCheckUpdates());
 }
 
 void TestAppViewModel::assignsInOrder()
@@ -195,7 +180,7 @@ void TestAppViewModel::assignsInOrder()
         bool loading, offline, message, demo, checked, update;
     };
     QList<Seen> seen;
-    AppViewModel *vm = f.viewModel.get();
+    AppViewModel *vm = f.viewModel();
     connect(vm, &AppViewModel::objectWillChange, this, [&] {
         seen.append({vm->isLoading(), vm->isOffline(), vm->errorMessage().has_value(),
                      vm->snapshot() == DemoData::snapshot(), vm->didCheckUpdates(), vm->update().has_value()});
@@ -221,11 +206,11 @@ void TestAppViewModel::editingTheAddressLoadsNothing()
 {
     Fixture f;
     f.load();
-    QSignalSpy announcements(f.viewModel.get(), &AppViewModel::objectWillChange);
-    f.viewModel->settings().setBaseURL(u"http://127.0.0.1:1"_s);
+    QSignalSpy announcements(f.viewModel(), &AppViewModel::objectWillChange);
+    f.viewModel()->settings().setBaseURL(u"http://127.0.0.1:1"_s);
     QCOMPARE(announcements.size(), 0);
-    QCOMPARE(f.viewModel->snapshot(), fetchedSnapshot());
-    QVERIFY(!f.viewModel->isOffline());
+    QCOMPARE(f.viewModel()->snapshot(), fetchedSnapshot());
+    QVERIFY(!f.viewModel()->isOffline());
     QCOMPARE(f.backend.requests().size(), 1);
 }
 
@@ -238,16 +223,16 @@ void TestAppViewModel::overlappingLoadsBothRun()
     slow.dripPause = 20ms;
     f.backend.route(snapshotPath, slow);
 
-    auto first = f.viewModel->load();
-    auto second = f.viewModel->load();
-    QVERIFY(f.viewModel->isLoading());
+    auto first = f.viewModel()->load();
+    auto second = f.viewModel()->load();
+    QVERIFY(f.viewModel()->isLoading());
     QCoro::waitFor(first);
     QCoro::waitFor(second);
 
     QCOMPARE(f.backend.requestCount(snapshotPath), 2);
     QCOMPARE(f.updates.requestCount(feedPath), 2);
-    QVERIFY(!f.viewModel->isLoading());
-    QCOMPARE(f.viewModel->snapshot(), fetchedSnapshot());
+    QVERIFY(!f.viewModel()->isLoading());
+    QCOMPARE(f.viewModel()->snapshot(), fetchedSnapshot());
 }
 
 QTEST_GUILESS_MAIN(TestAppViewModel)

@@ -1,56 +1,65 @@
 #pragma once
 
-// Application state for widget tests, produced the way the application
-// produces it: a real load from a loopback server, with the settings in a
-// temporary directory.
+// Application state produced the way the application produces it: real
+// loads from a loopback server, with the settings in a temporary directory
+// and a network session of its own.
 
 #include "TestHttpServer.h"
+#include "TestPaths.h"
 #include "TestSettings.h"
 
 #include "state/AppViewModel.h"
-#include "model/SnapshotJson.h"
-#include "net/AppSettings.h"
 
 #include <QNetworkAccessManager>
-#include <QTest>
 
-#include <qcoro/qcorotask.h>
-
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class StateFixture
 {
 public:
-    static constexpr const char *snapshotPath = "/api/v1/snapshot";
-    static constexpr const char *feedPath = "/apps/erp/appcast.json";
+    // Where the update check looks.
+    enum class UpdateHost {
+        sameServer, // the feed path of server(); without a route it answers 404: no update
+        ownServer,  // the feed path of a second server, updateServer()
+        none,       // no feed address: the check is never sent
+    };
 
-    explicit StateFixture(std::chrono::milliseconds snapshotTimeout = std::chrono::seconds(10))
-    {
-        // Without a route the feed answers 404: no update.
-        m_viewModel = std::make_unique<AppViewModel>(AppViewModel::Services{
-            &m_session, snapshotTimeout, {url(feedPath), &m_session, std::chrono::seconds(10)}});
-        m_viewModel->settings().setBaseURL(m_server.baseUrl().toString());
-    }
+    explicit StateFixture(std::chrono::milliseconds snapshotTimeout = std::chrono::seconds(10),
+                          std::chrono::milliseconds feedTimeout = std::chrono::seconds(10),
+                          UpdateHost updateHost = UpdateHost::sameServer);
+    ~StateFixture();
 
-    AppViewModel *viewModel() const { return m_viewModel.get(); }
+    // The state, made on first use with its backend address set to server().
+    AppViewModel *viewModel();
+    // The services viewModel() is made with, for a state made elsewhere (an
+    // application, or one that keeps the stored address).
+    AppViewModel::Services services();
+
     TestHttpServer &server() { return m_server; }
-    QUrl url(const char *path) const { return m_server.baseUrl().resolved(QUrl(QString::fromLatin1(path))); }
+    TestHttpServer &updateServer() { return m_updateServer ? *m_updateServer : m_server; }
+    const TestSettings &settings() const { return m_settings; }
 
-    void serveSnapshot(const AppSnapshot &snapshot)
-    {
-        m_server.route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(snapshot)));
-    }
+    void serveSnapshot(const AppSnapshot &snapshot);
+    void serveSnapshot(const QByteArray &json);
     // The backend fails: the state goes offline with the demo snapshot.
-    void failSnapshot() { m_server.route(snapshotPath, TestHttpServer::Response::json("{}", 503)); }
-    void serveFeed(const QByteArray &json) { m_server.route(feedPath, TestHttpServer::Response::json(json)); }
+    void failSnapshot();
+    void serveFeed(const QByteArray &json);
 
     // One complete load, as the application runs it.
-    void load() { QCoro::waitFor(m_viewModel->load()); }
+    void load();
+    // The same from another backend address, which the settings then keep.
+    void loadFrom(const QString &baseURL);
 
 private:
     TestSettings m_settings;
     TestHttpServer m_server;
+    std::optional<TestHttpServer> m_updateServer;
     QNetworkAccessManager m_session;
+    std::chrono::milliseconds m_snapshotTimeout;
+    std::chrono::milliseconds m_feedTimeout;
+    UpdateHost m_updateHost;
     std::unique_ptr<AppViewModel> m_viewModel;
 };
 

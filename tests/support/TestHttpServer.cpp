@@ -170,7 +170,9 @@ void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
         stream(socket, response);
         return;
     default:
-        socket->write(head + response.body);
+        // Two writes: a large body is not copied once more behind the head.
+        socket->write(head);
+        socket->write(response.body);
         socket->disconnectFromHost();
         return;
     }

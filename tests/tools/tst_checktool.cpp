@@ -2,6 +2,7 @@
 #include "model/SnapshotJson.h"
 
 #include "TestHttpServer.h"
+#include "TestPaths.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -81,12 +82,12 @@ void TestCheckTool::snapshotCommand()
 void TestCheckTool::fetchCommand()
 {
     TestHttpServer server;
-    server.route("/api/v1/snapshot", TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
+    server.route(TestPaths::snapshot, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
     Run run = runTool({u"fetch"_s, u" "_s + server.baseUrl().toString() + u"\n"_s});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QByteArray("online\nmetrics: 4\nOrders: 3\nInventory: 3\nFinance: 3\nVendors: 3\n"));
 
-    server.route("/api/v1/snapshot", TestHttpServer::Response::json("{}", 503));
+    server.route(TestPaths::snapshot, TestHttpServer::Response::json("{}", 503));
     run = runTool({u"fetch"_s, server.baseUrl().toString()});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QByteArray("offline: The Orvane ERP server returned status 503.\n"));

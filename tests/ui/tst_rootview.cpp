@@ -1,3 +1,4 @@
+#include "ShowWindow.h"
 #include "StateFixture.h"
 
 #include "ui/screens/DashboardView.h"
@@ -60,9 +61,7 @@ void TestRootView::launchShowsDashboardWithNothingChosen()
 {
     StateFixture state;
     RootView root(state.viewModel(), [](const QUrl &) {});
-    root.resize(1000, 680);
-    root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(showWindow(root));
 
     QCOMPARE(rowTitles(root), sixRows);
     QVERIFY(sidebarOf(root)->selectedItems().isEmpty());
@@ -99,9 +98,7 @@ void TestRootView::choosingARowShowsItsScreen()
 
     StateFixture state;
     RootView root(state.viewModel(), [](const QUrl &) {});
-    root.resize(1000, 680);
-    root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(showWindow(root));
 
     choose(root, row);
     QCOMPARE(sidebarOf(root)->selectedItems().size(), 1);
@@ -121,9 +118,7 @@ void TestRootView::dashboardAgainShowsTheCurrentState()
     state.failSnapshot();
     state.serveFeed(R"({"version": "9.0.0", "notes": "", "download_url": "https://downloads.example.com/o.tar.gz"})");
     RootView root(state.viewModel(), [](const QUrl &) {});
-    root.resize(1000, 680);
-    root.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(showWindow(root));
 
     choose(root, 5);
     state.load();
@@ -141,11 +136,10 @@ void TestRootView::refreshLoadsOnceAtATime()
     StateFixture state(std::chrono::milliseconds(1500));
     TestHttpServer::Response stall;
     stall.behaviour = TestHttpServer::Behaviour::stall;
-    state.server().route(StateFixture::snapshotPath, stall);
+    state.server().route(TestPaths::snapshot, stall);
 
     RootView root(state.viewModel(), [](const QUrl &) {});
-    root.resize(1000, 680);
-    root.show();
+    QVERIFY(showWindow(root));
     QApplication::setActiveWindow(&root);
     QVERIFY(QTest::qWaitForWindowActive(&root));
     auto *button = root.findChild<QToolButton *>(u"refreshButton"_s);
@@ -155,7 +149,7 @@ void TestRootView::refreshLoadsOnceAtATime()
     QVERIFY(root.isRefreshing());
     QVERIFY(!button->isEnabled());
     QVERIFY(root.findChild<QWidget *>(u"refreshBusy"_s)->isVisible());
-    QTRY_COMPARE(state.server().requestCount(StateFixture::snapshotPath), 1);
+    QTRY_COMPARE(state.server().requestCount(TestPaths::snapshot), 1);
 
     // Further triggers while it runs are ignored.
     QTest::keyClick(&root, Qt::Key_R, Qt::ControlModifier);
@@ -163,7 +157,7 @@ void TestRootView::refreshLoadsOnceAtATime()
     button->click();
     QVERIFY(finished.wait(10'000));
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(state.server().requestCount(StateFixture::snapshotPath), 1);
+    QCOMPARE(state.server().requestCount(TestPaths::snapshot), 1);
     QVERIFY(!root.isRefreshing());
     QVERIFY(button->isEnabled());
     QVERIFY(state.viewModel()->isOffline());
@@ -172,7 +166,7 @@ void TestRootView::refreshLoadsOnceAtATime()
     QTest::keyClick(&root, Qt::Key_R, Qt::ControlModifier);
     QVERIFY(root.isRefreshing());
     QVERIFY(finished.wait(10'000));
-    QCOMPARE(state.server().requestCount(StateFixture::snapshotPath), 2);
+    QCOMPARE(state.server().requestCount(TestPaths::snapshot), 2);
 }
 
 QTEST_MAIN(TestRootView)

@@ -5,56 +5,24 @@
 #include "ui/screens/SectionListModel.h"
 #include "ui/screens/SectionView.h"
 
-#include "TestHttpServer.h"
-#include "TestSettings.h"
+#include "StateFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-
-#include <qcoro/qcorotask.h>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray snapshotPath = "/api/v1/snapshot";
-
-// A loopback backend, the settings in a temporary directory, and the state
-// wired to both. The update feed answers 404: no update.
-class Backend
-{
-public:
-    Backend()
-    {
-        const QUrl feed = m_server.baseUrl().resolved(QUrl(u"/apps/erp/appcast.json"_s));
-        m_viewModel = std::make_unique<AppViewModel>(
-            AppViewModel::Services{&m_session, 60s, UpdateService::Config{feed, &m_session, 5s}});
-        m_viewModel->settings().setBaseURL(m_server.baseUrl().toString());
-    }
-
-    AppViewModel *viewModel() const { return m_viewModel.get(); }
-
-    void serve(const QByteArray &json) { m_server.route(snapshotPath, TestHttpServer::Response::json(json)); }
-    void serve(const AppSnapshot &snapshot) { serve(SnapshotJson::write(snapshot)); }
-    void fail() { m_server.route(snapshotPath, TestHttpServer::Response::json("{}", 503)); }
-
-    void load() { QCoro::waitFor(m_viewModel->load()); }
-
-private:
-    TestSettings m_settings;
-    TestHttpServer m_server;
-    QNetworkAccessManager m_session;
-    std::unique_ptr<AppViewModel> m_viewModel;
-};
+// The state's snapshot may be large (a million entries) and slow to arrive.
+constexpr auto snapshotTimeout = 60s;
+constexpr auto feedTimeout = 5s;
 
 FeedItem entry(const QString &id, const QString &section)
 {
@@ -133,7 +101,7 @@ void TestSectionView::placeholderBeforeFirstLoad()
     QFETCH(QString, title);
     QFETCH(QString, description);
 
-    Backend backend;
+    StateFixture backend(snapshotTimeout, feedTimeout);
     SectionView view(backend.viewModel(), section);
     QVERIFY(showScreen(view));
 
@@ -151,7 +119,7 @@ void TestSectionView::placeholderBeforeFirstLoad()
 // placeholder and the list swap as snapshots bring and take entries.
 void TestSectionView::listFollowsSnapshots()
 {
-    Backend backend;
+    StateFixture backend(snapshotTimeout, feedTimeout);
     SectionView view(backend.viewModel(), AppSection::orders);
     QVERIFY(showScreen(view));
     QAbstractItemModelTester tester(listOf(view)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -164,7 +132,7 @@ void TestSectionView::listFollowsSnapshots()
     }
     items.insert(3, entry(u"lower"_s, u"orders"_s));
     items.insert(5, entry(u"blank"_s, u"Orders "_s));
-    backend.serve(snapshotWith(items));
+    backend.serveSnapshot(snapshotWith(items));
     backend.load();
     QTRY_VERIFY(listOf(view)->isVisible());
     QVERIFY(!placeholderOf(view)->isVisible());
@@ -175,13 +143,13 @@ void TestSectionView::listFollowsSnapshots()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
     QVERIFY(!list->selectionModel()->hasSelection());
 
-    backend.serve(snapshotWith({entry(u"v1"_s, u"Vendors"_s)}));
+    backend.serveSnapshot(snapshotWith({entry(u"v1"_s, u"Vendors"_s)}));
     backend.load();
     QTRY_VERIFY(placeholderOf(view)->isVisible());
     QVERIFY(!listOf(view)->isVisible());
 
     // A failed load lists the demo entries, with no message on this screen.
-    backend.fail();
+    backend.failSnapshot();
     backend.load();
     QTRY_VERIFY(listOf(view)->isVisible());
     QCOMPARE(shownIds(view), (QStringList{u"orders-0"_s, u"orders-1"_s, u"orders-2"_s}));
@@ -191,11 +159,11 @@ void TestSectionView::listFollowsSnapshots()
 // stay the same the list isn't rebuilt, so the user's place in it is kept.
 void TestSectionView::sameEntriesKeepScrollPosition()
 {
-    Backend backend;
+    StateFixture backend(snapshotTimeout, feedTimeout);
     QList<FeedItem> items;
     for (int i = 0; i < 300; ++i)
         items << entry(u"o%1"_s.arg(i), u"Orders"_s);
-    backend.serve(snapshotWith(items));
+    backend.serveSnapshot(snapshotWith(items));
     backend.load();
 
     SectionView view(backend.viewModel(), AppSection::orders);
@@ -212,7 +180,7 @@ void TestSectionView::sameEntriesKeepScrollPosition()
     QCOMPARE(list->verticalScrollBar()->value(), position);
 
     items.removeLast();
-    backend.serve(snapshotWith(items));
+    backend.serveSnapshot(snapshotWith(items));
     backend.load();
     QTRY_COMPARE(reset.size(), qsizetype(1));
     QCOMPARE(list->model()->rowCount(), 299);
@@ -233,8 +201,8 @@ void TestSectionView::millionEntries()
     }
     json += "]}";
 
-    Backend backend;
-    backend.serve(json);
+    StateFixture backend(snapshotTimeout, feedTimeout);
+    backend.serveSnapshot(json);
     json.clear();
     SectionView view(backend.viewModel(), AppSection::orders);
     QVERIFY(showScreen(view));

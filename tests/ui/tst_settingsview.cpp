@@ -7,13 +7,11 @@
 #include "update/Theme.h"
 #include "update/UpdateService.h"
 
-#include "TestHttpServer.h"
-#include "TestSettings.h"
+#include "StateFixture.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -28,38 +26,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray snapshotPath = "/api/v1/snapshot";
-const QByteArray feedPath = "/apps/erp/appcast.json";
+const QByteArray snapshotPath = TestPaths::snapshot;
+const QByteArray feedPath = TestPaths::feed;
 
-// A loopback backend and update host, and the state wired to them.
-struct Backend
+// The snapshot in a few pieces, a noticeable pause between them.
+void serveSnapshot(StateFixture &backend, TestHttpServer::Behaviour behaviour = TestHttpServer::Behaviour::normal)
 {
-    TestHttpServer server;
-    QNetworkAccessManager session;
-
-    AppViewModel::Services services()
-    {
-        UpdateService::Config updates{server.baseUrl().resolved(QUrl(QString::fromLatin1(feedPath))), &session, 5s};
-        return AppViewModel::Services{&session, 5s, updates};
-    }
-
-    std::unique_ptr<AppViewModel> makeViewModel()
-    {
-        auto viewModel = std::make_unique<AppViewModel>(services());
-        viewModel->settings().setBaseURL(server.baseUrl().toString());
-        return viewModel;
-    }
-
-    void serveSnapshot(TestHttpServer::Behaviour behaviour = TestHttpServer::Behaviour::normal)
-    {
-        auto response = TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot()));
-        response.behaviour = behaviour;
-        // A few pieces, a noticeable pause between them.
-        response.dripBytes = std::max<qsizetype>(16, response.body.size() / 4);
-        response.dripPause = 150ms;
-        server.route(snapshotPath, response);
-    }
-};
+    auto response = TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot()));
+    response.behaviour = behaviour;
+    response.dripBytes = std::max<qsizetype>(16, response.body.size() / 4);
+    response.dripPause = 150ms;
+    backend.server().route(snapshotPath, response);
+}
 
 template<typename T = QLabel>
 T *child(const QWidget &view, const QString &name)
@@ -107,10 +85,9 @@ private Q_SLOTS:
 
 void TestSettingsView::formShowsGroupsAndFixedRows()
 {
-    TestSettings settings;
-    Backend backend;
-    auto viewModel = backend.makeViewModel();
-    SettingsView view(viewModel.get(), {});
+    StateFixture backend(5s, 5s);
+    AppViewModel *viewModel = backend.viewModel();
+    SettingsView view(viewModel, {});
 
     QCOMPARE(view.navigationTitle(), u"Settings"_s);
     QStringList titles;
@@ -169,12 +146,11 @@ void TestSettingsView::updatesRow()
     QFETCH(bool, upToDate);
     QFETCH(QUrl, link);
 
-    TestSettings settings;
-    Backend backend;
-    backend.server.route(feedPath, TestHttpServer::Response::json(feed, status));
-    auto viewModel = backend.makeViewModel();
+    StateFixture backend(5s, 5s);
+    backend.server().route(feedPath, TestHttpServer::Response::json(feed, status));
+    AppViewModel *viewModel = backend.viewModel();
     QList<QUrl> opened;
-    SettingsView view(viewModel.get(), [&opened](const QUrl &url) { opened << url; });
+    SettingsView view(viewModel, [&opened](const QUrl &url) { opened << url; });
     QVERIFY(showScreen(view));
 
     if (check) {
@@ -221,27 +197,26 @@ void TestSettingsView::statusRows()
     QFETCH(QString, connection);
     QFETCH(QString, detail);
 
-    TestSettings settings;
-    Backend backend;
-    backend.server.route(feedPath, TestHttpServer::Response::json({}, 404));
-    auto viewModel = backend.makeViewModel();
+    StateFixture backend(5s, 5s);
+    backend.server().route(feedPath, TestHttpServer::Response::json({}, 404));
+    AppViewModel *viewModel = backend.viewModel();
 
     std::optional<QCoro::Task<>> pending;
     switch (scenario) {
     case StatusScenario::online:
-        backend.serveSnapshot();
+        serveSnapshot(backend);
         QCoro::waitFor(viewModel->load());
         break;
     case StatusScenario::failed:
-        backend.server.route(snapshotPath, TestHttpServer::Response::json("{}", 503));
+        backend.server().route(snapshotPath, TestHttpServer::Response::json("{}", 503));
         QCoro::waitFor(viewModel->load());
         break;
     case StatusScenario::reloadingAfterFailure: {
-        backend.server.route(snapshotPath, TestHttpServer::Response::json("{}", 503));
+        backend.server().route(snapshotPath, TestHttpServer::Response::json("{}", 503));
         QCoro::waitFor(viewModel->load());
         // Looked at while the next load waits for its slow answer.
-        backend.serveSnapshot(TestHttpServer::Behaviour::drip);
-        QSignalSpy received(&backend.server, &TestHttpServer::requestReceived);
+        serveSnapshot(backend, TestHttpServer::Behaviour::drip);
+        QSignalSpy received(&backend.server(), &TestHttpServer::requestReceived);
         pending = viewModel->load();
         QVERIFY(received.wait());
         break;
@@ -249,8 +224,8 @@ void TestSettingsView::statusRows()
     case StatusScenario::messageWhileOnline: {
         // Two overlapping loads: the slow one succeeds after the quick one has
         // failed, and a success clears the offline flag but not the message.
-        backend.serveSnapshot(TestHttpServer::Behaviour::drip);
-        QSignalSpy received(&backend.server, &TestHttpServer::requestReceived);
+        serveSnapshot(backend, TestHttpServer::Behaviour::drip);
+        QSignalSpy received(&backend.server(), &TestHttpServer::requestReceived);
         auto slow = viewModel->load();
         QVERIFY(received.wait());
         viewModel->settings().setBaseURL(QString());
@@ -262,7 +237,7 @@ void TestSettingsView::statusRows()
     }
     }
 
-    SettingsView view(viewModel.get(), {});
+    SettingsView view(viewModel, {});
     QVERIFY(showScreen(view));
     auto *detailValue = child(view, u"detailValueLabel"_s);
     QCOMPARE(child(view, u"connectionValueLabel"_s)->text(), connection);
@@ -276,8 +251,7 @@ void TestSettingsView::statusRows()
 
 void TestSettingsView::typingStoresEveryKeystroke()
 {
-    TestSettings settings;
-    Backend backend;
+    StateFixture backend(5s, 5s);
     auto viewModel = std::make_unique<AppViewModel>(backend.services());
     SettingsView view(viewModel.get(), {});
     QVERIFY(showScreen(view));
@@ -312,7 +286,7 @@ void TestSettingsView::typingStoresEveryKeystroke()
     QTest::keyClick(field, Qt::Key_Return);
     QCoreApplication::processEvents();
     QVERIFY(!viewModel->isLoading());
-    QVERIFY(backend.server.requests().isEmpty());
+    QVERIFY(backend.server().requests().isEmpty());
 
     // What the next launch reads.
     QCOMPARE(AppSettings().baseURL(), edited);
@@ -321,12 +295,11 @@ void TestSettingsView::typingStoresEveryKeystroke()
 
 void TestSettingsView::resetShowsDefaultInField()
 {
-    Backend backend;
-    TestSettings settings;
-    const QString old = backend.server.baseUrl().toString() + u"/old"_s;
+    StateFixture backend(5s, 5s);
+    const QString old = backend.server().baseUrl().toString() + u"/old"_s;
     QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).setValue(AppSettings::storeKey(), old);
-    backend.server.route("/old/api/v1/snapshot", TestHttpServer::Response::json("{}", 503));
-    backend.server.route(feedPath, TestHttpServer::Response::json({}, 404));
+    backend.server().route("/old/api/v1/snapshot", TestHttpServer::Response::json("{}", 503));
+    backend.server().route(feedPath, TestHttpServer::Response::json({}, 404));
     auto viewModel = std::make_unique<AppViewModel>(backend.services());
     QCoro::waitFor(viewModel->load());
     QVERIFY(viewModel->isOffline());
@@ -353,27 +326,26 @@ void TestSettingsView::resetShowsDefaultInField()
     QCOMPARE(child(view, u"connectionValueLabel"_s)->text(), u"Offline (demo)"_s);
     QVERIFY(child(view, u"detailValueLabel"_s)->isVisible());
     QCOMPARE(child(view, u"detailValueLabel"_s)->text(), detail);
-    QCOMPARE(backend.server.requestCount(snapshotPath), 0);
+    QCOMPARE(backend.server().requestCount(snapshotPath), 0);
 }
 
 void TestSettingsView::reconnectFromOffline()
 {
-    TestSettings settings;
-    Backend backend;
-    backend.server.route(feedPath, TestHttpServer::Response::json(R"({"version":"1.0.0"})"));
-    backend.server.route(snapshotPath, TestHttpServer::Response::json("{}", 503));
-    auto viewModel = backend.makeViewModel();
+    StateFixture backend(5s, 5s);
+    backend.server().route(feedPath, TestHttpServer::Response::json(R"({"version":"1.0.0"})"));
+    backend.server().route(snapshotPath, TestHttpServer::Response::json("{}", 503));
+    AppViewModel *viewModel = backend.viewModel();
     QCoro::waitFor(viewModel->load());
 
-    SettingsView view(viewModel.get(), {});
+    SettingsView view(viewModel, {});
     QVERIFY(showScreen(view));
     auto *connectionValue = child(view, u"connectionValueLabel"_s);
     auto *detailValue = child(view, u"detailValueLabel"_s);
     QVERIFY(detailValue->isVisible());
 
     // The answer comes slowly: the user sees the state of the running load first.
-    backend.serveSnapshot(TestHttpServer::Behaviour::drip);
-    QSignalSpy received(&backend.server, &TestHttpServer::requestReceived);
+    serveSnapshot(backend, TestHttpServer::Behaviour::drip);
+    QSignalSpy received(&backend.server(), &TestHttpServer::requestReceived);
     QTest::mouseClick(child<QPushButton>(view, u"reconnectButton"_s), Qt::LeftButton);
     QVERIFY(received.wait());
     QTRY_VERIFY(!detailValue->isVisible());
@@ -387,13 +359,12 @@ void TestSettingsView::reconnectFromOffline()
 // Leaving the screen cancels neither the update check nor the reconnect.
 void TestSettingsView::tasksOutliveTheScreen()
 {
-    TestSettings settings;
-    Backend backend;
-    backend.serveSnapshot(TestHttpServer::Behaviour::drip);
-    backend.server.route(feedPath, TestHttpServer::Response::json(R"({"version":"999.0.0"})"));
-    auto viewModel = backend.makeViewModel();
+    StateFixture backend(5s, 5s);
+    serveSnapshot(backend, TestHttpServer::Behaviour::drip);
+    backend.server().route(feedPath, TestHttpServer::Response::json(R"({"version":"999.0.0"})"));
+    AppViewModel *viewModel = backend.viewModel();
 
-    auto view = std::make_unique<SettingsView>(viewModel.get(), OpenURL{});
+    auto view = std::make_unique<SettingsView>(viewModel, OpenURL{});
     QVERIFY(showScreen(*view));
     QTest::mouseClick(child<QPushButton>(*view, u"checkForUpdatesButton"_s), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(*view, u"reconnectButton"_s), Qt::LeftButton);

@@ -3,6 +3,7 @@
 #include "update/UpdateService.h"
 
 #include "TestHttpServer.h"
+#include "TestPaths.h"
 
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -14,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray feedPath = "/apps/erp/appcast.json";
+const QByteArray feedPath = TestPaths::feed;
 
 std::optional<AppUpdate> checkAgainst(TestHttpServer &server, QNetworkAccessManager *session,
                                       std::chrono::milliseconds timeout = 2s)
@@ -114,7 +115,7 @@ void TestUpdateService::currentVersion()
 void TestUpdateService::addresses()
 {
     QCOMPARE(UpdateService::feedURL().scheme(), u"https"_s);
-    QCOMPARE(UpdateService::feedURL().path(), u"/apps/erp/appcast.json"_s);
+    QCOMPARE(UpdateService::feedURL().path(), QString::fromLatin1(feedPath));
     QVERIFY(UpdateService::appStoreSearchAddress().endsWith(u"/search?term=Orvane%20ERP"_s));
     QCOMPARE(Theme::appName(), u"Orvane ERP"_s);
 }

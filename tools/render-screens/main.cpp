@@ -6,9 +6,9 @@
 // from a small HTTP server on 127.0.0.1 that this tool runs for itself; the
 // settings live in a temporary directory, never in the user's.
 
-#include "state/AppViewModel.h"
-#include "net/AppSettings.h"
-#include "net/NetworkSession.h"
+#include "ShowWindow.h"
+#include "StateFixture.h"
+
 #include "ui/shell/RootView.h"
 #include "ui/style/Style.h"
 
@@ -17,13 +17,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QRegularExpression>
-#include <QSettings>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTextStream>
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdio>
 
@@ -31,56 +25,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Answers GET requests from a fixed table; anything else is a 404.
-class FixtureServer : public QObject
-{
-public:
-    explicit FixtureServer(QHash<QByteArray, QByteArray> routes)
-        : m_routes(std::move(routes))
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        if (!m_server.listen(QHostAddress::LocalHost, 0))
-            qFatal("render-screens: cannot listen on 127.0.0.1");
-    }
-
-    QUrl url(const QString &path) const
-    {
-        return QUrl(u"http://127.0.0.1:%1%2"_s.arg(m_server.serverPort()).arg(path));
-    }
-
-private:
-    void answer(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_pending[socket];
-        buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n"))
-            return;
-        const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
-        m_pending.remove(socket);
-        const QByteArray path = requestLine.value(1).split('?').value(0);
-        const auto it = m_routes.constFind(path);
-        const QByteArray body = it == m_routes.constEnd() ? QByteArray("not found") : *it;
-        const QByteArray status = it == m_routes.constEnd() ? "404 Not Found" : "200 OK";
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QHash<QByteArray, QByteArray> m_routes;
-    QHash<QTcpSocket *, QByteArray> m_pending;
-};
-
 struct State
 {
     QString name;
-    QString snapshotPath; // where the settings point the backend address
-    QString feedPath;     // where the update check looks
+    bool online;  // the backend serves the fixture snapshot; else it answers 404
+    bool update;  // the update host offers a newer build; else it answers 404
 };
 
 QByteArray resource(const QString &path)
@@ -137,45 +86,38 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The settings go to a private temporary directory.
-    QTemporaryDir settingsDir;
-    if (!settingsDir.isValid())
-        return 1;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-
     if (dark)
         QApplication::setPalette(Style::darkPalette());
     QPalette palette = QApplication::palette();
     Style::applyAccent(palette);
 
-    FixtureServer server({
-        {"/api/v1/snapshot", resource(u":/render-screens/fixture-snapshot.json"_s)},
-        {"/apps/erp/appcast.json",
-         R"({"version": "1.2.0", "notes": "Faster section lists, a dark look that follows the system, and fixes for the Finance screen.", "download_url": "https://downloads.orvane.example/erp/orvane-erp-1.2.0.tar.gz"})"},
-    });
+    const QByteArray snapshot = resource(u":/render-screens/fixture-snapshot.json"_s);
+    const QByteArray feed =
+        R"({"version": "1.2.0", "notes": "Faster section lists, a dark look that follows the system, and fixes for the Finance screen.", "download_url": "https://downloads.orvane.example/erp/orvane-erp-1.2.0.tar.gz"})";
 
     QString suffix = dark ? u"-dark"_s : QString();
     if (!scale.isEmpty())
         suffix += u'-' + QString::fromLatin1(scale) + u'x';
     const QList<State> states = {
-        {u"online"_s, u""_s, u"/none"_s},
-        {u"offline"_s, u"/unreachable"_s, u"/none"_s},
-        {u"update"_s, u"/unreachable"_s, u"/apps/erp/appcast.json"_s},
+        {u"online"_s, true, false},
+        {u"offline"_s, false, false},
+        {u"update"_s, false, true},
     };
 
     bool ok = true;
     for (const State &state : states) {
-        AppViewModel::Services services{NetworkSession::shared(), std::chrono::seconds(5),
-                                        {server.url(state.feedPath), NetworkSession::shared(), std::chrono::seconds(5)}};
-        AppViewModel viewModel(services);
-        viewModel.settings().setBaseURL(server.url(state.snapshotPath).toString());
-        QCoro::waitFor(viewModel.load());
+        // Each state with a server and settings of its own, never the user's.
+        StateFixture fixture(std::chrono::seconds(5), std::chrono::seconds(5));
+        if (state.online)
+            fixture.serveSnapshot(snapshot);
+        if (state.update)
+            fixture.serveFeed(feed);
+        fixture.load();
 
-        RootView window(&viewModel, [](const QUrl &) {});
+        RootView window(fixture.viewModel(), [](const QUrl &) {});
         window.setPalette(palette);
-        window.resize(1000, 680);
-        window.show();
+        if (!showWindow(window))
+            qFatal("render-screens: the window was never shown");
         QApplication::processEvents();
         ok &= save(&window, out.filePath(u"dashboard-%1%2.png"_s.arg(state.name, suffix)));
 

@@ -1,0 +1,66 @@
+#include "StateFixture.h"
+
+#include "model/SnapshotJson.h"
+#include "net/AppSettings.h"
+
+#include <qcoro/qcorotask.h>
+
+StateFixture::StateFixture(std::chrono::milliseconds snapshotTimeout, std::chrono::milliseconds feedTimeout,
+                           UpdateHost updateHost)
+    : m_snapshotTimeout(snapshotTimeout)
+    , m_feedTimeout(feedTimeout)
+    , m_updateHost(updateHost)
+{
+    if (updateHost == UpdateHost::ownServer)
+        m_updateServer.emplace();
+}
+
+StateFixture::~StateFixture() = default;
+
+AppViewModel *StateFixture::viewModel()
+{
+    if (!m_viewModel) {
+        m_viewModel = std::make_unique<AppViewModel>(services());
+        m_viewModel->settings().setBaseURL(m_server.baseUrl().toString());
+    }
+    return m_viewModel.get();
+}
+
+AppViewModel::Services StateFixture::services()
+{
+    QUrl feed;
+    if (m_updateHost != UpdateHost::none)
+        feed = updateServer().baseUrl().resolved(QUrl(QString::fromLatin1(TestPaths::feed)));
+    return AppViewModel::Services{&m_session, m_snapshotTimeout, {feed, &m_session, m_feedTimeout}};
+}
+
+void StateFixture::serveSnapshot(const AppSnapshot &snapshot)
+{
+    serveSnapshot(SnapshotJson::write(snapshot));
+}
+
+void StateFixture::serveSnapshot(const QByteArray &json)
+{
+    m_server.route(TestPaths::snapshot, TestHttpServer::Response::json(json));
+}
+
+void StateFixture::failSnapshot()
+{
+    m_server.route(TestPaths::snapshot, TestHttpServer::Response::json("{}", 503));
+}
+
+void StateFixture::serveFeed(const QByteArray &json)
+{
+    updateServer().route(TestPaths::feed, TestHttpServer::Response::json(json));
+}
+
+void StateFixture::load()
+{
+    QCoro::waitFor(viewModel()->load());
+}
+
+void StateFixture::loadFrom(const QString &baseURL)
+{
+    viewModel()->settings().setBaseURL(baseURL);
+    load();
+}
