@@ -2,8 +2,14 @@
 
 #include "model/DemoData.h"
 #include "net/AppSettings.h"
+#include "net/HttpExchange.h"
 #include "net/NetworkSession.h"
+#include "update/Appcast.h"
+#include "update/Theme.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -20,6 +26,47 @@ bool isTrimmed(QChar c)
     default:
         return false;
     }
+}
+
+struct CheckOutcome
+{
+    std::optional<AppUpdate> update;
+    AppViewModel::UpdateCheck result;
+};
+
+bool namesFeed(const UpdateService::Config &config)
+{
+    return config.feedURL.isValid() && !config.feedURL.host().isEmpty();
+}
+
+// The update check, keeping apart what the feed said from a check that could
+// not read one. Takes its configuration by value: the state may be gone when
+// the answer arrives.
+QCoro::Task<CheckOutcome> checkFeed(UpdateService::Config config)
+{
+    using UpdateCheck = AppViewModel::UpdateCheck;
+    if (!namesFeed(config))
+        co_return CheckOutcome{std::nullopt, UpdateCheck::notConfigured};
+
+    QNetworkRequest request(config.feedURL);
+    request.setTransferTimeout(int(config.timeout.count()));
+    // Always from the update host, never from a cache.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    auto answer = co_await HttpExchange::get(config.session, std::move(request));
+    if (!answer)
+        co_return CheckOutcome{std::nullopt, UpdateCheck::failed};
+
+    // Named rather than a temporary co_await operand (GCC 12 and captured bodies).
+    QFuture<CheckOutcome> reading = QtConcurrent::run([body = std::move(answer.value().body)] {
+        const auto appcast = UpdateService::readAppcast(body);
+        if (!appcast)
+            return CheckOutcome{std::nullopt, UpdateCheck::failed};
+        auto update = UpdateService::evaluate(appcast.value(), Theme::currentVersion());
+        const UpdateCheck result = update ? UpdateCheck::available : UpdateCheck::upToDate;
+        return CheckOutcome{std::move(update), result};
+    });
+    co_return co_await reading;
 }
 
 } // namespace
@@ -88,6 +135,7 @@ QCoro::Task<> AppViewModel::load()
     const QPointer<AppViewModel> self(this);
 
     assign(m_isLoading, true);
+    assign(m_loadsRunning, m_loadsRunning + 1);
     assign(m_errorMessage, std::nullopt);
 
     std::optional<FetchError> failure;
@@ -110,19 +158,29 @@ QCoro::Task<> AppViewModel::load()
     } else {
         assign(m_isOffline, false);
     }
+    assign(m_hasLoaded, true);
 
     co_await checkForUpdates();
     if (!self)
         co_return;
     assign(m_isLoading, false);
+    assign(m_loadsRunning, m_loadsRunning - 1);
+}
+
+bool AppViewModel::checksForUpdates() const
+{
+    return namesFeed(m_services.updates);
 }
 
 QCoro::Task<> AppViewModel::checkForUpdates()
 {
     const QPointer<AppViewModel> self(this);
-    auto result = co_await UpdateService::check(m_services.updates);
+    assign(m_checksRunning, m_checksRunning + 1);
+    CheckOutcome outcome = co_await checkFeed(m_services.updates);
     if (!self)
         co_return;
-    assign(m_update, std::move(result));
+    assign(m_update, std::move(outcome.update));
     assign(m_didCheckUpdates, true);
+    assign(m_updateCheck, outcome.result);
+    assign(m_checksRunning, m_checksRunning - 1);
 }
