@@ -41,6 +41,14 @@ void choose(RootView &root, int row)
     QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
+// The backend never answers: each load runs until the state's short time-out.
+void stallBackend(StateFixture &state)
+{
+    TestHttpServer::Response stall;
+    stall.behaviour = TestHttpServer::Behaviour::stall;
+    state.server().route(StateFixture::snapshotPath, stall);
+}
+
 const QStringList sixRows = {u"Dashboard"_s, u"Orders"_s, u"Inventory"_s, u"Finance"_s, u"Vendors"_s, u"Settings"_s};
 
 } // namespace
@@ -141,11 +149,8 @@ void TestRootView::dashboardAgainShowsTheCurrentState()
 
 void TestRootView::refreshLoadsOnceAtATime()
 {
-    // The backend never answers: each load runs until its short time-out.
     StateFixture state(std::chrono::milliseconds(1500));
-    TestHttpServer::Response stall;
-    stall.behaviour = TestHttpServer::Behaviour::stall;
-    state.server().route(StateFixture::snapshotPath, stall);
+    stallBackend(state);
 
     RootView root(state.viewModel(), [](const QUrl &) {});
     root.resize(1000, 680);
@@ -184,9 +189,7 @@ void TestRootView::refreshLoadsOnceAtATime()
 void TestRootView::busyWhileAnyLoadRuns()
 {
     StateFixture state(std::chrono::milliseconds(1500));
-    TestHttpServer::Response stall;
-    stall.behaviour = TestHttpServer::Behaviour::stall;
-    state.server().route(StateFixture::snapshotPath, stall);
+    stallBackend(state);
     RootView root(state.viewModel(), [](const QUrl &) {});
     root.resize(1000, 680);
     root.show();
