@@ -33,6 +33,25 @@
     </message>
 </context>
 <context>
+    <name>AppSection</name>
+    <message>
+        <source>Orders</source>
+        <translation>Aufträge</translation>
+    </message>
+    <message>
+        <source>Inventory</source>
+        <translation>Lagerbestand</translation>
+    </message>
+    <message>
+        <source>Finance</source>
+        <translation>Finanzen</translation>
+    </message>
+    <message>
+        <source>Vendors</source>
+        <translation>Lieferanten</translation>
+    </message>
+</context>
+<context>
     <name>FeedRow</name>
     <message>
         <source>Unread</source>
@@ -47,14 +66,21 @@
     </message>
 </context>
 <context>
+    <name>LoadingView</name>
+    <message>
+        <source>Loading…</source>
+        <translation>Wird geladen …</translation>
+    </message>
+</context>
+<context>
     <name>OfflineBanner</name>
     <message>
         <source>Offline — showing sample data. Start the backend to sync.</source>
         <translation>Offline – Beispieldaten werden angezeigt. Starten Sie das Backend zum Synchronisieren.</translation>
     </message>
     <message>
-        <source>The backend could not be reached. The details are in Settings.</source>
-        <translation>Das Backend war nicht erreichbar. Einzelheiten finden Sie in den Einstellungen.</translation>
+        <source>Opens the settings, where the backend address is.</source>
+        <translation>Öffnet die Einstellungen mit der Adresse des Backends.</translation>
     </message>
 </context>
 <context>
@@ -95,12 +121,36 @@
 <context>
     <name>SectionView</name>
     <message>
-        <source>No %1s yet</source>
-        <translation>Noch keine %1s</translation>
+        <source>No Orders yet</source>
+        <translation>Noch keine Aufträge</translation>
     </message>
     <message>
-        <source>New %1s will appear here.</source>
-        <translation>Neue %1s erscheinen hier.</translation>
+        <source>No Items yet</source>
+        <translation>Noch keine Artikel</translation>
+    </message>
+    <message>
+        <source>No Entries yet</source>
+        <translation>Noch keine Buchungen</translation>
+    </message>
+    <message>
+        <source>No Vendors yet</source>
+        <translation>Noch keine Lieferanten</translation>
+    </message>
+    <message>
+        <source>New orders will appear here.</source>
+        <translation>Neue Aufträge erscheinen hier.</translation>
+    </message>
+    <message>
+        <source>New items will appear here.</source>
+        <translation>Neue Artikel erscheinen hier.</translation>
+    </message>
+    <message>
+        <source>New entries will appear here.</source>
+        <translation>Neue Buchungen erscheinen hier.</translation>
+    </message>
+    <message>
+        <source>New vendors will appear here.</source>
+        <translation>Neue Lieferanten erscheinen hier.</translation>
     </message>
 </context>
 <context>
@@ -200,6 +250,22 @@
     <message>
         <source>Loads the data again from the address above</source>
         <translation>Lädt die Daten erneut von der obigen Adresse</translation>
+    </message>
+    <message>
+        <source>Updates are not checked in this build.</source>
+        <translation>Dieser Build sucht nicht nach Updates.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t check for updates.</source>
+        <translation>Die Suche nach Updates ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Checking for updates…</source>
+        <translation>Suche nach Updates …</translation>
+    </message>
+    <message>
+        <source>Connecting…</source>
+        <translation>Verbinde …</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "model/AppSection.h"
 
+#include <QCoreApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -9,15 +11,16 @@ struct SectionInfo
     QString name;
     QString icon;
     QString noun;
+    const char *title; // the name as an interface text, translated when shown
 };
 
 const SectionInfo &info(AppSection::Case c)
 {
     static const std::array<SectionInfo, 4> table{{
-        {u"Orders"_s, u"shippingbox"_s, u"Order"_s},
-        {u"Inventory"_s, u"square.stack.3d.up"_s, u"Item"_s},
-        {u"Finance"_s, u"indianrupeesign.circle"_s, u"Entry"_s},
-        {u"Vendors"_s, u"building.2"_s, u"Vendor"_s},
+        {u"Orders"_s, u"shippingbox"_s, u"Order"_s, QT_TRANSLATE_NOOP("AppSection", "Orders")},
+        {u"Inventory"_s, u"square.stack.3d.up"_s, u"Item"_s, QT_TRANSLATE_NOOP("AppSection", "Inventory")},
+        {u"Finance"_s, u"indianrupeesign.circle"_s, u"Entry"_s, QT_TRANSLATE_NOOP("AppSection", "Finance")},
+        {u"Vendors"_s, u"building.2"_s, u"Vendor"_s, QT_TRANSLATE_NOOP("AppSection", "Vendors")},
     }};
     return table[c];
 }
@@ -49,6 +52,11 @@ std::optional<AppSection> AppSection::fromRawValue(const QString &name)
 QString AppSection::rawValue() const
 {
     return info(m_case).name;
+}
+
+QString AppSection::title() const
+{
+    return QCoreApplication::translate("AppSection", info(m_case).title);
 }
 
 QString AppSection::iconName() const

@@ -3,7 +3,7 @@
 #include "model/DemoData.h"
 #include "net/AppSettings.h"
 #include "net/NetworkSession.h"
-
+#include "update/UpdateService.h"
 
 namespace {
 
@@ -20,6 +20,17 @@ bool isTrimmed(QChar c)
     default:
         return false;
     }
+}
+
+AppViewModel::UpdateCheck toUpdateCheck(UpdateService::CheckResult result)
+{
+    switch (result) {
+    case UpdateService::CheckResult::notConfigured: return AppViewModel::UpdateCheck::notConfigured;
+    case UpdateService::CheckResult::failed: return AppViewModel::UpdateCheck::failed;
+    case UpdateService::CheckResult::upToDate: return AppViewModel::UpdateCheck::upToDate;
+    case UpdateService::CheckResult::available: return AppViewModel::UpdateCheck::available;
+    }
+    return AppViewModel::UpdateCheck::failed;
 }
 
 } // namespace
@@ -88,6 +99,7 @@ QCoro::Task<> AppViewModel::load()
     const QPointer<AppViewModel> self(this);
 
     assign(m_isLoading, true);
+    assign(m_loadsRunning, m_loadsRunning + 1);
     assign(m_errorMessage, std::nullopt);
 
     std::optional<FetchError> failure;
@@ -110,19 +122,29 @@ QCoro::Task<> AppViewModel::load()
     } else {
         assign(m_isOffline, false);
     }
+    assign(m_hasLoaded, true);
 
     co_await checkForUpdates();
     if (!self)
         co_return;
     assign(m_isLoading, false);
+    assign(m_loadsRunning, m_loadsRunning - 1);
+}
+
+bool AppViewModel::checksForUpdates() const
+{
+    return m_services.updates.namesFeed();
 }
 
 QCoro::Task<> AppViewModel::checkForUpdates()
 {
     const QPointer<AppViewModel> self(this);
-    auto result = co_await UpdateService::check(m_services.updates);
+    assign(m_checksRunning, m_checksRunning + 1);
+    UpdateService::CheckOutcome outcome = co_await UpdateService::checkFeed(m_services.updates);
     if (!self)
         co_return;
-    assign(m_update, std::move(result));
+    assign(m_update, std::move(outcome.update));
     assign(m_didCheckUpdates, true);
+    assign(m_updateCheck, toUpdateCheck(outcome.result));
+    assign(m_checksRunning, m_checksRunning - 1);
 }

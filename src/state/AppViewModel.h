@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 class AppSettings;
 class QNetworkAccessManager;
@@ -50,6 +51,28 @@ public:
     const std::optional<AppUpdate> &update() const { return m_update; }
     bool didCheckUpdates() const { return m_didCheckUpdates; }
 
+    // What the last finished update check found out. `update` and
+    // `didCheckUpdates` say the same for "an update is on offer"; this also
+    // tells a feed that was read apart from a check that failed.
+    enum class UpdateCheck {
+        notYet,        // no check has finished
+        notConfigured, // the build names no update host: nothing is ever sent
+        failed,        // no feed could be fetched and read
+        upToDate,      // a feed was read and offers nothing newer
+        available,     // a feed offers a newer build (`update`)
+    };
+    UpdateCheck updateCheck() const { return m_updateCheck; }
+    // Whether this build checks for updates at all.
+    bool checksForUpdates() const;
+
+    // True once a load has stored a snapshot from the backend or the demo:
+    // until then the snapshot is a stand-in that nothing has confirmed.
+    bool hasLoaded() const { return m_hasLoaded; }
+    // Unlike `isLoading`, which the first of two overlapping loads clears,
+    // these stay true while any load or update check is still running.
+    bool isAnyLoadRunning() const { return m_loadsRunning > 0; }
+    bool isCheckingForUpdates() const { return m_checksRunning > 0; }
+
     // Fetches a fresh snapshot; on any failure shows the demo snapshot, marks
     // the state offline and keeps the failure's message. Then checks for
     // updates. Never fails towards its caller. Overlapping loads are allowed:
@@ -85,6 +108,10 @@ private:
     AppSettings *m_settings;
     std::optional<AppUpdate> m_update;
     bool m_didCheckUpdates = false;
+    UpdateCheck m_updateCheck = UpdateCheck::notYet;
+    bool m_hasLoaded = false;
+    int m_loadsRunning = 0;
+    int m_checksRunning = 0;
 };
 
 // Removes white space and line breaks at both ends: Unicode category Z,

@@ -77,6 +77,11 @@ Config Config::production()
     return Config{UpdateService::feedURL(), NetworkSession::shared(), defaultTimeout};
 }
 
+bool Config::namesFeed() const
+{
+    return feedURL.isValid() && !feedURL.host().isEmpty();
+}
+
 QCoro::Task<std::optional<AppUpdate>> check()
 {
     return check(Config::production());
@@ -84,8 +89,13 @@ QCoro::Task<std::optional<AppUpdate>> check()
 
 QCoro::Task<std::optional<AppUpdate>> check(Config config)
 {
-    if (!config.feedURL.isValid() || config.feedURL.host().isEmpty())
-        co_return std::nullopt;
+    co_return (co_await checkFeed(std::move(config))).update;
+}
+
+QCoro::Task<CheckOutcome> checkFeed(Config config)
+{
+    if (!config.namesFeed())
+        co_return CheckOutcome{std::nullopt, CheckResult::notConfigured};
 
     QNetworkRequest request(config.feedURL);
     request.setTransferTimeout(int(config.timeout.count()));
@@ -95,17 +105,18 @@ QCoro::Task<std::optional<AppUpdate>> check(Config config)
 
     auto answer = co_await HttpExchange::get(config.session, std::move(request), config.maxBodySize);
     if (!answer)
-        co_return std::nullopt;
+        co_return CheckOutcome{std::nullopt, CheckResult::failed};
 
     // A named future, not a temporary co_await operand: GCC 12 otherwise lets
     // the frame touch the captured body after the pool has freed it.
-    QFuture<std::optional<AppUpdate>> evaluating =
-        QtConcurrent::run([body = std::move(answer.value().body)]() -> std::optional<AppUpdate> {
-            const auto appcast = readAppcast(body);
-            if (!appcast)
-                return std::nullopt;
-            return evaluate(appcast.value(), Theme::currentVersion());
-        });
+    QFuture<CheckOutcome> evaluating = QtConcurrent::run([body = std::move(answer.value().body)] {
+        const auto appcast = readAppcast(body);
+        if (!appcast)
+            return CheckOutcome{std::nullopt, CheckResult::failed};
+        auto update = evaluate(appcast.value(), Theme::currentVersion());
+        const CheckResult result = update ? CheckResult::available : CheckResult::upToDate;
+        return CheckOutcome{std::move(update), result};
+    });
     co_return co_await evaluating;
 }
 

@@ -37,11 +37,30 @@ struct Config
     std::chrono::milliseconds timeout = defaultTimeout;
     qint64 maxBodySize = BodyLimits::feed;
 
+    // Whether there is a feed to ask: a build without an update host has none.
+    bool namesFeed() const;
+
     static Config production();
 };
 
 QCoro::Task<std::optional<AppUpdate>> check();
 QCoro::Task<std::optional<AppUpdate>> check(Config config);
+
+// What one check found out: a failure (no feed fetched and read) is told
+// apart from a feed that offers nothing newer, and from a build that never
+// checks. `check` is the update of this, for callers that need no more.
+enum class CheckResult {
+    notConfigured, // the build names no update host: nothing was sent
+    failed,        // no feed could be fetched and read
+    upToDate,      // a feed was read and offers nothing newer
+    available,     // a feed offers a newer build (`update`)
+};
+struct CheckOutcome
+{
+    std::optional<AppUpdate> update;
+    CheckResult result = CheckResult::failed;
+};
+QCoro::Task<CheckOutcome> checkFeed(Config config);
 
 // The update a feed offers against the running version, if it is newer.
 std::optional<AppUpdate> evaluate(const Appcast &appcast, const QString &currentVersion);

@@ -6,6 +6,7 @@
 
 #include "app/Translations.h"
 #include "model/DemoData.h"
+#include "ui/screens/SectionListModel.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/shell/RootView.h"
 #include "ui/views/FeedRow.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void germanInterfaceKeepsDataVerbatim();
+    void germanSectionsFilterOnTheWireNames();
     void qtsOwnTextsAreGermanToo();
     void englishNeedsNoCatalogue();
     void germanCatalogueIsComplete();
@@ -54,9 +57,9 @@ void TestTranslations::germanInterfaceKeepsDataVerbatim()
 
     auto *sidebar = root.findChild<QListWidget *>(u"sidebar"_s);
     QCOMPARE(sidebar->item(0)->text(), u"Übersicht"_s);
-    // The sections and the application keep their names.
-    QCOMPARE(sidebar->item(1)->text(), u"Orders"_s);
-    QCOMPARE(sidebar->item(4)->text(), u"Vendors"_s);
+    // The sections are named in German on screen.
+    QCOMPARE(sidebar->item(1)->text(), u"Aufträge"_s);
+    QCOMPARE(sidebar->item(4)->text(), u"Lieferanten"_s);
     QCOMPARE(sidebar->item(5)->text(), u"Einstellungen"_s);
 
     auto *banner = root.findChild<QLabel *>(u"offlineBannerText"_s);
@@ -82,6 +85,37 @@ void TestTranslations::germanInterfaceKeepsDataVerbatim()
     // The failure's message is a fixed text as well.
     QVERIFY2(settings->findChild<QLabel *>(u"detailValueLabel"_s)->text().contains(u"Orvane-ERP-Server"_s),
              qPrintable(settings->findChild<QLabel *>(u"detailValueLabel"_s)->text()));
+}
+
+// The section's German name is for the eye only: the Orders screen still
+// lists exactly the entries whose section is "Orders".
+void TestTranslations::germanSectionsFilterOnTheWireNames()
+{
+    StateFixture state;
+    state.serveSnapshot(AppSnapshot{u"Owner"_s, u"Headline"_s, {},
+                                    {feedItem(u"o1"_s, u"Orders"_s), feedItem(u"de"_s, u"Aufträge"_s),
+                                     feedItem(u"lower"_s, u"orders"_s), feedItem(u"o2"_s, u"Orders"_s)}});
+    state.load();
+    RootView root(state.viewModel(), {});
+    root.resize(1000, 680);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QCOMPARE(root.findChild<QLabel *>(u"sectionPreviewTitle"_s)->text(), u"Aufträge"_s);
+
+    root.findChild<QListWidget *>(u"sidebar"_s)->setCurrentRow(1);
+    QCOMPARE(root.windowTitle(), u"Aufträge"_s);
+    auto *list = root.currentScreen()->findChild<QTableView *>(u"sectionList"_s);
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->accessibleName(), u"Aufträge"_s);
+    QStringList ids;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        ids << list->model()->index(row, 0).data(SectionListModel::idRole).toString();
+    QCOMPARE(ids, (QStringList{u"o1"_s, u"o2"_s}));
+
+    // An empty section speaks German in whole sentences.
+    root.findChild<QListWidget *>(u"sidebar"_s)->setCurrentRow(3);
+    QTRY_COMPARE(root.currentScreen()->findChild<QLabel *>(u"placeholderTitleLabel"_s)->text(),
+                 u"Noch keine Buchungen"_s);
 }
 
 void TestTranslations::qtsOwnTextsAreGermanToo()

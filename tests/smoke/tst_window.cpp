@@ -51,9 +51,15 @@ void TestWindow::mainWindowAppears()
     env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    // The window stays up until the startup load has reached the backend.
+    const QString loaded = config.filePath(u"snapshot-requested"_s);
+    connect(&backend, &TestHttpServer::requestReceived, this, [&] {
+        if (backend.requestCount(TestPaths::snapshot) >= 1)
+            QFile(loaded).open(QIODevice::WriteOnly);
+    });
     QSignalSpy finished(&process, &QProcess::finished);
     process.start(u"xvfb-run"_s, {u"-a"_s, u"-s"_s, u"-screen 0 1280x1024x24"_s, QStringLiteral(WINDOW_CHECK_SCRIPT),
-                                   QStringLiteral(APPLICATION_BINARY)});
+                                   QStringLiteral(APPLICATION_BINARY), loaded});
     // The server answers while we wait, so the event loop must run.
     QVERIFY(finished.wait(60'000));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());

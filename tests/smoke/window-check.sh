@@ -2,9 +2,12 @@
 # Runs inside an X server of its own (xvfb-run). Starts the application,
 # waits up to 15 s for its top-level window at its default size, prints that window's line of the
 # window tree, and closes the application again.
-# Usage: window-check.sh APPLICATION
+# With READY_FILE it then keeps the application running until that file
+# exists (up to 15 s more), so the caller can let it finish what it started.
+# Usage: window-check.sh APPLICATION [READY_FILE]
 set -u
 app="$1"
+ready="${2:-}"
 
 "$app" &
 pid=$!
@@ -19,6 +22,14 @@ while [ $i -lt 75 ]; do
     sleep 0.2
     i=$((i + 1))
 done
+
+if [ -n "$ready" ]; then
+    i=0
+    while [ ! -e "$ready" ] && [ $i -lt 75 ] && kill -0 "$pid" 2>/dev/null; do
+        sleep 0.2
+        i=$((i + 1))
+    done
+fi
 
 echo "window: $found"
 if kill -0 "$pid" 2>/dev/null; then

@@ -177,29 +177,40 @@ void TestAppViewModel::assignsInOrder()
     f.backend.route(snapshotPath, TestHttpServer::Response::json("{}", 503));
     struct Seen
     {
-        bool loading, offline, message, demo, checked, update;
+        bool loading, running, offline, message, demo, loaded, checking, checked, update;
+        AppViewModel::UpdateCheck check;
     };
     QList<Seen> seen;
     AppViewModel *vm = f.viewModel();
-    connect(vm, &AppViewModel::objectWillChange, this, [&] {
-        seen.append({vm->isLoading(), vm->isOffline(), vm->errorMessage().has_value(),
-                     vm->snapshot() == DemoData::snapshot(), vm->didCheckUpdates(), vm->update().has_value()});
-    });
+    const auto record = [&] {
+        seen.append({vm->isLoading(), vm->isAnyLoadRunning(), vm->isOffline(), vm->errorMessage().has_value(),
+                     vm->snapshot() == DemoData::snapshot(), vm->hasLoaded(), vm->isCheckingForUpdates(),
+                     vm->didCheckUpdates(), vm->update().has_value(), vm->updateCheck()});
+    };
+    connect(vm, &AppViewModel::objectWillChange, this, record);
     f.load();
-    seen.append({vm->isLoading(), vm->isOffline(), vm->errorMessage().has_value(),
-                 vm->snapshot() == DemoData::snapshot(), vm->didCheckUpdates(), vm->update().has_value()});
+    record();
 
-    // isLoading, errorMessage, snapshot, isOffline, errorMessage, update, didCheckUpdates, isLoading.
-    QCOMPARE(seen.size(), 9);
-    QVERIFY(!seen[0].loading);
-    QVERIFY(seen[1].loading && !seen[1].message);
-    QVERIFY(!seen[2].demo);
-    QVERIFY(seen[3].demo && !seen[3].offline);
-    QVERIFY(seen[4].offline && !seen[4].message);
-    QVERIFY(seen[5].message && !seen[5].update);
-    QVERIFY(seen[6].update && !seen[6].checked);
-    QVERIFY(seen[7].checked && seen[7].loading); // still loading after the check has been stored
-    QVERIFY(!seen[8].loading);
+    using UpdateCheck = AppViewModel::UpdateCheck;
+    // isLoading, loads running, errorMessage, snapshot, isOffline, errorMessage,
+    // hasLoaded, checks running, update, didCheckUpdates, updateCheck, checks
+    // running, isLoading, loads running.
+    QCOMPARE(seen.size(), 15);
+    QVERIFY(!seen[0].loading && !seen[0].running);
+    QVERIFY(seen[1].loading && !seen[1].running);
+    QVERIFY(seen[2].running && !seen[2].message);
+    QVERIFY(!seen[3].demo && !seen[3].loaded);
+    QVERIFY(seen[4].demo && !seen[4].offline);
+    QVERIFY(seen[5].offline && !seen[5].message);
+    QVERIFY(seen[6].message && !seen[6].loaded);
+    QVERIFY(seen[7].loaded && !seen[7].checking);
+    QVERIFY(seen[8].checking && !seen[8].update);
+    QVERIFY(!seen[9].checked);
+    QVERIFY(seen[10].checked && seen[10].check == UpdateCheck::notYet);
+    QVERIFY(seen[11].check != UpdateCheck::notYet && seen[11].checking);
+    QVERIFY(!seen[12].checking && seen[12].loading); // still loading after the check has been stored
+    QVERIFY(!seen[13].loading && seen[13].running);
+    QVERIFY(!seen[14].running && seen[14].loaded);
 }
 
 void TestAppViewModel::editingTheAddressLoadsNothing()

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void metricCardTexts_data();
     void metricCardTexts();
     void metricCardWithoutDetailIsShorter();
+    void metricCardShowsEveryTextWhole_data();
+    void metricCardShowsEveryTextWhole();
 
     void feedRowUnread_data();
     void feedRowUnread();
@@ -64,6 +67,7 @@ private Q_SLOTS:
     void feedRowFitsAFixedHeight();
 
     void offlineBannerText();
+    void offlineBannerReason();
     void updateBannerTexts();
     void updateBannerDownload_data();
     void updateBannerDownload();
@@ -222,6 +226,78 @@ void TestComponents::offlineBannerText()
     OfflineBanner banner;
     QCOMPARE(banner.findChild<QLabel *>(u"offlineBannerText"_s)->text(),
              u"Offline \u2014 showing sample data. Start the backend to sync."_s);
+}
+
+// The reason sits under the fixed text on one line; the whole of it is in the
+// tooltip and the accessible description. Without one there is no second line.
+void TestComponents::offlineBannerReason()
+{
+    const QString reason = u"Host 127.0.0.1 refused the connection while the client tried to load "_s
+        + longText(30);
+    OfflineBanner banner(reason);
+    banner.resize(400, banner.heightForWidth(400));
+    banner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&banner));
+    auto *message = banner.findChild<QLabel *>(u"offlineBannerMessage"_s);
+    QVERIFY(message->isVisible());
+    QCOMPARE(message->height(), message->fontMetrics().height());
+    QVERIFY(message->geometry().right() < banner.width());
+    QCOMPARE(banner.toolTip(), reason);
+    QVERIFY(banner.accessibleDescription().startsWith(reason));
+    QCOMPARE(banner.accessibleName(), OfflineBanner::text());
+
+    QSignalSpy activated(&banner, &OfflineBanner::activated);
+    QTest::keyClick(&banner, Qt::Key_Enter);
+    QTest::keyClick(&banner, Qt::Key_A);
+    QCOMPARE(activated.size(), 1);
+
+    banner.setMessage(std::nullopt);
+    QVERIFY(!message->isVisible());
+    QVERIFY(banner.toolTip().isEmpty());
+}
+
+// At the width of a card in four columns every text is whole: a figure
+// never elided, drawn smaller when too wide and wrapped only below the body
+// size; the card grows to fit its lines.
+void TestComponents::metricCardShowsEveryTextWhole_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("fit"); // "title", "smaller" or "wrapped"
+    QTest::newRow("short figure") << u"Rs 4.2L"_s << u"title"_s;
+    QTest::newRow("long figure, drawn smaller") << u"Rs 12,34,56,789.00"_s << u"smaller"_s;
+    QTest::newRow("too long even at body size") << u"Rs 12,34,56,78,90,12,34,56,789.00"_s << u"wrapped"_s;
+}
+
+void TestComponents::metricCardShowsEveryTextWhole()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, fit);
+
+    constexpr int width = 176; // a 1000-point window, four columns
+    MetricCard card(Metric{u"m"_s, u"Receivables outstanding this quarter"_s, value,
+                           u"across every open invoice of the branch"_s});
+    card.resize(width, card.heightForWidth(width));
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+
+    const QList<QWidget *> lines{card.findChild<QWidget *>(u"metricLabel"_s), card.findChild<QWidget *>(u"metricValue"_s),
+                                 card.findChild<QWidget *>(u"metricDetail"_s)};
+    for (QWidget *line : lines) {
+        QVERIFY(card.rect().contains(line->geometry()));
+        QVERIFY2(line->height() >= line->heightForWidth(line->width()), qPrintable(line->objectName()));
+    }
+    QWidget *valueLine = lines[1];
+    const int titleLine = QFontMetrics(Style::font(TextStyle::title2, QFont::DemiBold)).height();
+    const int bodyLine = QFontMetrics(Style::font(TextStyle::body, QFont::DemiBold)).height();
+    const int height = valueLine->heightForWidth(valueLine->width());
+    if (fit == u"title")
+        QCOMPARE(height, titleLine);
+    else if (fit == u"smaller")
+        QVERIFY(height < titleLine && height >= bodyLine);
+    else
+        QVERIFY(height >= 2 * bodyLine);
+    // Labels and details wrap at words and the card grows with them.
+    QVERIFY(lines[0]->height() > QFontMetrics(lines[0]->font()).height());
 }
 
 void TestComponents::updateBannerTexts()

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -41,6 +42,14 @@ void choose(RootView &root, int row)
     QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
+// The backend never answers: each load runs until the state's short time-out.
+void stallBackend(StateFixture &state)
+{
+    TestHttpServer::Response stall;
+    stall.behaviour = TestHttpServer::Behaviour::stall;
+    state.server().route(TestPaths::snapshot, stall);
+}
+
 const QStringList sixRows = {u"Dashboard"_s, u"Orders"_s, u"Inventory"_s, u"Finance"_s, u"Vendors"_s, u"Settings"_s};
 
 } // namespace
@@ -55,6 +64,9 @@ private Q_SLOTS:
     void choosingARowShowsItsScreen();
     void dashboardAgainShowsTheCurrentState();
     void refreshLoadsOnceAtATime();
+    void busyWhileAnyLoadRuns();
+    void offlineBannerLeadsToSettings_data();
+    void offlineBannerLeadsToSettings();
 };
 
 void TestRootView::launchShowsDashboardWithNothingChosen()
@@ -132,11 +144,8 @@ void TestRootView::dashboardAgainShowsTheCurrentState()
 
 void TestRootView::refreshLoadsOnceAtATime()
 {
-    // The backend never answers: each load runs until its short time-out.
     StateFixture state(std::chrono::milliseconds(1500));
-    TestHttpServer::Response stall;
-    stall.behaviour = TestHttpServer::Behaviour::stall;
-    state.server().route(TestPaths::snapshot, stall);
+    stallBackend(state);
 
     RootView root(state.viewModel(), [](const QUrl &) {});
     QVERIFY(showWindow(root));
@@ -167,6 +176,77 @@ void TestRootView::refreshLoadsOnceAtATime()
     QVERIFY(root.isRefreshing());
     QVERIFY(finished.wait(10'000));
     QCOMPARE(state.server().requestCount(TestPaths::snapshot), 2);
+}
+
+// The startup load and "Reconnect" start loads the toolbar didn't: it shows
+// them all the same.
+void TestRootView::busyWhileAnyLoadRuns()
+{
+    StateFixture state(std::chrono::milliseconds(1500));
+    stallBackend(state);
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    QVERIFY(showWindow(root));
+    auto *busy = root.findChild<QWidget *>(u"refreshBusy"_s);
+    QVERIFY(!busy->isVisible());
+
+    auto startup = state.viewModel()->load();
+    QTRY_VERIFY(busy->isVisible());
+    QCoro::waitFor(startup);
+    QTRY_VERIFY(!busy->isVisible());
+
+    choose(root, 5);
+    QTest::mouseClick(root.findChild<QPushButton *>(u"reconnectButton"_s), Qt::LeftButton);
+    QTRY_VERIFY(busy->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!state.viewModel()->isAnyLoadRunning(), 10'000);
+    QTRY_VERIFY(!busy->isVisible());
+}
+
+// Offline, every screen with entries shows the banner with the failure's
+// reason; activating it opens Settings, where the address is.
+void TestRootView::offlineBannerLeadsToSettings_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Dashboard, click") << 0 << false;
+    QTest::newRow("Orders, Enter") << 1 << true;
+    QTest::newRow("Inventory, click") << 2 << false;
+    QTest::newRow("Finance, click") << 3 << false;
+    QTest::newRow("Vendors, Enter") << 4 << true;
+}
+
+void TestRootView::offlineBannerLeadsToSettings()
+{
+    QFETCH(int, row);
+    QFETCH(bool, byKey);
+
+    StateFixture state;
+    state.failSnapshot();
+    state.load();
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    root.resize(1000, 680);
+    root.show();
+    QApplication::setActiveWindow(&root);
+    QVERIFY(QTest::qWaitForWindowActive(&root));
+    choose(root, row);
+
+    auto *banner = root.currentScreen()->findChild<QWidget *>(u"offlineBanner"_s);
+    QVERIFY(banner);
+    QTRY_VERIFY(banner->isVisible());
+    const QString reason = u"The Orvane ERP server returned status 503."_s;
+    auto *message = banner->findChild<QLabel *>(u"offlineBannerMessage"_s);
+    QVERIFY(message->isVisible());
+    QCOMPARE(message->text(), reason);
+    QCOMPARE(banner->toolTip(), reason);
+    QVERIFY(banner->accessibleDescription().contains(reason));
+
+    if (byKey) {
+        banner->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(banner, Qt::Key_Return);
+    } else {
+        QTest::mouseClick(banner, Qt::LeftButton);
+    }
+    QTRY_VERIFY(qobject_cast<SettingsView *>(root.currentScreen()));
+    QCOMPARE(sidebarOf(root)->selectedItems().first()->text(), u"Settings"_s);
 }
 
 QTEST_MAIN(TestRootView)

@@ -2,8 +2,10 @@
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
+#include "ui/screens/SectionItemDelegate.h"
 #include "ui/screens/SectionListModel.h"
 #include "ui/screens/SectionView.h"
+#include "ui/views/FeedRowPainter.h"
 
 #include "StateFixture.h"
 
@@ -69,14 +71,16 @@ class TestSectionView : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void placeholderBeforeFirstLoad_data();
-    void placeholderBeforeFirstLoad();
+    void placeholderAfterLoad_data();
+    void placeholderAfterLoad();
+    void loadingUntilTheFirstLoadEnds();
     void listFollowsSnapshots();
+    void shortListsShowEntriesWhole();
     void sameEntriesKeepScrollPosition();
     void millionEntries();
 };
 
-void TestSectionView::placeholderBeforeFirstLoad_data()
+void TestSectionView::placeholderAfterLoad_data()
 {
     QTest::addColumn<AppSection::Case>("section");
     QTest::addColumn<QString>("icon");
@@ -87,14 +91,13 @@ void TestSectionView::placeholderBeforeFirstLoad_data()
                             << u"New orders will appear here."_s;
     QTest::newRow("inventory") << AppSection::inventory << u"square.stack.3d.up"_s
                                << u"No Items yet"_s << u"New items will appear here."_s;
-    QTest::newRow("finance: plural by appending s") << AppSection::finance
-                                                    << u"indianrupeesign.circle"_s << u"No Entrys yet"_s
-                                                    << u"New entrys will appear here."_s;
+    QTest::newRow("finance: a plural of its own") << AppSection::finance << u"indianrupeesign.circle"_s
+                                                  << u"No Entries yet"_s << u"New entries will appear here."_s;
     QTest::newRow("vendors") << AppSection::vendors << u"building.2"_s << u"No Vendors yet"_s
                              << u"New vendors will appear here."_s;
 }
 
-void TestSectionView::placeholderBeforeFirstLoad()
+void TestSectionView::placeholderAfterLoad()
 {
     QFETCH(AppSection::Case, section);
     QFETCH(QString, icon);
@@ -102,10 +105,13 @@ void TestSectionView::placeholderBeforeFirstLoad()
     QFETCH(QString, description);
 
     StateFixture backend(snapshotTimeout, feedTimeout);
+    backend.serveSnapshot(snapshotWith({entry(u"x"_s, u"Elsewhere"_s)}));
+    backend.load();
     SectionView view(backend.viewModel(), section);
     QVERIFY(showScreen(view));
 
     QCOMPARE(view.navigationTitle(), AppSection(section).rawValue());
+    QVERIFY(!view.findChild<QWidget *>(u"offlineBanner"_s)->isVisible());
     QVERIFY(placeholderOf(view)->isVisible());
     QVERIFY(!listOf(view)->isVisible());
     const auto *iconLabel = view.findChild<QLabel *>(u"placeholderIconLabel"_s);
@@ -113,6 +119,33 @@ void TestSectionView::placeholderBeforeFirstLoad()
     QVERIFY(!iconLabel->pixmap().isNull());
     QCOMPARE(view.findChild<QLabel *>(u"placeholderTitleLabel"_s)->text(), title);
     QCOMPARE(view.findChild<QLabel *>(u"placeholderDescriptionLabel"_s)->text(), description);
+}
+
+// Before the first load has an answer the empty snapshot says nothing about
+// the business: no "No Orders yet", but "Loading…".
+void TestSectionView::loadingUntilTheFirstLoadEnds()
+{
+    StateFixture backend(snapshotTimeout, feedTimeout);
+    // An answer that crawls in for a few seconds.
+    auto crawl = TestHttpServer::Response::json(SnapshotJson::write(snapshotWith({})));
+    crawl.behaviour = TestHttpServer::Behaviour::drip;
+    crawl.dripBytes = 12;
+    crawl.dripPause = 150ms;
+    backend.server().route(TestPaths::snapshot, crawl);
+    SectionView view(backend.viewModel(), AppSection::orders);
+    QVERIFY(showScreen(view));
+
+    QSignalSpy received(&backend.server(), &TestHttpServer::requestReceived);
+    auto load = backend.viewModel()->load();
+    QVERIFY(received.wait());
+    QCoreApplication::processEvents();
+    QVERIFY(view.findChild<QWidget *>(u"loadingView"_s)->isVisible());
+    QVERIFY(!placeholderOf(view)->isVisible());
+    QVERIFY(!view.findChild<QWidget *>(u"offlineBanner"_s)->isVisible());
+
+    QCoro::waitFor(load);
+    QTRY_VERIFY(placeholderOf(view)->isVisible());
+    QVERIFY(!view.findChild<QWidget *>(u"loadingView"_s)->isVisible());
 }
 
 // All of the section's entries, in snapshot order, and nothing else; the
@@ -148,11 +181,51 @@ void TestSectionView::listFollowsSnapshots()
     QTRY_VERIFY(placeholderOf(view)->isVisible());
     QVERIFY(!listOf(view)->isVisible());
 
-    // A failed load lists the demo entries, with no message on this screen.
+    // A failed load lists the demo entries under the offline banner, which
+    // says why and leads to the settings.
+    QVERIFY(!view.findChild<QWidget *>(u"offlineBanner"_s)->isVisible());
     backend.failSnapshot();
     backend.load();
     QTRY_VERIFY(listOf(view)->isVisible());
     QCOMPARE(shownIds(view), (QStringList{u"orders-0"_s, u"orders-1"_s, u"orders-2"_s}));
+    auto *banner = view.findChild<QWidget *>(u"offlineBanner"_s);
+    QVERIFY(banner->isVisible());
+    QVERIFY(banner->geometry().bottom() <= list->geometry().top());
+    QCOMPARE(banner->toolTip(), u"The Orvane ERP server returned status 503."_s);
+    QSignalSpy asked(&view, &Screen::settingsRequested);
+    QTest::mouseClick(banner, Qt::LeftButton);
+    QCOMPARE(asked.size(), 1);
+}
+
+// A short list shows each entry whole, as the dashboard does: the title never
+// cut, the subtitle up to two lines. Only long lists share one row height.
+void TestSectionView::shortListsShowEntriesWhole()
+{
+    StateFixture backend(snapshotTimeout, feedTimeout);
+    QList<FeedItem> items;
+    for (int i = 0; i < 8; ++i)
+        items << entry(u"o%1"_s.arg(i), u"Orders"_s);
+    items[3].title = u"A long order title that cannot fit on one line of a narrow list, so it wraps"_s;
+    items[3].subtitle = u"A subtitle long enough to need two lines at this width, and then some more words"_s;
+    backend.serveSnapshot(snapshotWith(items));
+    backend.load();
+
+    SectionView view(backend.viewModel(), AppSection::orders);
+    view.resize(360, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTableView *list = listOf(view);
+    const int width = list->viewport()->width() - 2 * SectionItemDelegate::horizontalInset;
+    QTRY_VERIFY(list->rowHeight(3) > SectionItemDelegate::rowHeight());
+    QCOMPARE(list->rowHeight(3), FeedRowPainter::heightForWidth(items[3], width) + 8);
+    const FeedRowPainter::Layout whole = FeedRowPainter::layout(items[3], width, view.palette());
+    QVERIFY(whole.titleLines.size() > 1);
+    QCOMPARE(whole.subtitleLines.size(), 2);
+
+    // Wider, the rows are measured again.
+    const int before = list->rowHeight(3);
+    view.resize(900, 500);
+    QTRY_VERIFY(list->rowHeight(3) < before);
 }
 
 // Loads and update checks announce many changes; when the section's entries
@@ -218,6 +291,8 @@ void TestSectionView::millionEntries()
     QTableView *list = listOf(view);
     QCOMPARE(list->model()->rowCount(), count);
     QCOMPARE(view.findChildren<QWidget *>().size(), widgetsBefore);
+    // Too long to measure row by row: one uniform height.
+    QCOMPARE(list->rowHeight(0), SectionItemDelegate::rowHeight());
     qInfo("model reset to %d entries: %lld ms", count, resetTime);
 
     timer.start();

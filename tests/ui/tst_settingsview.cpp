@@ -61,7 +61,7 @@ bool showScreen(QWidget &view)
     return QTest::qWaitForWindowExposed(&view);
 }
 
-enum class StatusScenario { online, failed, reloadingAfterFailure, messageWhileOnline };
+enum class StatusScenario { firstLoadCrawling, online, failed, reloadingAfterFailure, messageWhileOnline };
 
 } // namespace
 
@@ -75,6 +75,7 @@ private Q_SLOTS:
     void formShowsGroupsAndFixedRows();
     void updatesRow_data();
     void updatesRow();
+    void checkShowsItIsChecking();
     void statusRows_data();
     void statusRows();
     void typingStoresEveryKeystroke();
@@ -97,44 +98,58 @@ void TestSettingsView::formShowsGroupsAndFixedRows()
 
     QCOMPARE(child(view, u"currentVersionValueLabel"_s)->text(), Theme::currentVersion());
     QCOMPARE(child(view, u"appValueLabel"_s)->text(), u"Orvane ERP"_s);
-    QCOMPARE(child(view, u"aboutVersionValueLabel"_s)->text(), u"1.0.0"_s);
+    QCOMPARE(child(view, u"aboutVersionValueLabel"_s)->text(), Theme::currentVersion());
     QVERIFY(child(view, u"detailValueLabel"_s)->textInteractionFlags() & Qt::TextSelectableByMouse);
     QVERIFY(child<QLineEdit>(view, u"baseUrlLineEdit"_s)->inputMethodHints() & Qt::ImhUrlCharactersOnly);
 }
 
 // The middle row of the updates group after one press of "Check for updates":
-// nothing, "You're up to date.", or "Latest" with the download button for the
-// update's download link when it has one.
+// nothing, what the check found out when it offers nothing, or "Latest" with
+// the download button for the update's download link when it has one. A
+// failed check never reads as "up to date".
 void TestSettingsView::updatesRow_data()
 {
     QTest::addColumn<bool>("check");
     QTest::addColumn<QByteArray>("feed");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("latest");
-    QTest::addColumn<bool>("upToDate");
+    QTest::addColumn<QString>("outcome"); // the secondary text row; empty: none
     QTest::addColumn<QUrl>("link");
+    QTest::addColumn<bool>("updateHost");
 
     const QUrl none;
-    QTest::newRow("no check yet") << false << QByteArray() << 200 << QString() << false << none;
-    QTest::newRow("same version") << true << QByteArray(R"({"version":"1.0.0"})") << 200 << QString() << true << none;
-    QTest::newRow("feed missing") << true << QByteArray() << 404 << QString() << true << none;
+    const QString upToDate = u"You're up to date."_s;
+    const QString failed = u"Couldn't check for updates."_s;
+    QTest::newRow("no check yet") << false << QByteArray() << 200 << QString() << QString() << none << true;
+    QTest::newRow("same version") << true << QByteArray(R"({"version":"1.0.0"})") << 200 << QString() << upToDate
+                                  << none << true;
+    QTest::newRow("older version") << true << QByteArray(R"({"version":"0.9"})") << 200 << QString() << upToDate
+                                   << none << true;
+    QTest::newRow("feed missing: failed") << true << QByteArray() << 404 << QString() << failed << none << true;
+    QTest::newRow("unreadable feed: failed")
+        << true << QByteArray(R"({"version":2})") << 200 << QString() << failed << none << true;
+    QTest::newRow("no update host, before a check")
+        << false << QByteArray() << 200 << QString() << u"Updates are not checked in this build."_s << none << false;
+    QTest::newRow("no update host, after a load's check")
+        << true << QByteArray(R"({"version":"999.0.0"})") << 200 << QString()
+        << u"Updates are not checked in this build."_s << none << false;
     QTest::newRow("both links: the build")
         << true
         << QByteArray(R"({"version":"999.0.0","downloadUrl":"https://dl.example/erp.tar.gz",)"
                       R"("appStoreUrl":"https://store.example/erp"})")
-        << 200 << u"999.0.0"_s << false << QUrl(u"https://dl.example/erp.tar.gz"_s);
+        << 200 << u"999.0.0"_s << QString() << QUrl(u"https://dl.example/erp.tar.gz"_s) << true;
     QTest::newRow("store page only")
         << true << QByteArray(R"({"version":"999.0.0","app_store_url":"https://store.example/erp"})") << 200
-        << u"999.0.0"_s << false << QUrl(u"https://store.example/erp"_s);
+        << u"999.0.0"_s << QString() << QUrl(u"https://store.example/erp"_s) << true;
     QTest::newRow("no links named: store search")
-        << true << QByteArray(R"({"version":"999.0.0"})") << 200 << u"999.0.0"_s << false
-        << QUrl(UpdateService::appStoreSearchAddress());
+        << true << QByteArray(R"({"version":"999.0.0"})") << 200 << u"999.0.0"_s << QString()
+        << QUrl(UpdateService::appStoreSearchAddress()) << true;
     QTest::newRow("no usable link: no button")
         << true << QByteArray(R"({"version":"999.0.0","appStoreUrl":"not a link"})") << 200 << u"999.0.0"_s
-        << false << none;
+        << QString() << none << true;
     QTest::newRow("ampersand in version")
         << true << QByteArray(R"({"version":"999.0.0&b","downloadUrl":"https://dl.example/b"})") << 200
-        << u"999.0.0&b"_s << false << QUrl(u"https://dl.example/b"_s);
+        << u"999.0.0&b"_s << QString() << QUrl(u"https://dl.example/b"_s) << true;
 }
 
 void TestSettingsView::updatesRow()
@@ -143,18 +158,27 @@ void TestSettingsView::updatesRow()
     QFETCH(QByteArray, feed);
     QFETCH(int, status);
     QFETCH(QString, latest);
-    QFETCH(bool, upToDate);
+    QFETCH(QString, outcome);
     QFETCH(QUrl, link);
+    QFETCH(bool, updateHost);
 
-    StateFixture backend(5s, 5s);
+    StateFixture backend(5s, 5s, updateHost ? StateFixture::UpdateHost::sameServer : StateFixture::UpdateHost::none);
     backend.server().route(feedPath, TestHttpServer::Response::json(feed, status));
     AppViewModel *viewModel = backend.viewModel();
     QList<QUrl> opened;
     SettingsView view(viewModel, [&opened](const QUrl &url) { opened << url; });
     QVERIFY(showScreen(view));
+    auto *checkButton = child<QPushButton>(view, u"checkForUpdatesButton"_s);
+    // A build that never checks offers no button.
+    QCOMPARE(checkButton->isVisible(), updateHost);
 
     if (check) {
-        QTest::mouseClick(child<QPushButton>(view, u"checkForUpdatesButton"_s), Qt::LeftButton);
+        if (updateHost) {
+            QTest::mouseClick(checkButton, Qt::LeftButton);
+        } else {
+            serveSnapshot(backend);
+            QCoro::waitFor(viewModel->load());
+        }
         QTRY_VERIFY(viewModel->didCheckUpdates());
     }
 
@@ -163,9 +187,12 @@ void TestSettingsView::updatesRow()
     auto *downloadButton = child<QPushButton>(view, u"downloadButton"_s);
     QTRY_COMPARE(latestValue->isVisible(), !latest.isEmpty());
     QCOMPARE(latestValue->text(), latest);
-    QCOMPARE(upToDateLabel->isVisible(), upToDate);
+    QCOMPARE(upToDateLabel->isVisible(), !outcome.isEmpty());
+    if (!outcome.isEmpty())
+        QCOMPARE(upToDateLabel->text(), outcome);
     QCOMPARE(downloadButton->isVisible(), !link.isEmpty());
-    QVERIFY(child<QPushButton>(view, u"checkForUpdatesButton"_s)->isVisible());
+    QCOMPARE(checkButton->isVisible(), updateHost);
+    QCOMPARE(backend.server().requestCount(feedPath), updateHost && check ? 1 : 0);
 
     if (!link.isEmpty()) {
         // What the user reads: an ampersand is shown, not turned into a shortcut.
@@ -177,17 +204,44 @@ void TestSettingsView::updatesRow()
     QCOMPARE(viewModel->update().has_value(), !latest.isEmpty());
 }
 
-// "Detail" shows only while offline with a message, whatever brought the state there.
+// While a check crawls its button says so, and the row keeps the last result.
+void TestSettingsView::checkShowsItIsChecking()
+{
+    StateFixture backend(5s, 5s);
+    TestHttpServer::Response stall;
+    stall.behaviour = TestHttpServer::Behaviour::stall;
+    backend.server().route(feedPath, stall);
+    AppViewModel *viewModel = backend.viewModel();
+    SettingsView view(viewModel, {});
+    QVERIFY(showScreen(view));
+    auto *checkButton = child<QPushButton>(view, u"checkForUpdatesButton"_s);
+    QCOMPARE(checkButton->text(), u"Check for updates"_s);
+
+    QSignalSpy received(&backend.server(), &TestHttpServer::requestReceived);
+    QTest::mouseClick(checkButton, Qt::LeftButton);
+    QVERIFY(received.wait());
+    QTRY_COMPARE(checkButton->text(), u"Checking for updates…"_s);
+    QVERIFY(!child(view, u"upToDateLabel"_s)->isVisible());
+
+    // The stalled check ends at its time-out, as a failure.
+    QTRY_COMPARE_WITH_TIMEOUT(checkButton->text(), u"Check for updates"_s, 15'000);
+    QCOMPARE(child(view, u"upToDateLabel"_s)->text(), u"Couldn't check for updates."_s);
+}
+
+// "Detail" shows only while offline with a message, whatever brought the state
+// there; while a load waits for its answer the connection isn't known.
 void TestSettingsView::statusRows_data()
 {
     QTest::addColumn<StatusScenario>("scenario");
     QTest::addColumn<QString>("connection");
     QTest::addColumn<QString>("detail"); // empty: no row
 
+    QTest::newRow("first load crawling") << StatusScenario::firstLoadCrawling << u"Connecting…"_s << QString();
     QTest::newRow("online, no message") << StatusScenario::online << u"Connected"_s << QString();
     QTest::newRow("offline, message") << StatusScenario::failed << u"Offline (demo)"_s
                                       << u"The Orvane ERP server returned status 503."_s;
-    QTest::newRow("offline, no message") << StatusScenario::reloadingAfterFailure << u"Offline (demo)"_s << QString();
+    QTest::newRow("reloading after a failure") << StatusScenario::reloadingAfterFailure << u"Connecting…"_s
+                                               << QString();
     QTest::newRow("online, message") << StatusScenario::messageWhileOnline << u"Connected"_s << QString();
 }
 
@@ -203,6 +257,13 @@ void TestSettingsView::statusRows()
 
     std::optional<QCoro::Task<>> pending;
     switch (scenario) {
+    case StatusScenario::firstLoadCrawling: {
+        serveSnapshot(backend, TestHttpServer::Behaviour::stall);
+        QSignalSpy received(&backend.server(), &TestHttpServer::requestReceived);
+        pending = viewModel->load();
+        QVERIFY(received.wait());
+        break;
+    }
     case StatusScenario::online:
         serveSnapshot(backend);
         QCoro::waitFor(viewModel->load());
@@ -214,8 +275,8 @@ void TestSettingsView::statusRows()
     case StatusScenario::reloadingAfterFailure: {
         backend.server().route(snapshotPath, TestHttpServer::Response::json("{}", 503));
         QCoro::waitFor(viewModel->load());
-        // Looked at while the next load waits for its slow answer.
-        serveSnapshot(backend, TestHttpServer::Behaviour::drip);
+        // Looked at while the next load waits for an answer that never comes.
+        serveSnapshot(backend, TestHttpServer::Behaviour::stall);
         QSignalSpy received(&backend.server(), &TestHttpServer::requestReceived);
         pending = viewModel->load();
         QVERIFY(received.wait());
@@ -349,7 +410,7 @@ void TestSettingsView::reconnectFromOffline()
     QTest::mouseClick(child<QPushButton>(view, u"reconnectButton"_s), Qt::LeftButton);
     QVERIFY(received.wait());
     QTRY_VERIFY(!detailValue->isVisible());
-    QCOMPARE(connectionValue->text(), u"Offline (demo)"_s);
+    QCOMPARE(connectionValue->text(), u"Connecting…"_s);
 
     QTRY_COMPARE(connectionValue->text(), u"Connected"_s);
     QVERIFY(!detailValue->isVisible());

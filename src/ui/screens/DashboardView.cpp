@@ -7,6 +7,7 @@
 #include "ui/style/StyledLabel.h"
 #include "ui/style/SymbolView.h"
 #include "ui/views/FeedRow.h"
+#include "ui/views/LoadingView.h"
 #include "ui/views/MetricCard.h"
 #include "ui/views/OfflineBanner.h"
 #include "ui/views/UpdateBanner.h"
@@ -34,7 +35,7 @@ QWidget *sectionLabel(AppSection section, QWidget *parent)
     auto *row = new QHBoxLayout(label);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto *title = new StyledLabel(section.rawValue(), TextStyle::headline, label);
+    auto *title = new StyledLabel(section.title(), TextStyle::headline, label);
     title->setObjectName(u"sectionPreviewTitle"_s);
     auto *icon = new SymbolView(section.iconName(), TextStyle::headline, Foreground::primary, label);
     icon->setObjectName(u"sectionPreviewIcon"_s);
@@ -89,11 +90,24 @@ void DashboardView::redraw()
         child->setVisible(true);
     };
 
-    add(makeHeader(m_content));
+    // Until the first load has ended the empty snapshot stands for nothing:
+    // no header, figures or entries that would read as an empty business.
+    const bool known = m_viewModel->hasLoaded();
+    if (known)
+        add(makeHeader(m_content));
     if (const std::optional<AppUpdate> &update = m_viewModel->update())
         add(new UpdateBanner(*update, m_openURL, m_content));
-    if (m_viewModel->isOffline())
-        add(new OfflineBanner(m_content));
+    if (!known) {
+        auto *loading = new LoadingView(m_content);
+        m_stack->addWidget(loading, 1);
+        loading->setVisible(true);
+        return;
+    }
+    if (m_viewModel->isOffline()) {
+        auto *banner = new OfflineBanner(m_viewModel->errorMessage(), m_content);
+        connect(banner, &OfflineBanner::activated, this, &Screen::settingsRequested);
+        add(banner);
+    }
     add(makeMetricGrid(m_content));
 
     const AppSnapshot &snapshot = m_viewModel->snapshot();

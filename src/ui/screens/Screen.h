@@ -14,4 +14,8 @@ public:
     // Empty for a screen without a title of its own.
     virtual QString navigationTitle() const = 0;
     virtual bool canRefresh() const { return false; }
+
+Q_SIGNALS:
+    // The user asked to see the settings (from the offline banner).
+    void settingsRequested();
 };

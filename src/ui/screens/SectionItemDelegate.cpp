@@ -4,7 +4,10 @@
 #include "ui/style/Style.h"
 #include "ui/views/FeedRowPainter.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,7 +41,15 @@ void SectionItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     }
 }
 
-QSize SectionItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+// Asked only when a short list measures its rows: the entry's natural height
+// at the width the list shows it.
+QSize SectionItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return QSize(option.rect.width(), rowHeight());
+    const auto *model = qobject_cast<const SectionListModel *>(index.model());
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    if (!model || !view)
+        return QSize(option.rect.width(), rowHeight());
+    const int width = view->viewport()->width();
+    const int content = std::max(1, width - 2 * horizontalInset);
+    return QSize(width, FeedRowPainter::heightForWidth(model->item(index.row()), content) + 2 * verticalInset);
 }

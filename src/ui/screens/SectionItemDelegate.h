@@ -3,7 +3,8 @@
 #include <QStyledItemDelegate>
 
 // Draws the rows of a section list with the feed-row painting every screen
-// shares, at one uniform height, with a hairline between rows.
+// shares, with a hairline between rows. Its size hint is a row's natural
+// height, for lists short enough to measure; long lists use rowHeight().
 class SectionItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

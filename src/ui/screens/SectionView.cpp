@@ -6,6 +6,8 @@
 #include "ui/style/Icons.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
+#include "ui/views/LoadingView.h"
+#include "ui/views/OfflineBanner.h"
 #include "ui/wiring/RedrawCoalescer.h"
 
 #include <QEvent>
@@ -29,9 +31,23 @@ SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *p
     , m_section(section)
 {
     setWindowTitle(navigationTitle());
-    m_pages = new QStackedLayout(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The banner keeps the screen's padding; the list runs to the edges.
+    auto *bannerRow = new QVBoxLayout;
+    bannerRow->setContentsMargins(Style::standardPadding, Style::standardPadding / 2, Style::standardPadding,
+                                  Style::standardPadding / 2);
+    m_banner = new OfflineBanner(std::nullopt, this);
+    connect(m_banner, &OfflineBanner::activated, this, &Screen::settingsRequested);
+    bannerRow->addWidget(m_banner);
+    column->addLayout(bannerRow);
+    m_pages = new QStackedLayout;
+    column->addLayout(m_pages, 1);
     m_pages->addWidget(makeList());
     m_pages->addWidget(makePlaceholder());
+    m_loading = new LoadingView;
+    m_pages->addWidget(m_loading);
 
     redraw();
     new RedrawCoalescer(m_viewModel, [this] { redraw(); }, this);
@@ -39,23 +55,43 @@ SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *p
 
 QString SectionView::placeholderTitle(AppSection section)
 {
-    return tr("No %1s yet").arg(section.singularNoun());
+    switch (section.value()) {
+    case AppSection::orders:
+        return tr("No Orders yet");
+    case AppSection::inventory:
+        return tr("No Items yet");
+    case AppSection::finance:
+        return tr("No Entries yet");
+    case AppSection::vendors:
+        return tr("No Vendors yet");
+    }
+    Q_UNREACHABLE();
 }
 
 QString SectionView::placeholderDescription(AppSection section)
 {
-    // Unicode's default lower-casing, the same in every locale.
-    return tr("New %1s will appear here.").arg(section.singularNoun().toLower());
+    switch (section.value()) {
+    case AppSection::orders:
+        return tr("New orders will appear here.");
+    case AppSection::inventory:
+        return tr("New items will appear here.");
+    case AppSection::finance:
+        return tr("New entries will appear here.");
+    case AppSection::vendors:
+        return tr("New vendors will appear here.");
+    }
+    Q_UNREACHABLE();
 }
 
 // A single-column table rather than a list view: with a fixed row height it
 // lays out and resets in constant time however many rows the section has.
+// Short lists measure their rows instead (fitRows).
 QWidget *SectionView::makeList()
 {
     m_model = new SectionListModel(this);
     m_list = new QTableView;
     m_list->setObjectName(u"sectionList"_s);
-    m_list->setAccessibleName(m_section.rawValue());
+    m_list->setAccessibleName(m_section.title());
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SectionItemDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -73,6 +109,7 @@ QWidget *SectionView::makeList()
     m_list->verticalHeader()->hide();
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->verticalHeader()->setDefaultSectionSize(SectionItemDelegate::rowHeight());
+    m_list->viewport()->installEventFilter(this);
     return m_list;
 }
 
@@ -130,8 +167,32 @@ void SectionView::restyle()
         const QSize size(placeholderIconSize, placeholderIconSize);
         m_placeholderIcon->setPixmap(
             Icons::pixmap(m_section.iconName(), size, Style::secondary(palette()), devicePixelRatioF()));
-        m_placeholderIcon->setAccessibleName(m_section.rawValue());
+        m_placeholderIcon->setAccessibleName(m_section.title());
     }
+    m_fittedWidth = -1;
+    fitRows();
+}
+
+bool SectionView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A new width wraps the titles anew.
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize)
+        fitRows();
+    return Screen::eventFilter(watched, event);
+}
+
+void SectionView::fitRows()
+{
+    if (!m_list || !m_model)
+        return;
+    const int rows = m_model->rowCount();
+    if (rows == 0 || rows > measuredRowLimit)
+        return; // the uniform height; a reset to this length has put it back
+    const int width = m_list->viewport()->width();
+    if (width == m_fittedWidth)
+        return;
+    m_fittedWidth = width;
+    m_list->resizeRowsToContents();
 }
 
 void SectionView::redraw()
@@ -139,7 +200,17 @@ void SectionView::redraw()
     // Most announcements (loading flags, update checks) leave the snapshot's
     // feed as it was; filtering the same list again would give the same rows.
     const QList<FeedItem> &feed = m_viewModel->snapshot().items;
-    if (!feed.isSharedWith(m_model->feed()))
+    if (!feed.isSharedWith(m_model->feed())) {
         m_model->setRows(feed, m_section.positions(m_viewModel->snapshot()));
-    m_pages->setCurrentWidget(m_model->rowCount() > 0 ? static_cast<QWidget *>(m_list) : m_placeholder);
+        m_fittedWidth = -1;
+        fitRows();
+    }
+    m_banner->setMessage(m_viewModel->errorMessage());
+    m_banner->setVisible(m_viewModel->isOffline());
+    QWidget *page = m_placeholder;
+    if (!m_viewModel->hasLoaded())
+        page = m_loading;
+    else if (m_model->rowCount() > 0)
+        page = m_list;
+    m_pages->setCurrentWidget(page);
 }

@@ -5,6 +5,8 @@
 #include "ui/style/StyledLabel.h"
 
 class AppViewModel;
+class LoadingView;
+class OfflineBanner;
 class QLabel;
 class QStackedLayout;
 class QTableView;
@@ -12,8 +14,10 @@ class SectionListModel;
 class StyledLabel;
 
 // Every entry of one section of the current snapshot, as a plain list, or a
-// placeholder when the section has none. Redraws from the application state
-// whenever it announces a change; the window's toolbar offers the refresh.
+// placeholder when the section has none, or "Loading…" until the first load
+// has told which. Above it the offline banner while the entries are the demo
+// ones. Redraws from the application state whenever it announces a change;
+// the window's toolbar offers the refresh.
 class SectionView : public Screen
 {
     Q_OBJECT
@@ -21,27 +25,38 @@ class SectionView : public Screen
 public:
     SectionView(AppViewModel *viewModel, AppSection section, QWidget *parent = nullptr);
 
-    QString navigationTitle() const override { return m_section.rawValue(); }
+    QString navigationTitle() const override { return m_section.title(); }
     bool canRefresh() const override { return true; }
 
     AppSection section() const { return m_section; }
 
-    // "No Orders yet", "New orders will appear here.": the noun with an "s".
+    // "No Orders yet", "New orders will appear here.": whole sentences per
+    // section, so each language can say them its own way.
     static QString placeholderTitle(AppSection section);
     static QString placeholderDescription(AppSection section);
 
+    // Up to this many entries every row gets its natural height (the title
+    // whole, the subtitle up to two lines), measured row by row; longer lists
+    // share one uniform height, so showing them costs the same for any length.
+    static constexpr int measuredRowLimit = 2000;
+
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *makeList();
     QWidget *makePlaceholder();
     void redraw();
     void restyle();
+    void fitRows();
 
     AppViewModel *m_viewModel;
     AppSection m_section;
+    OfflineBanner *m_banner = nullptr;
     QStackedLayout *m_pages = nullptr;
+    LoadingView *m_loading = nullptr;
+    int m_fittedWidth = -1;
     SectionListModel *m_model = nullptr;
     QTableView *m_list = nullptr;
     QWidget *m_placeholder = nullptr;

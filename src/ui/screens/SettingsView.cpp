@@ -103,10 +103,13 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     m_currentVersionValue = addValueRow(m_updatesForm, tr("Current version"), u"currentVersionValueLabel"_s);
     m_latestValue = addValueRow(m_updatesForm, tr("Latest"), u"latestValueLabel"_s);
     m_downloadButton = addButtonRow(m_updatesForm, QString(), u"downloadButton"_s);
-    m_upToDate = new StyledLabel(tr("You're up to date."), TextStyle::body, QFont::Normal, Foreground::secondary);
+    // What the last check found out when it offers nothing: up to date, failed,
+    // or that this build never checks.
+    m_upToDate = new StyledLabel(QString(), TextStyle::body, QFont::Normal, Foreground::secondary);
     m_upToDate->setObjectName(u"upToDateLabel"_s);
     m_updatesForm->addRow(m_upToDate);
-    auto *checkButton = addButtonRow(m_updatesForm, tr("Check for updates"), u"checkForUpdatesButton"_s);
+    m_checkButton = addButtonRow(m_updatesForm, tr("Check for updates"), u"checkForUpdatesButton"_s);
+    QPushButton *checkButton = m_checkButton;
 
     // Backend
     QFormLayout *backendForm = addGroup(column, tr("Backend"), u"backendGroup"_s);
@@ -131,8 +134,7 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     // About
     QFormLayout *aboutForm = addGroup(column, tr("About"), u"aboutGroup"_s);
     addValueRow(aboutForm, tr("App"), u"appValueLabel"_s)->setText(Theme::appName());
-    // Fixed on purpose: "Current version" above is the one read from the package.
-    addValueRow(aboutForm, tr("Version"), u"aboutVersionValueLabel"_s)->setText(u"1.0.0"_s);
+    addValueRow(aboutForm, tr("Version"), u"aboutVersionValueLabel"_s)->setText(Theme::currentVersion());
 
     column->addStretch();
 
@@ -176,11 +178,31 @@ void SettingsView::redraw()
     m_downloadLink = link.value_or(QUrl());
     m_downloadButton->setText(update ? tr("Download") + u" v"_s + literalButtonText(update->version) : QString());
     m_updatesForm->setRowVisible(m_downloadButton, link.has_value());
-    m_updatesForm->setRowVisible(m_upToDate, !update && m_viewModel->didCheckUpdates());
+    QString outcome;
+    if (!m_viewModel->checksForUpdates()) {
+        outcome = tr("Updates are not checked in this build.");
+    } else if (!update) {
+        switch (m_viewModel->updateCheck()) {
+        case AppViewModel::UpdateCheck::upToDate:
+            outcome = tr("You're up to date.");
+            break;
+        case AppViewModel::UpdateCheck::failed:
+            outcome = tr("Couldn't check for updates.");
+            break;
+        default:
+            break;
+        }
+    }
+    m_upToDate->setText(outcome);
+    m_updatesForm->setRowVisible(m_upToDate, !outcome.isEmpty());
+    m_updatesForm->setRowVisible(m_checkButton, m_viewModel->checksForUpdates());
+    m_checkButton->setText(m_viewModel->isCheckingForUpdates() ? tr("Checking for updates…") : tr("Check for updates"));
 
     const bool offline = m_viewModel->isOffline();
     const std::optional<QString> &message = m_viewModel->errorMessage();
-    m_connectionValue->setText(offline ? tr("Offline (demo)") : tr("Connected"));
+    // Nothing is known about the connection while a load waits for its answer.
+    const bool connecting = m_viewModel->isAnyLoadRunning() || !m_viewModel->hasLoaded();
+    m_connectionValue->setText(connecting ? tr("Connecting…") : offline ? tr("Offline (demo)") : tr("Connected"));
     m_detailValue->setText(offline && message ? *message : QString());
     m_statusForm->setRowVisible(m_detailValue, offline && message.has_value());
 }

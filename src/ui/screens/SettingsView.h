@@ -39,6 +39,7 @@ private:
     QLabel *m_latestValue = nullptr;
     QPushButton *m_downloadButton = nullptr;
     QLabel *m_upToDate = nullptr;
+    QPushButton *m_checkButton = nullptr;
     QLineEdit *m_baseURLField = nullptr;
     QLabel *m_connectionValue = nullptr;
     QLabel *m_detailValue = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/style/Icons.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
+#include "ui/wiring/RedrawCoalescer.h"
 #include "update/Theme.h"
 
 #include <QCoreApplication>
@@ -75,6 +76,8 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
     updateIcons();
     // Until a row is chosen the detail area shows the dashboard.
     showDestination(dashboardDestination);
+    // The busy indicator follows every load, whoever started it.
+    new RedrawCoalescer(m_viewModel, [this] { updateChrome(); }, this);
 }
 
 QWidget *RootView::makeSidebar()
@@ -115,7 +118,7 @@ QWidget *RootView::makeSidebar()
     };
     addRow(tr("Dashboard"), u"square.grid.2x2"_s, dashboardDestination);
     for (const AppSection &section : AppSection::allCases())
-        addRow(section.rawValue(), section.iconName(), section.id());
+        addRow(section.title(), section.iconName(), section.id());
     addRow(tr("Settings"), u"gearshape"_s, settingsDestination);
 
     m_sidebar->setCurrentRow(-1);
@@ -180,6 +183,7 @@ void RootView::showDestination(const QString &destination)
         delete m_screen;
     }
     m_screen = screen;
+    connect(m_screen, &Screen::settingsRequested, this, [this] { chooseRow(m_sidebar->count() - 1); });
     m_detailLayout->addWidget(m_screen, 1);
     updateChrome();
 }
@@ -200,7 +204,7 @@ void RootView::updateChrome()
     const bool refreshable = m_screen && m_screen->canRefresh();
     m_refreshButton->setVisible(refreshable);
     m_refreshButton->setEnabled(!m_refreshing);
-    m_busy->setVisible(refreshable && m_refreshing);
+    m_busy->setVisible(m_refreshing || m_viewModel->isAnyLoadRunning());
 }
 
 // Every key of the window, in one place (the README's keyboard table lists them).

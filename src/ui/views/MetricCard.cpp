@@ -4,9 +4,13 @@
 #include "ui/style/StyledLabel.h"
 #include "ui/views/CardBackground.h"
 
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +19,78 @@ namespace {
 constexpr int cardPadding = 14;
 constexpr qreal cardRadius = 14;
 constexpr int cardSpacing = 6;
+
+// A figure is never elided, since a cut amount reads as another amount. Too
+// wide for one line at title size, it is drawn smaller, down to the body
+// size; only below that it wraps, at any character, and grows taller.
+class MetricValueLabel : public QLabel
+{
+public:
+    MetricValueLabel(const QString &text, QWidget *parent)
+        : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    // The font the value is drawn in at a width, and whether it must wrap there.
+    std::pair<QFont, bool> fit(int width) const
+    {
+        QFont font = Style::font(TextStyle::title2, QFont::DemiBold);
+        const qreal smallest = Style::font(TextStyle::body).pointSizeF();
+        for (qreal size = font.pointSizeF(); size > smallest; size -= 0.5) {
+            font.setPointSizeF(size);
+            if (QFontMetricsF(font).horizontalAdvance(text()) <= width)
+                return {font, false};
+        }
+        font.setPointSizeF(smallest);
+        return {font, QFontMetricsF(font).horizontalAdvance(text()) > width};
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFont font = Style::font(TextStyle::title2, QFont::DemiBold);
+        const QFontMetrics metrics(font);
+        return QSize(metrics.horizontalAdvance(text()), metrics.height());
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(QFontMetrics(Style::font(TextStyle::body)).averageCharWidth() * 2, sizeHint().height());
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const auto [font, wraps] = fit(width);
+        const QFontMetrics metrics(font);
+        if (!wraps)
+            return metrics.height();
+        return metrics.boundingRect(QRect(0, 0, std::max(1, width), QWIDGETSIZE_MAX), flags(true), text()).height();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto [font, wraps] = fit(width());
+        QPainter painter(this);
+        painter.setFont(font);
+        painter.setPen(Style::foreground(Foreground::primary, palette()));
+        painter.drawText(rect(), flags(wraps), text());
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
+            updateGeometry();
+    }
+
+private:
+    static int flags(bool wraps)
+    {
+        return Qt::AlignLeft | Qt::AlignTop | (wraps ? Qt::TextWrapAnywhere : Qt::TextSingleLine);
+    }
+};
 
 } // namespace
 
@@ -32,8 +108,9 @@ MetricCard::MetricCard(Metric metric, QWidget *parent)
     label->setObjectName(u"metricLabel"_s);
     stack->addWidget(label);
 
-    auto *value = new StyledLabel(m_metric.value, TextStyle::title2, QFont::DemiBold, Foreground::primary, this);
+    auto *value = new MetricValueLabel(m_metric.value, this);
     value->setObjectName(u"metricValue"_s);
+    value->setAccessibleName(m_metric.value);
     stack->addWidget(value);
 
     if (m_metric.detail) {

@@ -6,6 +6,10 @@
 #include "ui/views/CardBackground.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -14,10 +18,33 @@ namespace {
 constexpr int bannerPadding = 10;
 constexpr qreal bannerRadius = 10;
 constexpr int iconGap = 6; // between the icon and the text
+constexpr int lineGap = 2; // between the text and the message
 
 } // namespace
 
-OfflineBanner::OfflineBanner(QWidget *parent)
+// One line of text, elided at the end to the width it is given; it never asks
+// for more width than it has.
+class ElidedLabel : public StyledLabel
+{
+public:
+    using StyledLabel::StyledLabel;
+
+    QSize sizeHint() const override { return {0, fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool hasHeightForWidth() const override { return false; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect r = contentsRect();
+        painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
+OfflineBanner::OfflineBanner(std::optional<QString> message, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"offlineBanner"_s);
@@ -29,11 +56,21 @@ OfflineBanner::OfflineBanner(QWidget *parent)
     icon->setObjectName(u"offlineBannerIcon"_s);
     row->addWidget(icon, 0, Qt::AlignTop);
 
+    auto *column = new QVBoxLayout;
+    column->setSpacing(lineGap);
     auto *label = new StyledLabel(text(), TextStyle::caption, this);
     label->setObjectName(u"offlineBannerText"_s);
-    row->addWidget(label, 1);
+    column->addWidget(label);
+    m_message = new ElidedLabel(QString(), TextStyle::caption, QFont::Normal, Foreground::secondary, this);
+    m_message->setObjectName(u"offlineBannerMessage"_s);
+    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column->addWidget(m_message);
+    row->addLayout(column, 1);
+
     setAccessibleName(text());
-    setAccessibleDescription(tr("The backend could not be reached. The details are in Settings."));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setMessage(message);
 
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     policy.setHeightForWidth(true);
@@ -45,6 +82,18 @@ QString OfflineBanner::text()
     return tr("Offline — showing sample data. Start the backend to sync.");
 }
 
+void OfflineBanner::setMessage(const std::optional<QString> &message)
+{
+    const QString full = message.value_or(QString());
+    m_message->setText(full);
+    m_message->setVisible(!full.isEmpty());
+    m_message->setToolTip(full);
+    setToolTip(full);
+    const QString opens = tr("Opens the settings, where the backend address is.");
+    setAccessibleDescription(full.isEmpty() ? opens : full + u' ' + opens);
+    updateGeometry();
+}
+
 int OfflineBanner::heightForWidth(int width) const
 {
     return layoutHeightForWidth(this, width);
@@ -53,4 +102,31 @@ int OfflineBanner::heightForWidth(int width) const
 void OfflineBanner::paintEvent(QPaintEvent *)
 {
     paintCardBackground(this, bannerRadius, Style::withOpacity(Style::yellow(), 0.18));
+    if (hasFocus()) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Style::accent(), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), bannerRadius, bannerRadius);
+    }
+}
+
+void OfflineBanner::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT activated();
+    else
+        QWidget::mouseReleaseEvent(event);
+}
+
+void OfflineBanner::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        Q_EMIT activated();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }

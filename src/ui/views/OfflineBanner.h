@@ -2,20 +2,37 @@
 
 #include <QWidget>
 
-// The notice shown while the application works offline on sample data. Its
-// text is fixed, whatever made the application go offline.
+#include <optional>
+
+class QLabel;
+
+// The notice shown while the application works offline on sample data: a
+// fixed text and, beneath it, why the last load failed (one line, the whole
+// message in the tooltip). Activating it (click, Enter, Space) asks for the
+// settings, where the backend address is.
 class OfflineBanner : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit OfflineBanner(QWidget *parent = nullptr);
+    explicit OfflineBanner(std::optional<QString> message = {}, QWidget *parent = nullptr);
 
     static QString text();
+
+    // The failure's message; none hides the second line.
+    void setMessage(const std::optional<QString> &message);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
+Q_SIGNALS:
+    void activated();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    class ElidedLabel *m_message = nullptr;
 };
