@@ -5,24 +5,37 @@ Usage (in a session bus of its own, as ctest runs it):
     dbus-run-session -- /usr/bin/python3 atspi-check.py APPLICATION
 
 Starts an X server (Xvfb, on a display it picks itself, so that parallel runs
-never meet), the accessibility bus, then the application with a settings file that
-points it at a closed port on 127.0.0.1 (so it ends offline with the demo
-data), and checks what an AT-SPI client sees: the sidebar's rows and roles,
-switching to Settings through the action interface alone, a name on every
-button and text field, and the offline banner. Exits 1 on any problem.
+never meet) and the accessibility bus, then the application twice, each time
+with a settings file of its own, and checks what an AT-SPI client sees:
+
+- against a backend on 127.0.0.1 that takes the snapshot request and never
+  answers while the checks run: Orders says "Loading…", not that there are no
+  orders, and Settings reads the connection as "Connecting…", not "Connected";
+- against a closed port on 127.0.0.1 (so it ends offline with the demo data):
+  the sidebar's rows and roles, the offline banner on the dashboard and on
+  Orders, switching places through the action interface alone, a name on
+  every button and text field, and the connection read as offline.
+
+Exits 1 on any problem.
 """
 
+import http.server
 import os
+import select
 import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 APP_NAME = "orvane-erp"
 WINDOW_TITLE = "Orvane ERP"
 PLACES = ["Dashboard", "Orders", "Inventory", "Finance", "Vendors", "Settings"]
 OFFLINE_TEXT = "Offline \u2014 showing sample data. Start the backend to sync."
+LOADING_TEXT = "Loading\u2026"
+NO_ORDERS_TEXT = "No Orders yet"
+SNAPSHOT_REQUEST = "GET /api/v1/snapshot"
 # Roles a user acts on; each one showing on screen needs a name.
 INTERACTIVE_ROLES = {
     "push button", "toggle button", "check box", "radio button", "combo box",
@@ -38,12 +51,18 @@ def problem(text):
     problems.append(text)
 
 
+class EndedEarly(Exception):
+    """The application is gone: whatever was awaited from it will not come."""
+
+
 def wait_for(what, probe, seconds=20.0):
     """Polls probe() until it returns something true, for at most `seconds`."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         try:
             result = probe()
+        except EndedEarly:
+            raise
         except Exception:  # the tree changes under us while it is read
             result = None
         if result:
@@ -56,6 +75,62 @@ def closed_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+class CrawlingBackend:
+    """A backend on 127.0.0.1 that reads every request and answers none while
+    the test runs, as a backend does that is too slow for the client's patience.
+
+    It keeps each connection open until release() (or `hold_limit` seconds),
+    and counts the requests still waiting with the client on the line: a
+    client that gives up closes its end, and the count drops."""
+
+    def __init__(self, hold_limit=30.0):
+        self.requests = []
+        self.waiting = 0
+        self._lock = threading.Lock()
+        self._released = threading.Event()
+        self._hold_limit = hold_limit
+        backend = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                self.close_connection = True
+                backend._hold(self.requestline, self.connection)
+
+            def log_message(self, *args):
+                pass
+
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self._server.daemon_threads = True
+        self.port = self._server.server_address[1]
+        self._thread = threading.Thread(target=self._server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True)
+        self._thread.start()
+
+    def _hold(self, request_line, connection):
+        with self._lock:
+            self.requests.append(request_line)
+            self.waiting += 1
+        try:
+            deadline = time.monotonic() + self._hold_limit
+            while not self._released.is_set() and time.monotonic() < deadline:
+                readable, _, _ = select.select([connection], [], [], 0.1)
+                if readable:
+                    if not connection.recv(1, socket.MSG_PEEK):
+                        return  # the client hung up
+                    time.sleep(0.1)  # it sent more: left unread, like the rest
+        finally:
+            with self._lock:
+                self.waiting -= 1
+
+    def has_request(self, request):
+        with self._lock:
+            return any(line.startswith(request + " ") for line in self.requests)
+
+    def release(self):
+        self._released.set()
+        self._server.shutdown()
+        self._server.server_close()
 
 
 def walk(node, depth=0):
@@ -72,6 +147,21 @@ def states(node):
     return {pyatspi.stateToString(s) for s in node.getState().getStates()}
 
 
+def on_screen(node, depth=0):
+    """The nodes under `node` (itself included) that are showing along with
+    every one of their ancestors. Hidden pages stay in the tree, and a child of
+    a hidden widget may still claim to be showing; what a reader reads out is
+    what shows all the way up."""
+    if "showing" not in states(node):
+        return
+    yield node
+    if depth > 40:
+        return
+    for child in node:
+        if child is not None:
+            yield from on_screen(child, depth + 1)
+
+
 def actions(node):
     try:
         action = node.queryAction()
@@ -80,8 +170,8 @@ def actions(node):
     return {action.getName(i): i for i in range(action.nActions)}
 
 
-def find(root, role, name=None):
-    for node in walk(root):
+def find(root, role, name=None, nodes=walk):
+    for node in nodes(root):
         if node.getRoleName() == role and (name is None or node.name == name):
             return node
     return None
@@ -95,18 +185,116 @@ def bus_has(name):
     return reply.unpack()[0]
 
 
-def check(application):
+def application_window(process):
+    """The window of the application `process`, once it is on the bus."""
     import pyatspi
-
     desktop = pyatspi.Registry.getDesktop(0)
-    app = wait_for("the application '%s' on the accessibility bus" % APP_NAME,
-                   lambda: next((a for a in desktop if a is not None and a.name == APP_NAME), None))
+
+    def registered():
+        if process.poll() is not None:
+            raise EndedEarly()
+        return next((a for a in desktop if a is not None and a.get_process_id() == process.pid), None)
+    app = wait_for("the application '%s' (process %d) on the accessibility bus" % (APP_NAME, process.pid), registered)
+    if app.name != APP_NAME:
+        problem("the application is named %r on the accessibility bus, expected %r" % (app.name, APP_NAME))
     window = wait_for("its window", lambda: next((w for w in app if w.name == WINDOW_TITLE), None))
     print("application: %r, window: %r (%s)" % (app.name, window.name, window.getRoleName()))
+    return window
 
-    # The sidebar: one list of the six places, each a list item with its name.
+
+def sidebar_rows(window):
     sidebar = wait_for("the sidebar list", lambda: find(window, "list"))
-    rows = [child for child in sidebar]
+    return sidebar, [child for child in sidebar]
+
+
+def open_place(window, rows, place):
+    """Chooses `place` through its sidebar row's accessibility action alone (no
+    pointer, no keyboard). True once the row is selected and the window is
+    named after the place, as it is for every place but the dashboard."""
+    row = next((r for r in rows if r.name == place), None)
+    if row is None:
+        problem("no sidebar row %r" % place)
+        return False
+    row_actions = actions(row)
+    print("actions of the %s row: %r" % (place, sorted(row_actions)))
+    if not row_actions:
+        problem("the %s row offers no action" % place)
+        return False
+    name = "Toggle" if "Toggle" in row_actions else sorted(row_actions)[0]
+    if not row.queryAction().doAction(row_actions[name]):
+        problem("the %s row's action %r was refused" % (place, name))
+        return False
+    try:
+        wait_for("the %s row selected and the window named %r" % (place, place),
+                 lambda: "selected" in states(row) and window.name == place, seconds=10)
+    except TimeoutError as error:
+        problem("the action %r on the %s row did not open %s (%s)" % (name, place, place, error))
+        return False
+    return True
+
+
+def connection_state(window):
+    """The value of the Status group's Connection row on the Settings screen."""
+    status = wait_for("the Settings screen's Status group",
+                      lambda: next((n for n in on_screen(window) if n.name == "Status"), None), seconds=10)
+    values = [n.name for n in status if n.getRoleName() == "label"]
+    print("Status group: %r" % values)
+    if len(values) < 2 or values[0] != "Connection" or not values[1]:
+        problem("the Status group reads %r, expected 'Connection' and its state" % values)
+        return None
+    return values[1]
+
+
+def shown_texts(window):
+    """Every name and description a reader can reach on screen."""
+    texts = []
+    for node in on_screen(window):
+        texts += [t for t in (node.name, node.description) if t]
+    return texts
+
+
+def check_while_loading(window, backend):
+    """The first load waits on a backend that does not answer: nothing on
+    screen may claim what only its answer can tell."""
+    wait_for("the snapshot request at the backend", lambda: backend.has_request(SNAPSHOT_REQUEST), seconds=10)
+    asked = time.monotonic()
+    _, rows = sidebar_rows(window)
+
+    if open_place(window, rows, "Orders"):
+        def settled():  # whichever page the screen shows: loading, empty or the list
+            texts = shown_texts(window)
+            shows_page = LOADING_TEXT in texts or any(NO_ORDERS_TEXT in t for t in texts)
+            return texts if shows_page or find(window, "table", "Orders", nodes=on_screen) else None
+        try:
+            texts = wait_for("the Orders screen's content", settled, seconds=10)
+        except TimeoutError as error:
+            problem(str(error))
+            texts = shown_texts(window)
+        print("Orders while loading: %r" % texts)
+        if any(NO_ORDERS_TEXT in t for t in texts):
+            problem("Orders says %r while its first load is still waiting" % NO_ORDERS_TEXT)
+        if not find(window, "label", LOADING_TEXT, nodes=on_screen):
+            problem("Orders does not say %r while its first load is waiting" % LOADING_TEXT)
+
+    if open_place(window, rows, "Settings"):
+        connection = connection_state(window)
+        if connection is not None and connection != "Connecting\u2026":
+            problem("the connection reads %r while the first load is still waiting, expected 'Connecting\u2026'"
+                    % connection)
+        if "Connected" in shown_texts(window):
+            problem("Settings says 'Connected' while the first load is still waiting")
+
+    # All of the above was read while the application was still waiting on
+    # the request: it has not hung up (its time-out is far longer).
+    print("checked %.1f s after the snapshot request; requests: %r" % (time.monotonic() - asked, backend.requests))
+    if backend.waiting < 1:
+        problem("the application no longer waits on the snapshot request, so the checks above prove nothing")
+
+
+def check_offline(window):
+    """The startup load fails against a closed port."""
+    # The sidebar: one list of the six places, each a list item with its name.
+    sidebar, rows = sidebar_rows(window)
     print("sidebar: %r (%s): %r" % (sidebar.name, sidebar.getRoleName(), [(r.name, r.getRoleName()) for r in rows]))
     if not sidebar.name:
         problem("the sidebar list has no name")
@@ -116,43 +304,32 @@ def check(application):
         if row.getRoleName() != "list item":
             problem("sidebar row %r has the role %r" % (row.name, row.getRoleName()))
 
-    # The offline banner, once the startup load has failed against the closed port.
+    # The offline banner on the dashboard, once the startup load has failed.
     banner = wait_for("the offline banner", lambda: next(
-        (n for n in walk(window) if n.name == OFFLINE_TEXT and "showing" in states(n)), None))
+        (n for n in on_screen(window) if n.name == OFFLINE_TEXT), None))
     print("offline banner: %r (%s)" % (banner.name, banner.getRoleName()))
 
-    # Settings through the action interface only: no pointer, no keyboard.
-    settings_row = next((r for r in rows if r.name == "Settings"), None)
-    if settings_row is None:
+    # And on a section: the banner sits on the Orders screen itself, beside its list.
+    if open_place(window, rows, "Orders"):
+        orders = wait_for("the Orders list on screen", lambda: find(window, "table", "Orders", nodes=on_screen),
+                          seconds=10)
+        screen = orders.parent
+        texts = [t for n in on_screen(screen) for t in (n.name, n.description) if t]
+        print("Orders offline: %r" % texts)
+        if OFFLINE_TEXT not in texts:
+            problem("the Orders screen does not show the offline banner %r" % OFFLINE_TEXT)
+
+    if not open_place(window, rows, "Settings"):
         return
-    row_actions = actions(settings_row)
-    print("actions of the Settings row: %r" % sorted(row_actions))
-    if not row_actions:
-        problem("the Settings row offers no action")
-        return
-    name = "Toggle" if "Toggle" in row_actions else sorted(row_actions)[0]
-    if not settings_row.queryAction().doAction(row_actions[name]):
-        problem("the Settings row's action %r was refused" % name)
-    try:
-        status = wait_for("the Settings screen's Status group", lambda: next(
-            (n for n in walk(window) if n.name == "Status" and "showing" in states(n)), None), seconds=10)
-    except TimeoutError as error:
-        problem("the action %r on the Settings row did not open Settings (%s)" % (name, error))
-        return
-    if "selected" not in states(settings_row):
-        problem("the Settings row is not selected after its action")
-    values = [n.name for n in status if n.getRoleName() == "label"]
-    print("Status group: %r" % values)
-    if len(values) < 2 or values[0] != "Connection" or not values[1]:
-        problem("the Status group reads %r, expected 'Connection' and its state" % values)
-    elif values[1] != "Offline (demo)":
-        problem("the connection reads %r, expected 'Offline (demo)'" % values[1])
+    connection = connection_state(window)
+    if connection is not None and connection != "Offline (demo)":
+        problem("the connection reads %r, expected 'Offline (demo)'" % connection)
 
     # Every button and text field on screen has a name; the address field reads back its text.
     named = []
-    for node in walk(window):
+    for node in on_screen(window):
         role = node.getRoleName()
-        if role not in INTERACTIVE_ROLES or "showing" not in states(node):
+        if role not in INTERACTIVE_ROLES:
             continue
         if not node.name:
             problem("an unnamed %s is on screen (description %r)" % (role, node.description))
@@ -171,9 +348,37 @@ def check(application):
             problem("the Base URL field reads %r" % text)
 
 
+def run_application(application, port, check):
+    """Runs the application against 127.0.0.1:`port` with a settings file and
+    a runtime directory of its own, and `check`s its window."""
+    with tempfile.TemporaryDirectory() as config, tempfile.TemporaryDirectory() as runtime:
+        os.makedirs(os.path.join(config, "Orvane"))
+        with open(os.path.join(config, "Orvane", "Orvane ERP.conf"), "w") as f:
+            f.write("[General]\nerpBaseURL=http://127.0.0.1:%d\n" % port)
+        env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime,
+                   QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        app = subprocess.Popen([application], env=env)
+        try:
+            check(application_window(app))
+        except TimeoutError as error:
+            problem(str(error))
+        except EndedEarly:
+            pass  # told below
+        finally:
+            if app.poll() is not None:
+                problem("the application ended early (exit %s)" % app.returncode)
+            app.terminate()
+            try:
+                app.wait(10)
+            except subprocess.TimeoutExpired:
+                app.kill()
+                app.wait()
+
+
 def start_x_server():
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                               "-noreset"],
                               pass_fds=(write_end,), stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as f:
@@ -185,36 +390,30 @@ def start_x_server():
 
 def main():
     application = sys.argv[1]
+    started = time.monotonic()
     x_server, display = start_x_server()
     os.environ["DISPLAY"] = display
     launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    app = None
-    with tempfile.TemporaryDirectory() as config, tempfile.TemporaryDirectory() as runtime:
+    try:
+        wait_for("the accessibility bus", lambda: bus_has("org.a11y.Bus"), seconds=15)
+
+        print("-- while the first load waits on a backend that does not answer", flush=True)
+        backend = CrawlingBackend()
         try:
-            wait_for("the accessibility bus", lambda: bus_has("org.a11y.Bus"), seconds=15)
-            os.makedirs(os.path.join(config, "Orvane"))
-            with open(os.path.join(config, "Orvane", "Orvane ERP.conf"), "w") as f:
-                f.write("[General]\nerpBaseURL=http://127.0.0.1:%d\n" % closed_port())
-            env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime,
-                       QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-            app = subprocess.Popen([application], env=env)
-            check(application)
-        except TimeoutError as error:
-            problem(str(error))
+            run_application(application, backend.port, lambda window: check_while_loading(window, backend))
         finally:
-            if app is not None:
-                if app.poll() is not None:
-                    problem("the application ended early (exit %s)" % app.returncode)
-                app.terminate()
-                try:
-                    app.wait(10)
-                except subprocess.TimeoutExpired:
-                    app.kill()
-            launcher.terminate()
-            launcher.wait(10)
-            x_server.terminate()
-            x_server.wait(10)
-    print("%d problem(s)" % len(problems))
+            backend.release()
+
+        print("-- offline: the backend's port is closed", flush=True)
+        run_application(application, closed_port(), check_offline)
+    except TimeoutError as error:
+        problem(str(error))
+    finally:
+        launcher.terminate()
+        launcher.wait(10)
+        x_server.terminate()
+        x_server.wait(10)
+    print("%d problem(s) in %.1f s" % (len(problems), time.monotonic() - started))
     return 1 if problems else 0
 
 
