@@ -93,9 +93,11 @@ void TestFeedFaults::responses_data()
                                                << 1;
     Response steady = Response::json(newerFeed);
     steady.behaviour = Behaviour::drip;
-    steady.dripBytes = 24;
+    // About two time-outs in total, never silent for more than an eighth of
+    // one: a sanitizer build on a busy machine still answers in time.
+    steady.dripBytes = 12;
     steady.dripPause = 100ms;
-    QTest::newRow("slow in total, never silent") << steady << none << std::chrono::milliseconds(400ms) << true << 1;
+    QTest::newRow("slow in total, never silent") << steady << none << std::chrono::milliseconds(800ms) << true << 1;
 
     Response refused;
     refused.behaviour = Behaviour::closeAtOnce;
