@@ -5,10 +5,9 @@
 //  - an offered update's links are http or https addresses with a host;
 //  - no two versions are each newer than the other.
 
+#include "JsonOracle.h"
 #include "update/AppUpdate.h"
 #include "update/UpdateService.h"
-
-#include <simdjson.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -52,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
 
-    simdjson::dom::parser parser;
-    if (parser.parse(simdjson::padded_string(document.constData(), size)).error() != simdjson::SUCCESS)
+    if (!isValidJson(document))
         fail("the reader accepted a feed that is not valid JSON");
 
     const auto update = UpdateService::evaluate(appcast.value(), u"1.0.0"_s);

@@ -3,9 +3,8 @@
 //  - it is valid JSON by simdjson's own DOM parser;
 //  - the writer's form of what was read reads back to an equal snapshot.
 
+#include "JsonOracle.h"
 #include "model/SnapshotJson.h"
-
-#include <simdjson.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -31,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
 
-    simdjson::dom::parser parser;
-    if (parser.parse(simdjson::padded_string(document.constData(), size)).error() != simdjson::SUCCESS)
+    if (!isValidJson(document))
         fail("the reader accepted a document that is not valid JSON");
 
     const QByteArray written = SnapshotJson::write(read.value());
