@@ -100,8 +100,8 @@ void TestCsvExport::rows_data()
     QTest::newRow("plain, optional fields absent") << item(u"1"_s, u"SO-1188"_s) << "1,SO-1188,Sub,,,\r\n"_ba;
     QTest::newRow("all fields, read") << item(u"2"_s, u"SO-1"_s, u"Acme"_s, u"Jun 28"_s, u"Paid"_s, false)
                                       << "2,SO-1,Acme,Jun 28,Paid,false\r\n"_ba;
-    QTest::newRow("unread, empty meta present") << item(u"3"_s, u"T"_s, u"S"_s, u""_s, {}, true)
-                                                << "3,T,S,,,true\r\n"_ba;
+    QTest::newRow("unread, empty meta present")
+        << item(u"3"_s, u"T"_s, u"S"_s, u""_s, {}, true) << "3,T,S,,,true\r\n"_ba;
     QTest::newRow("comma is quoted") << item(u"4"_s, u"Acme Corp, Pune"_s) << "4,\"Acme Corp, Pune\",Sub,,,\r\n"_ba;
     QTest::newRow("quotes are doubled") << item(u"5"_s, u"The \"big\" one"_s)
                                         << "5,\"The \"\"big\"\" one\",Sub,,,\r\n"_ba;
@@ -133,8 +133,9 @@ void TestCsvExport::writesHeaderAndEntriesAtPositions()
     QBuffer buffer;
     QVERIFY(buffer.open(QIODevice::WriteOnly));
     QVERIFY(CsvExport::write(buffer, feed, positions));
-    QCOMPARE(buffer.data(), CsvExport::headerRow() + CsvExport::row(feed[4999]) + CsvExport::row(feed[0])
-                                + CsvExport::row(feed[2500]));
+    QCOMPARE(buffer.data(),
+             CsvExport::headerRow() + CsvExport::row(feed[4999]) + CsvExport::row(feed[0])
+                 + CsvExport::row(feed[2500]));
     QCOMPARE(CsvExport::headerRow(), "id,title,subtitle,meta,badge,unread\r\n"_ba);
 
     QBuffer whole;
