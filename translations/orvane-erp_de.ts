@@ -119,6 +119,13 @@
     </message>
 </context>
 <context>
+    <name>SavePathAsker</name>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+</context>
+<context>
     <name>SectionView</name>
     <message>
         <source>No Orders yet</source>
@@ -151,6 +158,38 @@
     <message>
         <source>New vendors will appear here.</source>
         <translation>Neue Lieferanten erscheinen hier.</translation>
+    </message>
+    <message>
+        <source>Export Orders as CSV…</source>
+        <translation>Aufträge als CSV exportieren…</translation>
+    </message>
+    <message>
+        <source>Export Inventory as CSV…</source>
+        <translation>Lagerbestand als CSV exportieren…</translation>
+    </message>
+    <message>
+        <source>Export Finance as CSV…</source>
+        <translation>Finanzen als CSV exportieren…</translation>
+    </message>
+    <message>
+        <source>Export Vendors as CSV…</source>
+        <translation>Lieferanten als CSV exportieren…</translation>
+    </message>
+    <message>
+        <source>Entry actions</source>
+        <translation>Aktionen für den Eintrag</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save the file: %1</source>
+        <translation>Die Datei konnte nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>Saved to %1.</source>
+        <translation>Gespeichert unter %1.</translation>
     </message>
 </context>
 <context>

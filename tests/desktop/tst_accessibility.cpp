@@ -15,7 +15,10 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QListWidget>
+#include <QMenu>
+#include <QTableView>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -85,6 +88,7 @@ private Q_SLOTS:
     void everyControlIsNamed();
     void bannersCardsAndRowsExposeTheirTexts();
     void walkReachesControlsInsideScreens();
+    void sectionContextMenuIsNamed();
 };
 
 void TestAccessibility::everyControlIsNamed_data()
@@ -176,6 +180,35 @@ void TestAccessibility::walkReachesControlsInsideScreens()
     collectUnnamed(interfaceOf(&root), unnamed);
     QCOMPARE(unnamed.size(), 1);
     QVERIFY2(unnamed.first().contains(u"refreshButton"_s), qPrintable(unnamed.first()));
+}
+
+// The list's context menu, as the Menu key opens it: the menu and its items.
+void TestAccessibility::sectionContextMenuIsNamed()
+{
+    StateFixture state;
+    state.failSnapshot();
+    state.load();
+    RootView root(state.viewModel(), {});
+    QVERIFY(showWindow(root));
+    root.findChild<QListWidget *>(u"sidebar"_s)->setCurrentRow(1);
+    QTRY_VERIFY(root.currentScreen()->isVisible());
+    auto *list = root.currentScreen()->findChild<QTableView *>(u"sectionList"_s);
+    QVERIFY(list && list->isVisible());
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), list->mapToGlobal(QPoint()));
+    QApplication::sendEvent(list, &event);
+    auto *menu = root.currentScreen()->findChild<QMenu *>(u"sectionContextMenu"_s);
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+
+    QAccessibleInterface *interface = interfaceOf(menu);
+    QVERIFY(!interface->text(QAccessible::Name).isEmpty());
+    QCOMPARE(interface->childCount(), 2);
+    QStringList unnamed;
+    collectUnnamed(interface, unnamed);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(u"unnamed: "_s + unnamed.join(u"; "_s)));
+    menu->close();
 }
 
 QTEST_MAIN(TestAccessibility)

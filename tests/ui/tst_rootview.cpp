@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void dashboardAgainShowsTheCurrentState();
     void refreshLoadsOnceAtATime();
     void busyWhileAnyLoadRuns();
+    void busyWhileAnExportRuns();
     void offlineBannerLeadsToSettings_data();
     void offlineBannerLeadsToSettings();
 };
@@ -247,6 +249,32 @@ void TestRootView::offlineBannerLeadsToSettings()
     }
     QTRY_VERIFY(qobject_cast<SettingsView *>(root.currentScreen()));
     QCOMPARE(sidebarOf(root)->selectedItems().first()->text(), u"Settings"_s);
+}
+
+// An export of the shown screen runs the same indicator as a load.
+void TestRootView::busyWhileAnExportRuns()
+{
+    StateFixture state;
+    state.failSnapshot();
+    state.load();
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    QVERIFY(showWindow(root));
+    choose(root, 1);
+    auto *section = qobject_cast<SectionView *>(root.currentScreen());
+    QVERIFY(section);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    section->setSavePathAsker([&](QWidget *, const QString &, const QString &) { return dir.filePath(u"e.csv"_s); });
+    auto *busy = root.findChild<QWidget *>(u"refreshBusy"_s);
+    QVERIFY(!busy->isVisible());
+
+    QSignalSpy finished(section, &SectionView::exportFinished);
+    section->exportShownEntries();
+    // The file is written on the pool; its end is reported on a later turn
+    // of the event loop, so the indicator is up until then.
+    QVERIFY(busy->isVisible());
+    QVERIFY(finished.wait());
+    QVERIFY(!busy->isVisible());
 }
 
 QTEST_MAIN(TestRootView)

@@ -14,8 +14,11 @@ public:
     // Empty for a screen without a title of its own.
     virtual QString navigationTitle() const = 0;
     virtual bool canRefresh() const { return false; }
+    // Work of the screen's own is running (an export); the toolbar shows it.
+    virtual bool isBusy() const { return false; }
 
 Q_SIGNALS:
     // The user asked to see the settings (from the offline banner).
     void settingsRequested();
+    void busyChanged();
 };

@@ -24,6 +24,8 @@ public:
     void setRows(QList<FeedItem> feed, QList<qsizetype> positions);
     const FeedItem &item(int row) const { return m_feed.at(m_positions.at(row)); }
     const QList<FeedItem> &feed() const { return m_feed; }
+    // Where the rows' entries are in feed(), row by row.
+    const QList<qsizetype> &positions() const { return m_positions; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -1,5 +1,6 @@
 #include "ui/screens/SectionView.h"
 
+#include "model/CsvExport.h"
 #include "state/AppViewModel.h"
 #include "ui/screens/SectionItemDelegate.h"
 #include "ui/screens/SectionListModel.h"
@@ -10,18 +11,40 @@
 #include "ui/views/OfflineBanner.h"
 #include "ui/wiring/RedrawCoalescer.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QDate>
+#include <QDir>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedLayout>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int placeholderIconSize = 56;
+
+QCoro::Task<std::optional<QString>> saveInBackground(QString path, QList<FeedItem> feed, QList<qsizetype> positions)
+{
+    // A named future, not a temporary co_await operand, which GCC 12 at -O3
+    // frees while the pool still runs it (see APIClient).
+    QFuture<std::optional<QString>> saving = QtConcurrent::run(
+        [path = std::move(path), feed = std::move(feed), positions = std::move(positions)] {
+            return CsvExport::save(path, feed, positions);
+        });
+    auto error = co_await saving;
+    co_return error;
+}
 
 } // namespace
 
@@ -41,6 +64,13 @@ SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *p
     m_banner = new OfflineBanner(std::nullopt, this);
     connect(m_banner, &OfflineBanner::activated, this, &Screen::settingsRequested);
     bannerRow->addWidget(m_banner);
+    // How the last export went, until the next one.
+    m_exportStatus = new StyledLabel(QString(), TextStyle::subheadline, QFont::Normal, Foreground::secondary, this);
+    m_exportStatus->setObjectName(u"exportStatusLabel"_s);
+    m_exportStatus->setWordWrap(true);
+    m_exportStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_exportStatus->hide();
+    bannerRow->addWidget(m_exportStatus);
     column->addLayout(bannerRow);
     m_pages = new QStackedLayout;
     column->addLayout(m_pages, 1);
@@ -83,6 +113,21 @@ QString SectionView::placeholderDescription(AppSection section)
     Q_UNREACHABLE();
 }
 
+QString SectionView::exportActionText(AppSection section)
+{
+    switch (section.value()) {
+    case AppSection::orders:
+        return tr("Export Orders as CSV…");
+    case AppSection::inventory:
+        return tr("Export Inventory as CSV…");
+    case AppSection::finance:
+        return tr("Export Finance as CSV…");
+    case AppSection::vendors:
+        return tr("Export Vendors as CSV…");
+    }
+    Q_UNREACHABLE();
+}
+
 // A single-column table rather than a list view: with a fixed row height it
 // lays out and resets in constant time however many rows the section has.
 // Short lists measure their rows instead (fitRows).
@@ -110,6 +155,8 @@ QWidget *SectionView::makeList()
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->verticalHeader()->setDefaultSectionSize(SectionItemDelegate::rowHeight());
     m_list->viewport()->installEventFilter(this);
+    // The Menu key reaches the table, a click the viewport.
+    m_list->installEventFilter(this);
     return m_list;
 }
 
@@ -178,6 +225,22 @@ bool SectionView::eventFilter(QObject *watched, QEvent *event)
     // A new width wraps the titles anew.
     if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize)
         fitRows();
+    if (m_list && (watched == m_list || watched == m_list->viewport()) && event->type() == QEvent::ContextMenu) {
+        const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        if (menuEvent->reason() == QContextMenuEvent::Keyboard) {
+            // The current entry, with the menu beside it while it is in view.
+            const QModelIndex current = m_list->currentIndex();
+            const QRect rect = current.isValid() ? m_list->visualRect(current) : QRect();
+            const bool inView = rect.isValid() && m_list->viewport()->rect().intersects(rect);
+            showContextMenu(current.isValid() ? current.row() : -1,
+                            inView ? m_list->viewport()->mapToGlobal(rect.center()) : menuEvent->globalPos());
+        } else {
+            const QPoint pos = watched == m_list ? m_list->viewport()->mapFrom(m_list, menuEvent->pos())
+                                                 : menuEvent->pos();
+            showContextMenu(m_list->indexAt(pos).row(), menuEvent->globalPos());
+        }
+        return true;
+    }
     return Screen::eventFilter(watched, event);
 }
 
@@ -213,4 +276,70 @@ void SectionView::redraw()
     else if (m_model->rowCount() > 0)
         page = m_list;
     m_pages->setCurrentWidget(page);
+}
+
+void SectionView::showContextMenu(int row, const QPoint &globalPos)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"sectionContextMenu"_s);
+    menu->setAccessibleName(tr("Entry actions"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+
+    QAction *copy = menu->addAction(tr("Copy"));
+    copy->setObjectName(u"copyEntryAction"_s);
+    copy->setEnabled(row >= 0 && row < m_model->rowCount());
+    if (copy->isEnabled()) {
+        // The entry the user pointed at, even if a reload changes the rows
+        // while the menu is open.
+        connect(copy, &QAction::triggered, this, [item = m_model->item(row)] { copyEntry(item); });
+    }
+
+    QAction *exportAction = menu->addAction(exportActionText(m_section));
+    exportAction->setObjectName(u"exportCsvAction"_s);
+    exportAction->setEnabled(!m_exporting && m_model->rowCount() > 0);
+    connect(exportAction, &QAction::triggered, this, &SectionView::exportShownEntries);
+
+    menu->popup(globalPos);
+}
+
+void SectionView::copyEntry(const FeedItem &item)
+{
+    QGuiApplication::clipboard()->setText(CsvExport::tabSeparatedLine(item));
+}
+
+void SectionView::exportShownEntries()
+{
+    if (m_exporting || m_model->rowCount() == 0)
+        return;
+    // The file name stays the same in every language: orvane-orders-2024-06-28.csv.
+    const QString fileName = u"orvane-%1-%2.csv"_s.arg(m_section.rawValue().toLower(),
+                                                       QDate::currentDate().toString(Qt::ISODate));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = m_askSavePath(this, exportActionText(m_section), QDir(folder).filePath(fileName));
+    if (path.isEmpty())
+        return;
+    setExporting(true);
+    m_exportStatus->hide();
+    QCoro::connect(saveInBackground(path, m_model->feed(), m_model->positions()), this,
+                   [this, path](const std::optional<QString> &error) {
+                       setExporting(false);
+                       if (error)
+                           showExportStatus(tr("Couldn't save the file: %1").arg(*error));
+                       else
+                           showExportStatus(tr("Saved to %1.").arg(QDir::toNativeSeparators(path)));
+                       Q_EMIT exportFinished(!error);
+                   });
+}
+
+void SectionView::setExporting(bool exporting)
+{
+    m_exporting = exporting;
+    Q_EMIT busyChanged();
+}
+
+void SectionView::showExportStatus(const QString &text)
+{
+    m_exportStatus->setText(text);
+    m_exportStatus->setAccessibleName(text);
+    m_exportStatus->show();
 }

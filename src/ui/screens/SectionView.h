@@ -3,8 +3,10 @@
 #include "model/AppSection.h"
 #include "ui/screens/Screen.h"
 #include "ui/style/StyledLabel.h"
+#include "ui/wiring/SavePathAsker.h"
 
 class AppViewModel;
+struct FeedItem;
 class LoadingView;
 class OfflineBanner;
 class QLabel;
@@ -17,7 +19,8 @@ class StyledLabel;
 // placeholder when the section has none, or "Loading…" until the first load
 // has told which. Above it the offline banner while the entries are the demo
 // ones. Redraws from the application state whenever it announces a change;
-// the window's toolbar offers the refresh.
+// the window's toolbar offers the refresh. The list's context menu (also on
+// the Menu key) copies an entry and exports the listed entries as CSV.
 class SectionView : public Screen
 {
     Q_OBJECT
@@ -27,6 +30,7 @@ public:
 
     QString navigationTitle() const override { return m_section.title(); }
     bool canRefresh() const override { return true; }
+    bool isBusy() const override { return m_exporting; }
 
     AppSection section() const { return m_section; }
 
@@ -34,11 +38,26 @@ public:
     // section, so each language can say them its own way.
     static QString placeholderTitle(AppSection section);
     static QString placeholderDescription(AppSection section);
+    // "Export Orders as CSV…"
+    static QString exportActionText(AppSection section);
+
+    // Where exports are asked for a file name; the platform's save dialog
+    // unless replaced.
+    void setSavePathAsker(AskSavePath askSavePath) { m_askSavePath = std::move(askSavePath); }
+
+    // Puts the entry on the clipboard as one line of tab-separated cells.
+    static void copyEntry(const FeedItem &item);
+    // Asks for a file and writes the entries the list shows to it, off the
+    // UI thread; the screen says how it went.
+    void exportShownEntries();
 
     // Up to this many entries every row gets its natural height (the title
     // whole, the subtitle up to two lines), measured row by row; longer lists
     // share one uniform height, so showing them costs the same for any length.
     static constexpr int measuredRowLimit = 2000;
+
+Q_SIGNALS:
+    void exportFinished(bool saved);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -50,6 +69,9 @@ private:
     void redraw();
     void restyle();
     void fitRows();
+    void showContextMenu(int row, const QPoint &globalPos);
+    void setExporting(bool exporting);
+    void showExportStatus(const QString &text);
 
     AppViewModel *m_viewModel;
     AppSection m_section;
@@ -61,4 +83,7 @@ private:
     QTableView *m_list = nullptr;
     QWidget *m_placeholder = nullptr;
     QLabel *m_placeholderIcon = nullptr;
+    StyledLabel *m_exportStatus = nullptr;
+    AskSavePath m_askSavePath = systemSavePathAsker();
+    bool m_exporting = false;
 };

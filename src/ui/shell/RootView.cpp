@@ -184,6 +184,7 @@ void RootView::showDestination(const QString &destination)
     }
     m_screen = screen;
     connect(m_screen, &Screen::settingsRequested, this, [this] { chooseRow(m_sidebar->count() - 1); });
+    connect(m_screen, &Screen::busyChanged, this, &RootView::updateChrome);
     m_detailLayout->addWidget(m_screen, 1);
     updateChrome();
 }
@@ -204,7 +205,7 @@ void RootView::updateChrome()
     const bool refreshable = m_screen && m_screen->canRefresh();
     m_refreshButton->setVisible(refreshable);
     m_refreshButton->setEnabled(!m_refreshing);
-    m_busy->setVisible(m_refreshing || m_viewModel->isAnyLoadRunning());
+    m_busy->setVisible(m_refreshing || m_viewModel->isAnyLoadRunning() || (m_screen && m_screen->isBusy()));
 }
 
 // Every key of the window, in one place (the README's keyboard table lists them).

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/AppSnapshot.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QIODevice;
+
+// Feed entries as a spreadsheet reads them: CSV after RFC 4180 in UTF-8,
+// with a header row and CRLF line ends.
+namespace CsvExport {
+
+// "id,title,subtitle,meta,badge,unread"
+QByteArray headerRow();
+
+// One entry as one CSV record, CRLF included. Absent fields are empty;
+// `unread` is true, false or empty.
+QByteArray row(const FeedItem &item);
+
+// Writes the header and the entries of `feed` at `positions`, in that order.
+// False when the device refused a write; the device's error string says why.
+bool write(QIODevice &device, const QList<FeedItem> &feed, const QList<qsizetype> &positions);
+
+// Writes the same to the file at `path` so that it appears whole or not at
+// all: a failure (no permission, a full disk) leaves any old file as it was.
+// Blocks; returns the reason of a failure, in the system's words.
+std::optional<QString> save(const QString &path, const QList<FeedItem> &feed, const QList<qsizetype> &positions);
+
+// One entry as one line of the clipboard: title, subtitle, meta and badge
+// separated by tabs, so that pasting into a spreadsheet fills one row.
+QString tabSeparatedLine(const FeedItem &item);
+
+} // namespace CsvExport

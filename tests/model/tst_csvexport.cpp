@@ -1,0 +1,221 @@
+#include "model/CsvExport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <numeric>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+FeedItem item(const QString &id, const QString &title, const QString &subtitle = u"Sub"_s,
+              std::optional<QString> meta = {}, std::optional<QString> badge = {}, std::optional<bool> unread = {})
+{
+    return FeedItem{id, u"Orders"_s, title, subtitle, std::move(meta), std::move(badge), unread};
+}
+
+QList<FeedItem> manyEntries(int count)
+{
+    QList<FeedItem> feed;
+    feed.reserve(count);
+    for (int i = 0; i < count; ++i)
+        feed << item(u"SO-%1"_s.arg(i), u"Acme Corp, order %1"_s.arg(i), u"Rs 84,000"_s, u"Jun 28"_s);
+    return feed;
+}
+
+QList<qsizetype> allPositions(const QList<FeedItem> &feed)
+{
+    QList<qsizetype> positions(feed.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    return positions;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Limits the size of any file this process writes, as a full disk would:
+// writes beyond it fail with EFBIG rather than killing the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool isActive() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+} // namespace
+
+class TestCsvExport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rows_data();
+    void rows();
+    void writesHeaderAndEntriesAtPositions();
+    void clipboardLine_data();
+    void clipboardLine();
+    void saveReplacesOldFile();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
+};
+
+void TestCsvExport::rows_data()
+{
+    QTest::addColumn<FeedItem>("entry");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("plain, optional fields absent") << item(u"1"_s, u"SO-1188"_s) << "1,SO-1188,Sub,,,\r\n"_ba;
+    QTest::newRow("all fields, read") << item(u"2"_s, u"SO-1"_s, u"Acme"_s, u"Jun 28"_s, u"Paid"_s, false)
+                                      << "2,SO-1,Acme,Jun 28,Paid,false\r\n"_ba;
+    QTest::newRow("unread, empty meta present")
+        << item(u"3"_s, u"T"_s, u"S"_s, u""_s, {}, true) << "3,T,S,,,true\r\n"_ba;
+    QTest::newRow("comma is quoted") << item(u"4"_s, u"Acme Corp, Pune"_s) << "4,\"Acme Corp, Pune\",Sub,,,\r\n"_ba;
+    QTest::newRow("quotes are doubled") << item(u"5"_s, u"The \"big\" one"_s)
+                                        << "5,\"The \"\"big\"\" one\",Sub,,,\r\n"_ba;
+    QTest::newRow("line breaks stay inside the field")
+        << item(u"6"_s, u"two\nlines"_s, u"crlf\r\nhere"_s) << "6,\"two\nlines\",\"crlf\r\nhere\",,,\r\n"_ba;
+    QTest::newRow("formula with =") << item(u"7"_s, u"=HYPERLINK(\"x\")"_s)
+                                    << "7,\"'=HYPERLINK(\"\"x\"\")\",Sub,,,\r\n"_ba;
+    QTest::newRow("formula with + in meta") << item(u"8"_s, u"T"_s, u"S"_s, u"+1"_s) << "8,T,S,\"'+1\",,\r\n"_ba;
+    QTest::newRow("formula with - in badge") << item(u"9"_s, u"T"_s, u"S"_s, {}, u"-2"_s) << "9,T,S,,\"'-2\",\r\n"_ba;
+    QTest::newRow("formula with @ in id") << item(u"@x"_s, u"T"_s) << "\"'@x\",T,Sub,,,\r\n"_ba;
+    QTest::newRow("sign later in the text is left alone") << item(u"10"_s, u"a=b-c"_s) << "10,a=b-c,Sub,,,\r\n"_ba;
+    QTest::newRow("non-ASCII as UTF-8") << item(u"11"_s, u"Zürich · ₹ 🚚"_s)
+                                        << "11,Z\xc3\xbcrich \xc2\xb7 \xe2\x82\xb9 \xf0\x9f\x9a\x9a,Sub,,,\r\n"_ba;
+    QTest::newRow("empty texts") << item(u""_s, u""_s, u""_s) << ",,,,,\r\n"_ba;
+}
+
+void TestCsvExport::rows()
+{
+    QFETCH(FeedItem, entry);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(CsvExport::row(entry), expected);
+}
+
+void TestCsvExport::writesHeaderAndEntriesAtPositions()
+{
+    // Enough entries to cross the writer's internal blocks.
+    const QList<FeedItem> feed = manyEntries(5000);
+    const QList<qsizetype> positions{4999, 0, 2500};
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(CsvExport::write(buffer, feed, positions));
+    QCOMPARE(buffer.data(),
+             CsvExport::headerRow() + CsvExport::row(feed[4999]) + CsvExport::row(feed[0])
+                 + CsvExport::row(feed[2500]));
+    QCOMPARE(CsvExport::headerRow(), "id,title,subtitle,meta,badge,unread\r\n"_ba);
+
+    QBuffer whole;
+    QVERIFY(whole.open(QIODevice::WriteOnly));
+    QVERIFY(CsvExport::write(whole, feed, allPositions(feed)));
+    QCOMPARE(whole.data().count("\r\n"), 5001);
+    QVERIFY(whole.data().endsWith(CsvExport::row(feed.last())));
+}
+
+void TestCsvExport::clipboardLine_data()
+{
+    QTest::addColumn<FeedItem>("entry");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("all fields") << item(u"1"_s, u"SO-1188"_s, u"Acme Corp · Rs 84,000"_s, u"Jun 28"_s, u"Paid"_s, true)
+                                << u"SO-1188\tAcme Corp · Rs 84,000\tJun 28\tPaid"_s;
+    QTest::newRow("absent fields stay as empty cells") << item(u"2"_s, u"T"_s, u"S"_s) << u"T\tS\t\t"_s;
+    QTest::newRow("tabs and line breaks become spaces")
+        << item(u"3"_s, u"a\tb"_s, u"c\r\nd"_s, u"e\nf"_s) << u"a b\tc  d\te f\t"_s;
+}
+
+void TestCsvExport::clipboardLine()
+{
+    QFETCH(FeedItem, entry);
+    QFETCH(QString, expected);
+    QCOMPARE(CsvExport::tabSeparatedLine(entry), expected);
+}
+
+void TestCsvExport::saveReplacesOldFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"orvane-orders.csv"_s);
+    QVERIFY(writeFile(path, "old contents"_ba));
+    const QList<FeedItem> feed = manyEntries(3);
+    QCOMPARE(CsvExport::save(path, feed, {2, 1}), std::nullopt);
+    QCOMPARE(contentsOf(path), CsvExport::headerRow() + CsvExport::row(feed[2]) + CsvExport::row(feed[1]));
+    // Nothing is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"orvane-orders.csv"_s});
+}
+
+void TestCsvExport::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("unwritable directory") << u"readOnlyDir"_s;
+    QTest::newRow("directory is a file") << u"underFile"_s;
+    QTest::newRow("disk full") << u"fileSizeLimit"_s;
+}
+
+void TestCsvExport::failedSaveKeepsOldFile()
+{
+    QFETCH(QString, failure);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray old = "id,title\r\nold,entry\r\n"_ba;
+    QString path = dir.filePath(u"export.csv"_s);
+    QVERIFY(writeFile(path, old));
+    const QList<FeedItem> feed = manyEntries(failure == u"fileSizeLimit"_s ? 100000 : 10);
+
+    std::optional<QString> error;
+    if (failure == u"readOnlyDir"_s) {
+        if (geteuid() == 0)
+            QSKIP("Permissions are not enforced for root");
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        error = CsvExport::save(path, feed, allPositions(feed));
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    } else if (failure == u"underFile"_s) {
+        error = CsvExport::save(path + u"/inside.csv"_s, feed, allPositions(feed));
+    } else {
+        FileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.isActive());
+        error = CsvExport::save(path, feed, allPositions(feed));
+    }
+
+    QVERIFY(error.has_value());
+    QVERIFY2(!error->trimmed().isEmpty(), "a failure says why");
+    QCOMPARE(contentsOf(path), old);
+    // No half-written temporary file is left behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"export.csv"_s});
+}
+
+QTEST_GUILESS_MAIN(TestCsvExport)
+#include "tst_csvexport.moc"
