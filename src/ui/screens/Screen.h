@@ -14,6 +14,9 @@ public:
     // Empty for a screen without a title of its own.
     virtual QString navigationTitle() const = 0;
     virtual bool canRefresh() const { return false; }
+    // The window's Find keys (Ctrl+F): a screen with something to find opens
+    // its find bar; the others ignore them.
+    virtual void find() { }
 
 Q_SIGNALS:
     // The user asked to see the settings (from the offline banner).

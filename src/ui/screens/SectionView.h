@@ -4,7 +4,10 @@
 #include "ui/screens/Screen.h"
 #include "ui/style/StyledLabel.h"
 
+#include <QFuture>
+
 class AppViewModel;
+class FindBar;
 class LoadingView;
 class OfflineBanner;
 class QLabel;
@@ -17,16 +20,20 @@ class StyledLabel;
 // placeholder when the section has none, or "Loading…" until the first load
 // has told which. Above it the offline banner while the entries are the demo
 // ones. Redraws from the application state whenever it announces a change;
-// the window's toolbar offers the refresh.
+// the window's toolbar offers the refresh. The Find keys open a bar that
+// narrows the list to the entries containing the typed text; the search runs
+// on the thread pool and only its newest answer is shown.
 class SectionView : public Screen
 {
     Q_OBJECT
 
 public:
     SectionView(AppViewModel *viewModel, AppSection section, QWidget *parent = nullptr);
+    ~SectionView() override;
 
     QString navigationTitle() const override { return m_section.title(); }
     bool canRefresh() const override { return true; }
+    void find() override;
 
     AppSection section() const { return m_section; }
 
@@ -50,6 +57,12 @@ private:
     void redraw();
     void restyle();
     void fitRows();
+    void showEntries();
+    void search();
+    void showFound(QList<qsizetype> found);
+    void showPage();
+    void closeFind();
+    bool isFinding() const;
 
     AppViewModel *m_viewModel;
     AppSection m_section;
@@ -61,4 +74,13 @@ private:
     QTableView *m_list = nullptr;
     QWidget *m_placeholder = nullptr;
     QLabel *m_placeholderIcon = nullptr;
+    FindBar *m_findBar = nullptr;
+    QWidget *m_noMatches = nullptr;
+    // The feed the list was last given and where the section's entries stand
+    // in it; a search narrows these positions.
+    QList<FeedItem> m_feed;
+    QList<qsizetype> m_positions;
+    QFuture<QList<qsizetype>> m_search;
+    quint64 m_searchSerial = 0;
+    int m_scrollBeforeFind = 0;
 };
