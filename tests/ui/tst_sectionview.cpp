@@ -65,6 +65,23 @@ QStringList shownIds(const SectionView &view)
     return ids;
 }
 
+// Orders "o0", "o1", … in that order.
+QList<FeedItem> numberedOrders(int count)
+{
+    QList<FeedItem> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i)
+        items << entry(u"o%1"_s.arg(i), u"Orders"_s);
+    return items;
+}
+
+// Scrolls `row` to the top of the list; where the scroll bar then stands.
+int scrollToRow(QTableView *list, int row)
+{
+    list->scrollTo(list->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+    return list->verticalScrollBar()->value();
+}
+
 QLineEdit *findFieldOf(const SectionView &view)
 {
     return view.findChild<QLineEdit *>(u"findLineEdit"_s);
@@ -262,17 +279,14 @@ void TestSectionView::shortListsShowEntriesWhole()
 void TestSectionView::sameEntriesKeepScrollPosition()
 {
     StateFixture backend(snapshotTimeout, feedTimeout);
-    QList<FeedItem> items;
-    for (int i = 0; i < 300; ++i)
-        items << entry(u"o%1"_s.arg(i), u"Orders"_s);
+    QList<FeedItem> items = numberedOrders(300);
     backend.serveSnapshot(snapshotWith(items));
     backend.load();
 
     SectionView view(backend.viewModel(), AppSection::orders);
     QVERIFY(showScreen(view));
     QTableView *list = listOf(view);
-    list->scrollTo(list->model()->index(150, 0), QAbstractItemView::PositionAtTop);
-    const int position = list->verticalScrollBar()->value();
+    const int position = scrollToRow(list, 150);
     QVERIFY(position > 0);
 
     QSignalSpy reset(list->model(), &QAbstractItemModel::modelReset);
@@ -386,16 +400,12 @@ void TestSectionView::findFiltersTheList()
 void TestSectionView::findKeysAndClosing()
 {
     StateFixture backend(snapshotTimeout, feedTimeout);
-    QList<FeedItem> items;
-    for (int i = 0; i < 300; ++i)
-        items << entry(u"o%1"_s.arg(i), u"Orders"_s);
-    backend.serveSnapshot(snapshotWith(items));
+    backend.serveSnapshot(snapshotWith(numberedOrders(300)));
     backend.load();
     SectionView view(backend.viewModel(), AppSection::orders);
     QVERIFY(showScreen(view));
     QTableView *list = listOf(view);
-    list->scrollTo(list->model()->index(150, 0), QAbstractItemView::PositionAtTop);
-    const int position = list->verticalScrollBar()->value();
+    const int position = scrollToRow(list, 150);
     QVERIFY(position > 0);
 
     view.find();
@@ -434,10 +444,7 @@ void TestSectionView::findKeysAndClosing()
 void TestSectionView::onlyTheNewestSearchIsShown()
 {
     StateFixture backend(snapshotTimeout, feedTimeout);
-    QList<FeedItem> items;
-    for (int i = 0; i < 200'000; ++i)
-        items << entry(u"o%1"_s.arg(i), u"Orders"_s);
-    backend.serveSnapshot(snapshotWith(items));
+    backend.serveSnapshot(snapshotWith(numberedOrders(200'000)));
     backend.load();
     SectionView view(backend.viewModel(), AppSection::orders);
     QVERIFY(showScreen(view));
