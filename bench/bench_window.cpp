@@ -6,6 +6,9 @@
 //                                      with ITEMS entries; memory they take
 //   orvane-bench-window startup RUNS   first frame and memory of the application
 //                                      (offline demo) next to a bare window
+//   orvane-bench-window find ITEMS     finding in Orders over ITEMS entries: from a
+//                                      keystroke to the narrowed list, and the
+//                                      event loop's lateness while typing
 //
 // Each prints key=value lines. Documents come from a loopback server on a
 // thread of its own; settings live in a temporary directory.
@@ -16,14 +19,19 @@
 #include "TestPaths.h"
 
 #include "app/OrvaneERPApp.h"
+#include "model/AppSection.h"
+#include "model/FeedSearch.h"
 #include "net/AppSettings.h"
 #include "net/NetworkSession.h"
 #include "ui/screens/Screen.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QSplitter>
@@ -298,6 +306,81 @@ int stall(qsizetype items)
     return 0;
 }
 
+// Typing into the Orders screen's find bar. The first figure is the time from
+// one keystroke into the empty field until the narrowed list is painted (the
+// median of a few); the second the event loop's lateness while five
+// characters are typed at a brisk typist's pace, next to the same while idle.
+int find(qsizetype items)
+{
+    Running running;
+    if (!running.start(items)) {
+        std::fprintf(stderr, "the window did not load the snapshot\n");
+        return 1;
+    }
+    RootView *window = running.app.window();
+    if (!choose(window, u"Orders"_s) || !waitUntil([&] { return shownTitle(window) == u"Orders"_s; }, 30s)) {
+        std::fprintf(stderr, "the Orders screen did not open\n");
+        return 1;
+    }
+    settleAndPaint(window);
+    Screen *screen = window->currentScreen();
+    screen->find();
+    auto *field = screen->findChild<QLineEdit *>(u"findLineEdit"_s);
+    auto *count = screen->findChild<QLabel *>(u"findCountLabel"_s);
+    if (!field || !count || !field->isVisible()) {
+        std::fprintf(stderr, "the find bar did not open\n");
+        return 1;
+    }
+
+    const QString typed = u"zuric"_s;
+    const AppSnapshot &snapshot = running.app.viewModel()->snapshot();
+    const qsizetype expected = FeedSearch::filter(snapshot.items, AppSection(AppSection::orders).positions(snapshot),
+                                                  FeedSearch::fold(typed))
+                                   ->size();
+    std::vector<double> firstResult;
+    for (int i = 0; i < 5; ++i) {
+        field->clear();
+        waitUntil([&] { return count->text().isEmpty(); }, 30s);
+        settleAndPaint(window);
+        spin(200ms);
+        QElapsedTimer clock;
+        clock.start();
+        field->insert(typed.left(1));
+        if (!waitUntil([&] { return !count->text().isEmpty(); }, 60s)) {
+            std::fprintf(stderr, "no result for the first keystroke\n");
+            return 1;
+        }
+        settleAndPaint(window);
+        firstResult.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    field->clear();
+    waitUntil([&] { return count->text().isEmpty(); }, 30s);
+    spin(500ms);
+
+    StallMeter meter;
+    meter.start();
+    spin(1500ms);
+    const StallMeter::Figures idle = meter.stop();
+
+    meter.start();
+    for (const QChar c : typed) {
+        field->insert(QString(c));
+        spin(120ms);
+    }
+    const QAbstractItemModel *shown = screen->findChild<QAbstractItemView *>(u"sectionList"_s)->model();
+    if (!waitUntil([&] { return shown->rowCount() == expected; }, 60s)) {
+        std::fprintf(stderr, "the list did not narrow to the %lld matches\n", (long long)expected);
+        return 1;
+    }
+    spin(1000ms);
+    const StallMeter::Figures typing = meter.stop();
+    std::printf("r5 items=%lld first_result_ms=%.2f typing_longest_ms=%.2f typing_p99_ms=%.2f typing_busy_ms=%.2f "
+                "idle_longest_ms=%.2f idle_p99_ms=%.2f idle_busy_ms=%.2f matches=%lld\n",
+                (long long)items, median(firstResult), typing.longestMs, typing.p99Ms, typing.longestBusyMs,
+                idle.longestMs, idle.p99Ms, idle.longestBusyMs, (long long)expected);
+    return 0;
+}
+
 // The time from choosing Orders in the sidebar until its screen is painted,
 // the median of a few tries, each from the dashboard; and the same in the UI
 // thread's processor time, which a busy machine does not inflate.
@@ -495,13 +578,15 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() != 3) {
-        std::fprintf(stderr, "usage: orvane-bench-window stall|scale ITEMS | startup RUNS\n");
+        std::fprintf(stderr, "usage: orvane-bench-window stall|scale|find ITEMS | startup RUNS\n");
         return 2;
     }
     const QString mode = arguments[1];
     const qsizetype count = arguments[2].toLongLong();
     if (mode == u"stall"_s)
         return stall(count);
+    if (mode == u"find"_s)
+        return find(count);
     if (mode == u"scale"_s)
         return scale(count);
     if (mode == u"startup"_s)

@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QTableView>
@@ -114,6 +115,10 @@ void TestAccessibility::everyControlIsNamed()
     root.findChild<QListWidget *>(u"sidebar"_s)->setCurrentRow(row);
     // The layout shows the new screen on the next turn of the event loop.
     QTRY_VERIFY(root.currentScreen()->isVisible());
+    // The find bar too, where the screen has one, with text typed.
+    root.currentScreen()->find();
+    if (auto *field = root.currentScreen()->findChild<QLineEdit *>(u"findLineEdit"_s))
+        QTest::keyClicks(field, u"order"_s);
 
     QStringList unnamed;
     collectUnnamed(interfaceOf(&root), unnamed);
@@ -138,7 +143,8 @@ void TestAccessibility::bannersCardsAndRowsExposeTheirTexts()
         QVERIFY2(!interface->text(QAccessible::Description).isEmpty(), banner);
     }
     QVERIFY(interfaceOf(root.findChild<QWidget *>(u"updateBanner"_s))->text(QAccessible::Name).contains(u"2.0.0"_s));
-    QCOMPARE(interfaceOf(root.findChild<QWidget *>(u"updateBanner"_s))->text(QAccessible::Description), u"Faster start."_s);
+    QCOMPARE(interfaceOf(root.findChild<QWidget *>(u"updateBanner"_s))->text(QAccessible::Description),
+             u"Faster start."_s);
 
     const QList<MetricCard *> cards = root.findChildren<MetricCard *>();
     QCOMPARE(cards.size(), DemoData::snapshot().metrics.size());

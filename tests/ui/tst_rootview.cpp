@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void busyWhileAnExportRuns();
     void offlineBannerLeadsToSettings_data();
     void offlineBannerLeadsToSettings();
+    void findKeysOpenTheSectionsFindBar();
 };
 
 void TestRootView::launchShowsDashboardWithNothingChosen()
@@ -275,6 +277,35 @@ void TestRootView::busyWhileAnExportRuns()
     QVERIFY(busy->isVisible());
     QVERIFY(finished.wait());
     QVERIFY(!busy->isVisible());
+}
+
+// Ctrl+F opens a section screen's find bar with the field ready for typing;
+// another place closes it, and screens without entries ignore the keys.
+void TestRootView::findKeysOpenTheSectionsFindBar()
+{
+    StateFixture state;
+    state.failSnapshot();
+    state.load();
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    QVERIFY(showWindow(root));
+    QApplication::setActiveWindow(&root);
+    QVERIFY(QTest::qWaitForWindowActive(&root));
+
+    QTest::keyClick(&root, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(qobject_cast<DashboardView *>(root.currentScreen()));
+
+    choose(root, 1);
+    QTRY_VERIFY(root.currentScreen()->isVisible());
+    auto *field = root.currentScreen()->findChild<QLineEdit *>(u"findLineEdit"_s);
+    QVERIFY(!field->isVisible());
+    QTest::keyClick(&root, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(field->isVisible());
+    QTRY_VERIFY(field->hasFocus());
+
+    choose(root, 2);
+    choose(root, 1);
+    QTRY_VERIFY(root.currentScreen()->isVisible());
+    QVERIFY(!root.currentScreen()->findChild<QLineEdit *>(u"findLineEdit"_s)->isVisible());
 }
 
 QTEST_MAIN(TestRootView)

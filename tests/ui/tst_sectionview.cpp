@@ -7,6 +7,7 @@
 #include "ui/screens/SectionListModel.h"
 #include "ui/screens/SectionView.h"
 #include "ui/views/FeedRowPainter.h"
+#include "ui/views/FindBar.h"
 
 #include "StateFixture.h"
 
@@ -20,11 +21,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -102,6 +105,44 @@ QByteArray contentsOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
+// Orders "o0", "o1", … in that order.
+QList<FeedItem> numberedOrders(int count)
+{
+    QList<FeedItem> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i)
+        items << entry(u"o%1"_s.arg(i), u"Orders"_s);
+    return items;
+}
+
+// Scrolls `row` to the top of the list; where the scroll bar then stands.
+int scrollToRow(QTableView *list, int row)
+{
+    list->scrollTo(list->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+    return list->verticalScrollBar()->value();
+}
+
+QLineEdit *findFieldOf(const SectionView &view)
+{
+    return view.findChild<QLineEdit *>(u"findLineEdit"_s);
+}
+
+QString findCountOf(const SectionView &view)
+{
+    return view.findChild<QLabel *>(u"findCountLabel"_s)->text();
+}
+
+// Orders to look for among, and a vendor that must never be found.
+QList<FeedItem> findableEntries()
+{
+    return {
+        FeedItem{u"o1"_s, u"Orders"_s, u"SO-1188"_s, u"Zenith Mills · Rs 84,000"_s, u"Jun 28"_s, u"Pending"_s, {}},
+        FeedItem{u"o2"_s, u"Orders"_s, u"SO-1189"_s, u"Depot Zürich"_s, {}, {}, {}},
+        FeedItem{u"v1"_s, u"Vendors"_s, u"Zenith Mills"_s, u"Supplier"_s, {}, {}, {}},
+        FeedItem{u"o3"_s, u"Orders"_s, u"SO-1190"_s, u"Acme Corp"_s, u"Shipped"_s, {}, {}},
+    };
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(AppSection::Case)
@@ -122,6 +163,11 @@ private Q_SLOTS:
     void copyEntry();
     void exportWritesShownEntries();
     void failedExportSaysWhy();
+    void findFiltersTheList_data();
+    void findFiltersTheList();
+    void findKeysAndClosing();
+    void onlyTheNewestSearchIsShown();
+    void refreshKeepsTheFindText();
 };
 
 void TestSectionView::placeholderAfterLoad_data()
@@ -277,17 +323,14 @@ void TestSectionView::shortListsShowEntriesWhole()
 void TestSectionView::sameEntriesKeepScrollPosition()
 {
     StateFixture backend(snapshotTimeout, feedTimeout);
-    QList<FeedItem> items;
-    for (int i = 0; i < 300; ++i)
-        items << entry(u"o%1"_s.arg(i), u"Orders"_s);
+    QList<FeedItem> items = numberedOrders(300);
     backend.serveSnapshot(snapshotWith(items));
     backend.load();
 
     SectionView view(backend.viewModel(), AppSection::orders);
     QVERIFY(showScreen(view));
     QTableView *list = listOf(view);
-    list->scrollTo(list->model()->index(150, 0), QAbstractItemView::PositionAtTop);
-    const int position = list->verticalScrollBar()->value();
+    const int position = scrollToRow(list, 150);
     QVERIFY(position > 0);
 
     QSignalSpy reset(list->model(), &QAbstractItemModel::modelReset);
@@ -468,6 +511,137 @@ void TestSectionView::failedExportSaysWhy()
     QVERIFY2(status->text().startsWith(u"Couldn't save the file: "_s), qPrintable(status->text()));
     QVERIFY(status->text().size() > u"Couldn't save the file: "_s.size());
     QCOMPARE(contentsOf(notADirectory), "old"_ba);
+}
+
+void TestSectionView::findFiltersTheList_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("count");
+
+    QTest::newRow("subtitle, any case") << u"zenith MILLS"_s << QStringList{u"o1"_s} << u"1 of 3"_s;
+    QTest::newRow("title of several") << u"so-11"_s << QStringList{u"o1"_s, u"o2"_s, u"o3"_s} << u"3 of 3"_s;
+    QTest::newRow("without diacritics") << u"zurich"_s << QStringList{u"o2"_s} << u"1 of 3"_s;
+    QTest::newRow("meta") << u"shipped"_s << QStringList{u"o3"_s} << u"1 of 3"_s;
+    QTest::newRow("badge") << u"pend"_s << QStringList{u"o1"_s} << u"1 of 3"_s;
+    QTest::newRow("other sections stay out") << u"supplier"_s << QStringList{} << u"No matches"_s;
+}
+
+// The find bar narrows the list to the matching entries of the section and
+// says how many; no match shows the bar's own placeholder, not "No Orders yet".
+void TestSectionView::findFiltersTheList()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, count);
+
+    StateFixture backend(snapshotTimeout, feedTimeout);
+    backend.serveSnapshot(snapshotWith(findableEntries()));
+    backend.load();
+    SectionView view(backend.viewModel(), AppSection::orders);
+    QVERIFY(showScreen(view));
+    QAbstractItemModelTester tester(listOf(view)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(!findFieldOf(view)->isVisible());
+
+    view.find();
+    QVERIFY(findFieldOf(view)->isVisible());
+    QVERIFY(findFieldOf(view)->hasFocus());
+    QTest::keyClicks(findFieldOf(view), typed);
+    QTRY_COMPARE(findCountOf(view), count);
+    QCOMPARE(shownIds(view), shown);
+    QCOMPARE(listOf(view)->isVisible(), !shown.isEmpty());
+    QCOMPARE(view.findChild<QWidget *>(u"findPlaceholder"_s)->isVisible(), shown.isEmpty());
+    QVERIFY(!placeholderOf(view)->isVisible());
+}
+
+// Down goes from the field into the list, Esc there or in the field closes
+// the bar, and the whole list comes back where the user left it.
+void TestSectionView::findKeysAndClosing()
+{
+    StateFixture backend(snapshotTimeout, feedTimeout);
+    backend.serveSnapshot(snapshotWith(numberedOrders(300)));
+    backend.load();
+    SectionView view(backend.viewModel(), AppSection::orders);
+    QVERIFY(showScreen(view));
+    QTableView *list = listOf(view);
+    const int position = scrollToRow(list, 150);
+    QVERIFY(position > 0);
+
+    view.find();
+    QTest::keyClicks(findFieldOf(view), u"title o29"_s);
+    QTRY_COMPARE(list->model()->rowCount(), 11);
+    QTest::keyClick(findFieldOf(view), Qt::Key_Down);
+    QVERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Escape);
+    QVERIFY(!findFieldOf(view)->isVisible());
+    QCOMPARE(list->model()->rowCount(), 300);
+    QCOMPARE(list->verticalScrollBar()->value(), position);
+    QVERIFY(list->hasFocus());
+
+    // Opened again, the bar starts empty; Esc in the field closes it.
+    view.find();
+    QVERIFY(findFieldOf(view)->text().isEmpty());
+    QTest::keyClicks(findFieldOf(view), u"o7"_s);
+    QTRY_VERIFY(list->model()->rowCount() < 300);
+    QTest::keyClick(findFieldOf(view), Qt::Key_Escape);
+    QVERIFY(!findFieldOf(view)->isVisible());
+    QCOMPARE(list->model()->rowCount(), 300);
+    QCOMPARE(list->verticalScrollBar()->value(), position);
+
+    // And so does its close button.
+    view.find();
+    QTest::keyClicks(findFieldOf(view), u"nothing like it"_s);
+    QTRY_VERIFY(view.findChild<QWidget *>(u"findPlaceholder"_s)->isVisible());
+    view.findChild<QToolButton *>(u"findCloseButton"_s)->click();
+    QVERIFY(!findFieldOf(view)->isVisible());
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->model()->rowCount(), 300);
+}
+
+// Keystrokes come faster than a pass over a long list: each one cancels the
+// pass before it, and only the answer to the text as typed is ever shown.
+void TestSectionView::onlyTheNewestSearchIsShown()
+{
+    StateFixture backend(snapshotTimeout, feedTimeout);
+    backend.serveSnapshot(snapshotWith(numberedOrders(200'000)));
+    backend.load();
+    SectionView view(backend.viewModel(), AppSection::orders);
+    QVERIFY(showScreen(view));
+    QAbstractItemModel *model = listOf(view)->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+
+    view.find();
+    QTest::keyClicks(findFieldOf(view), u"o1999"_s);
+    // "o1", "o19", "o199" would each have given another count on the way.
+    QTRY_COMPARE(model->rowCount(), 111);
+    QCoreApplication::processEvents();
+    QCOMPARE(resets.size(), qsizetype(1));
+    QCOMPARE(findCountOf(view), u"111 of "_s + QLocale().toString(200'000));
+    QCOMPARE(model->index(0, 0).data(SectionListModel::idRole).toString(), u"o1999"_s);
+}
+
+// A refresh while finding keeps the typed text and applies it to the new
+// entries.
+void TestSectionView::refreshKeepsTheFindText()
+{
+    StateFixture backend(snapshotTimeout, feedTimeout);
+    backend.serveSnapshot(snapshotWith(findableEntries()));
+    backend.load();
+    SectionView view(backend.viewModel(), AppSection::orders);
+    QVERIFY(showScreen(view));
+    view.find();
+    QTest::keyClicks(findFieldOf(view), u"zenith"_s);
+    QTRY_COMPARE(shownIds(view), QStringList{u"o1"_s});
+
+    QList<FeedItem> items = findableEntries();
+    items << FeedItem{u"o4"_s, u"Orders"_s, u"SO-1200"_s, u"Zenith Mills"_s, {}, {}, {}};
+    items.removeFirst();
+    backend.serveSnapshot(snapshotWith(items));
+    backend.load();
+    QTRY_COMPARE(shownIds(view), QStringList{u"o4"_s});
+    QCOMPARE(findFieldOf(view)->text(), u"zenith"_s);
+    QVERIFY(findFieldOf(view)->isVisible());
+    QCOMPARE(findCountOf(view), u"1 of 3"_s);
 }
 
 QTEST_MAIN(TestSectionView)

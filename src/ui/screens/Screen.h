@@ -16,6 +16,9 @@ public:
     virtual bool canRefresh() const { return false; }
     // Work of the screen's own is running (an export); the toolbar shows it.
     virtual bool isBusy() const { return false; }
+    // The window's Find keys (Ctrl+F): a screen with something to find opens
+    // its find bar; the others ignore them.
+    virtual void find() { }
 
 Q_SIGNALS:
     // The user asked to see the settings (from the offline banner).

@@ -1,12 +1,14 @@
 #include "ui/screens/SectionView.h"
 
 #include "model/CsvExport.h"
+#include "model/FeedSearch.h"
 #include "state/AppViewModel.h"
 #include "ui/screens/SectionItemDelegate.h"
 #include "ui/screens/SectionListModel.h"
 #include "ui/style/Icons.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
+#include "ui/views/FindBar.h"
 #include "ui/views/LoadingView.h"
 #include "ui/views/OfflineBanner.h"
 #include "ui/wiring/RedrawCoalescer.h"
@@ -19,9 +21,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QFutureWatcher>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStandardPaths>
 #include <QTableView>
@@ -72,15 +77,32 @@ SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *p
     m_exportStatus->hide();
     bannerRow->addWidget(m_exportStatus);
     column->addLayout(bannerRow);
+    m_findBar = new FindBar(this);
+    m_findBar->hide();
+    connect(m_findBar, &FindBar::textChanged, this, [this] { showEntries(); });
+    connect(m_findBar, &FindBar::closeRequested, this, &SectionView::closeFind);
+    connect(m_findBar, &FindBar::focusListRequested, this, [this] { m_list->setFocus(Qt::OtherFocusReason); });
+    column->addWidget(m_findBar);
     m_pages = new QStackedLayout;
     column->addLayout(m_pages, 1);
     m_pages->addWidget(makeList());
     m_pages->addWidget(makePlaceholder());
     m_loading = new LoadingView;
     m_pages->addWidget(m_loading);
+    auto *noMatches = new StyledLabel(FindBar::noMatchesText(), TextStyle::title2, QFont::Bold, Foreground::secondary);
+    noMatches->setObjectName(u"findPlaceholder"_s);
+    noMatches->setAlignment(Qt::AlignCenter);
+    m_noMatches = noMatches;
+    m_pages->addWidget(m_noMatches);
 
     redraw();
     new RedrawCoalescer(m_viewModel, [this] { redraw(); }, this);
+}
+
+SectionView::~SectionView()
+{
+    m_search.cancel();
+    releaseInBackground(std::move(m_feed));
 }
 
 QString SectionView::placeholderTitle(AppSection section)
@@ -241,6 +263,12 @@ bool SectionView::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
+    // Esc in the list, reached from the find field, closes the bar too.
+    if (m_list && watched == m_list && event->type() == QEvent::KeyPress && !m_findBar->isHidden()
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        closeFind();
+        return true;
+    }
     return Screen::eventFilter(watched, event);
 }
 
@@ -262,19 +290,27 @@ void SectionView::redraw()
 {
     // Most announcements (loading flags, update checks) leave the snapshot's
     // feed as it was; filtering the same list again would give the same rows.
-    const QList<FeedItem> &feed = m_viewModel->snapshot().items;
-    if (!feed.isSharedWith(m_model->feed())) {
-        m_model->setRows(feed, m_section.positions(m_viewModel->snapshot()));
-        m_fittedWidth = -1;
-        fitRows();
+    const AppSnapshot &snapshot = m_viewModel->snapshot();
+    if (!snapshot.items.isSharedWith(m_feed)) {
+        QList<FeedItem> old = std::exchange(m_feed, snapshot.items);
+        m_positions = m_section.positions(snapshot);
+        releaseInBackground(std::move(old));
+        showEntries();
     }
     m_banner->setMessage(m_viewModel->errorMessage());
     m_banner->setVisible(m_viewModel->isOffline());
+    showPage();
+}
+
+void SectionView::showPage()
+{
     QWidget *page = m_placeholder;
     if (!m_viewModel->hasLoaded())
         page = m_loading;
     else if (m_model->rowCount() > 0)
         page = m_list;
+    else if (isFinding())
+        page = m_noMatches;
     m_pages->setCurrentWidget(page);
 }
 
@@ -342,4 +378,79 @@ void SectionView::showExportStatus(const QString &text)
     m_exportStatus->setText(text);
     m_exportStatus->setAccessibleName(text);
     m_exportStatus->show();
+}
+
+bool SectionView::isFinding() const
+{
+    return !m_findBar->isHidden() && !m_findBar->text().isEmpty();
+}
+
+// The section's entries, all of them or, while text is typed into the find
+// bar, those that contain it.
+void SectionView::showEntries()
+{
+    m_search.cancel();
+    ++m_searchSerial; // an answer still on its way is for an older question
+    if (isFinding()) {
+        search();
+        return;
+    }
+    m_model->setRows(m_feed, m_positions);
+    m_fittedWidth = -1;
+    fitRows();
+    m_findBar->setCount(m_model->rowCount(), m_positions.size());
+    showPage();
+}
+
+void SectionView::search()
+{
+    const quint64 serial = m_searchSerial;
+    m_search = QtConcurrent::run([feed = m_feed, positions = m_positions,
+                                  needle = FeedSearch::fold(m_findBar->text())](QPromise<QList<qsizetype>> &promise) {
+        std::optional<QList<qsizetype>> found = FeedSearch::filter(feed, positions, needle,
+                                                                   [&promise] { return promise.isCanceled(); });
+        if (found)
+            promise.addResult(std::move(*found));
+    });
+    // A watcher rather than QFuture::then: a continuation with a context
+    // object crashed here under Qt 6.4 when run.
+    auto *watcher = new QFutureWatcher<QList<qsizetype>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
+        watcher->deleteLater();
+        if (serial == m_searchSerial && !watcher->isCanceled() && watcher->future().resultCount() > 0)
+            showFound(watcher->result());
+    });
+    watcher->setFuture(m_search);
+}
+
+void SectionView::showFound(QList<qsizetype> found)
+{
+    m_model->setRows(m_feed, std::move(found));
+    m_fittedWidth = -1;
+    fitRows();
+    m_list->scrollToTop();
+    m_findBar->setCount(m_model->rowCount(), m_positions.size());
+    showPage();
+}
+
+void SectionView::find()
+{
+    if (m_findBar->isHidden())
+        m_scrollBeforeFind = m_list->verticalScrollBar()->value();
+    m_findBar->open();
+}
+
+void SectionView::closeFind()
+{
+    if (m_findBar->isHidden())
+        return;
+    const bool hadFocus = m_findBar->isAncestorOf(focusWidget()) || m_list->hasFocus();
+    m_findBar->hide();
+    m_findBar->clear();
+    showEntries();
+    // Back to the whole list, where the user was before finding.
+    m_list->doItemsLayout();
+    m_list->verticalScrollBar()->setValue(m_scrollBeforeFind);
+    if (hadFocus)
+        m_list->setFocus(Qt::OtherFocusReason);
 }

@@ -5,8 +5,11 @@
 #include "ui/style/StyledLabel.h"
 #include "ui/wiring/SavePathAsker.h"
 
+#include <QFuture>
+
 class AppViewModel;
 struct FeedItem;
+class FindBar;
 class LoadingView;
 class OfflineBanner;
 class QLabel;
@@ -21,16 +24,21 @@ class StyledLabel;
 // ones. Redraws from the application state whenever it announces a change;
 // the window's toolbar offers the refresh. The list's context menu (also on
 // the Menu key) copies an entry and exports the listed entries as CSV.
+// The Find keys open a bar that narrows the list to the entries containing
+// the typed text; the search runs on the thread pool and only its newest
+// answer is shown.
 class SectionView : public Screen
 {
     Q_OBJECT
 
 public:
     SectionView(AppViewModel *viewModel, AppSection section, QWidget *parent = nullptr);
+    ~SectionView() override;
 
     QString navigationTitle() const override { return m_section.title(); }
     bool canRefresh() const override { return true; }
     bool isBusy() const override { return m_exporting; }
+    void find() override;
 
     AppSection section() const { return m_section; }
 
@@ -72,6 +80,12 @@ private:
     void showContextMenu(int row, const QPoint &globalPos);
     void setExporting(bool exporting);
     void showExportStatus(const QString &text);
+    void showEntries();
+    void search();
+    void showFound(QList<qsizetype> found);
+    void showPage();
+    void closeFind();
+    bool isFinding() const;
 
     AppViewModel *m_viewModel;
     AppSection m_section;
@@ -86,4 +100,13 @@ private:
     StyledLabel *m_exportStatus = nullptr;
     AskSavePath m_askSavePath = systemSavePathAsker();
     bool m_exporting = false;
+    FindBar *m_findBar = nullptr;
+    QWidget *m_noMatches = nullptr;
+    // The feed the list was last given and where the section's entries stand
+    // in it; a search narrows these positions.
+    QList<FeedItem> m_feed;
+    QList<qsizetype> m_positions;
+    QFuture<QList<qsizetype>> m_search;
+    quint64 m_searchSerial = 0;
+    int m_scrollBeforeFind = 0;
 };

@@ -222,6 +222,10 @@ void RootView::installShortcuts()
     for (int row = 0; row < m_sidebar->count(); ++row)
         add({QKeySequence(Qt::CTRL | (Qt::Key_1 + row))}, [this, row] { chooseRow(row); });
     add({QKeySequence(Qt::CTRL | Qt::Key_Comma)}, [this] { chooseRow(m_sidebar->count() - 1); });
+    add(QKeySequence::keyBindings(QKeySequence::Find), [this] {
+        if (m_screen)
+            m_screen->find();
+    });
     // The program has no menus: the platform's Close keys (Ctrl+W) close the
     // window, its Quit keys (Ctrl+Q) quit from anywhere.
     add(QKeySequence::keyBindings(QKeySequence::Close), &QWidget::close);

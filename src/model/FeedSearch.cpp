@@ -1,0 +1,75 @@
+#include "model/FeedSearch.h"
+
+namespace FeedSearch {
+
+namespace {
+
+// Folds `text` into `out`, reusing its capacity. Plain ASCII, nearly every
+// entry of a real feed, is lowered in place without a single allocation.
+void foldInto(QStringView text, QString &out)
+{
+    out.resize(text.size());
+    QChar *write = out.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            out = fold(text);
+            return;
+        }
+        *write++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+    }
+}
+
+bool contains(QStringView haystack, QStringView foldedNeedle, QString &buffer)
+{
+    foldInto(haystack, buffer);
+    return QStringView(buffer).contains(foldedNeedle);
+}
+
+bool matchesWith(const FeedItem &item, QStringView foldedNeedle, QString &buffer)
+{
+    if (foldedNeedle.isEmpty())
+        return true;
+    return contains(item.title, foldedNeedle, buffer) || contains(item.subtitle, foldedNeedle, buffer)
+        || (item.meta && contains(*item.meta, foldedNeedle, buffer))
+        || (item.badge && contains(*item.badge, foldedNeedle, buffer));
+}
+
+} // namespace
+
+QString fold(QStringView text)
+{
+    const QString decomposed = text.toString().toCaseFolded().normalized(QString::NormalizationForm_D);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        const QChar::Category category = c.category();
+        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining
+            && category != QChar::Mark_Enclosing)
+            folded += c;
+    }
+    return folded;
+}
+
+bool matches(const FeedItem &item, QStringView foldedNeedle)
+{
+    QString buffer;
+    return matchesWith(item, foldedNeedle, buffer);
+}
+
+std::optional<QList<qsizetype>> filter(const QList<FeedItem> &feed, const QList<qsizetype> &positions,
+                                       QStringView foldedNeedle, const std::function<bool()> &cancelled)
+{
+    QList<qsizetype> found;
+    QString buffer;
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        if (i % cancellationStride == 0 && cancelled && cancelled())
+            return std::nullopt;
+        const qsizetype position = positions.at(i);
+        if (matchesWith(feed.at(position), foldedNeedle, buffer))
+            found.append(position);
+    }
+    return found;
+}
+
+} // namespace FeedSearch

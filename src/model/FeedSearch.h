@@ -1,0 +1,34 @@
+#pragma once
+
+#include "model/AppSnapshot.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+
+// Finding entries by typed text. An entry matches when its title, subtitle,
+// meta or badge contains the text, with case folded and diacritics dropped on
+// both sides, so "zurich" finds "Zürich" and "ZÜRICH".
+namespace FeedSearch {
+
+// The form both sides are compared in: Unicode case folding, then the
+// canonical decomposition without its combining marks.
+QString fold(QStringView text);
+
+// Whether `item` contains `foldedNeedle` (a result of fold()). An empty
+// needle matches every entry.
+bool matches(const FeedItem &item, QStringView foldedNeedle);
+
+// How many entries a pass looks at between two looks at its cancellation.
+inline constexpr qsizetype cancellationStride = 4096;
+
+// The positions of `positions` whose entries of `feed` match, in the given
+// order. Asks `cancelled` every cancellationStride entries and gives nothing
+// once it says yes: a newer question has made the answer useless.
+std::optional<QList<qsizetype>> filter(const QList<FeedItem> &feed, const QList<qsizetype> &positions,
+                                       QStringView foldedNeedle, const std::function<bool()> &cancelled = {});
+
+} // namespace FeedSearch
