@@ -22,17 +22,6 @@ bool isTrimmed(QChar c)
     }
 }
 
-AppViewModel::UpdateCheck toUpdateCheck(UpdateService::CheckResult result)
-{
-    switch (result) {
-    case UpdateService::CheckResult::notConfigured: return AppViewModel::UpdateCheck::notConfigured;
-    case UpdateService::CheckResult::failed: return AppViewModel::UpdateCheck::failed;
-    case UpdateService::CheckResult::upToDate: return AppViewModel::UpdateCheck::upToDate;
-    case UpdateService::CheckResult::available: return AppViewModel::UpdateCheck::available;
-    }
-    return AppViewModel::UpdateCheck::failed;
-}
-
 } // namespace
 
 QString trimmedAddress(const QString &text)
@@ -145,6 +134,6 @@ QCoro::Task<> AppViewModel::checkForUpdates()
         co_return;
     assign(m_update, std::move(outcome.update));
     assign(m_didCheckUpdates, true);
-    assign(m_updateCheck, toUpdateCheck(outcome.result));
+    assign(m_updateCheck, std::optional(outcome.result));
     assign(m_checksRunning, m_checksRunning - 1);
 }

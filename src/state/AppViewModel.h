@@ -51,17 +51,11 @@ public:
     const std::optional<AppUpdate> &update() const { return m_update; }
     bool didCheckUpdates() const { return m_didCheckUpdates; }
 
-    // What the last finished update check found out. `update` and
-    // `didCheckUpdates` say the same for "an update is on offer"; this also
-    // tells a feed that was read apart from a check that failed.
-    enum class UpdateCheck {
-        notYet,        // no check has finished
-        notConfigured, // the build names no update host: nothing is ever sent
-        failed,        // no feed could be fetched and read
-        upToDate,      // a feed was read and offers nothing newer
-        available,     // a feed offers a newer build (`update`)
-    };
-    UpdateCheck updateCheck() const { return m_updateCheck; }
+    // What the last finished update check found out, nothing before one has
+    // finished. `update` and `didCheckUpdates` say the same for "an update is
+    // on offer"; this also tells a feed that was read apart from a check that
+    // failed.
+    const std::optional<UpdateService::CheckResult> &updateCheck() const { return m_updateCheck; }
     // Whether this build checks for updates at all.
     bool checksForUpdates() const;
 
@@ -108,7 +102,7 @@ private:
     AppSettings *m_settings;
     std::optional<AppUpdate> m_update;
     bool m_didCheckUpdates = false;
-    UpdateCheck m_updateCheck = UpdateCheck::notYet;
+    std::optional<UpdateService::CheckResult> m_updateCheck;
     bool m_hasLoaded = false;
     int m_loadsRunning = 0;
     int m_checksRunning = 0;

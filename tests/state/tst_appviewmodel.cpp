@@ -178,7 +178,7 @@ void TestAppViewModel::assignsInOrder()
     struct Seen
     {
         bool loading, running, offline, message, demo, loaded, checking, checked, update;
-        AppViewModel::UpdateCheck check;
+        std::optional<UpdateService::CheckResult> check;
     };
     QList<Seen> seen;
     AppViewModel *vm = f.viewModel();
@@ -191,7 +191,6 @@ void TestAppViewModel::assignsInOrder()
     f.load();
     record();
 
-    using UpdateCheck = AppViewModel::UpdateCheck;
     // isLoading, loads running, errorMessage, snapshot, isOffline, errorMessage,
     // hasLoaded, checks running, update, didCheckUpdates, updateCheck, checks
     // running, isLoading, loads running.
@@ -206,8 +205,8 @@ void TestAppViewModel::assignsInOrder()
     QVERIFY(seen[7].loaded && !seen[7].checking);
     QVERIFY(seen[8].checking && !seen[8].update);
     QVERIFY(!seen[9].checked);
-    QVERIFY(seen[10].checked && seen[10].check == UpdateCheck::notYet);
-    QVERIFY(seen[11].check != UpdateCheck::notYet && seen[11].checking);
+    QVERIFY(seen[10].checked && !seen[10].check);
+    QVERIFY(seen[11].check && seen[11].checking);
     QVERIFY(!seen[12].checking && seen[12].loading); // still loading after the check has been stored
     QVERIFY(!seen[13].loading && seen[13].running);
     QVERIFY(!seen[14].running && seen[14].loaded);

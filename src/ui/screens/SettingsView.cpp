@@ -181,17 +181,10 @@ void SettingsView::redraw()
     QString outcome;
     if (!m_viewModel->checksForUpdates()) {
         outcome = tr("Updates are not checked in this build.");
-    } else if (!update) {
-        switch (m_viewModel->updateCheck()) {
-        case AppViewModel::UpdateCheck::upToDate:
-            outcome = tr("You're up to date.");
-            break;
-        case AppViewModel::UpdateCheck::failed:
-            outcome = tr("Couldn't check for updates.");
-            break;
-        default:
-            break;
-        }
+    } else if (!update && m_viewModel->updateCheck() == UpdateService::CheckResult::upToDate) {
+        outcome = tr("You're up to date.");
+    } else if (!update && m_viewModel->updateCheck() == UpdateService::CheckResult::failed) {
+        outcome = tr("Couldn't check for updates.");
     }
     m_upToDate->setText(outcome);
     m_updatesForm->setRowVisible(m_upToDate, !outcome.isEmpty());
