@@ -97,7 +97,7 @@ std::optional<AppSnapshot> read(const QByteArray &json)
     }
 
     const QJsonArray itemArray = items.toArray();
-    snapshot.items.reserve(itemArray.size());
+    Feed::Builder feed(itemArray.size(), 0);
     for (const QJsonValue &value : itemArray) {
         if (!value.isObject())
             return std::nullopt;
@@ -111,8 +111,9 @@ std::optional<AppSnapshot> read(const QByteArray &json)
             || !optional(object, QLatin1StringView("badge"), item.badge)
             || !optionalBool(object, QLatin1StringView("unread"), item.unread))
             return std::nullopt;
-        snapshot.items.append(std::move(item));
+        feed.append(item);
     }
+    snapshot.items = std::move(feed).finish();
     return snapshot;
 }
 

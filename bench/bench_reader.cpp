@@ -109,17 +109,14 @@ const AppSnapshot &snapshot(qsizetype items)
     return it->second;
 }
 
-// What a section screen does on every redraw: one pass over the whole feed.
+// What a section screen does when the snapshot changes: finds where its
+// entries stand in the feed.
 void BM_SectionItems(benchmark::State &state)
 {
     const AppSnapshot &from = snapshot(state.range(0));
     for (auto _ : state) {
-        QList<FeedItem> orders = AppSection(AppSection::orders).items(from);
+        QList<qsizetype> orders = AppSection(AppSection::orders).positions(from);
         benchmark::DoNotOptimize(orders);
-        // Freeing the copies is not the pass; the screens hand large lists away.
-        state.PauseTiming();
-        orders = {};
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * from.items.size());
 }

@@ -1,6 +1,10 @@
 #include "model/AppSection.h"
 
+#include "model/AppSnapshot.h"
+
 #include <QCoreApplication>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -23,13 +27,6 @@ const SectionInfo &info(AppSection::Case c)
         {u"Vendors"_s, u"building.2"_s, u"Vendor"_s, QT_TRANSLATE_NOOP("AppSection", "Vendors")},
     }};
     return table[c];
-}
-
-// The reader gives entries the sections' own name strings, so a match is
-// usually found by address, without comparing characters.
-bool sameText(const QString &text, const QString &name)
-{
-    return text.size() == name.size() && (text.constData() == name.constData() || text == name);
 }
 
 } // namespace
@@ -76,24 +73,16 @@ QList<FeedItem> AppSection::items(const AppSnapshot &snapshot) const
 
 QList<FeedItem> AppSection::items(const AppSnapshot &snapshot, qsizetype limit) const
 {
-    const QString &name = info(m_case).name;
+    const QList<qsizetype> &found = positions(snapshot);
+    const qsizetype count = std::clamp<qsizetype>(limit, 0, found.size());
     QList<FeedItem> result;
-    for (const FeedItem &item : snapshot.items) {
-        if (result.size() >= limit)
-            break;
-        if (sameText(item.section, name))
-            result.append(item);
-    }
+    result.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        result.append(snapshot.items.at(found.at(i)));
     return result;
 }
 
-QList<qsizetype> AppSection::positions(const AppSnapshot &snapshot) const
+const QList<qsizetype> &AppSection::positions(const AppSnapshot &snapshot) const
 {
-    const QString &name = info(m_case).name;
-    QList<qsizetype> result;
-    for (qsizetype i = 0; i < snapshot.items.size(); ++i) {
-        if (sameText(snapshot.items[i].section, name))
-            result.append(i);
-    }
-    return result;
+    return snapshot.items.positions(*this);
 }

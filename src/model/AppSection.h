@@ -1,11 +1,14 @@
 #pragma once
 
-#include "model/AppSnapshot.h"
+#include "model/FeedItem.h"
 
+#include <QList>
 #include <QString>
 
 #include <array>
 #include <optional>
+
+struct AppSnapshot;
 
 // The four fixed business sections. A feed entry belongs to a section only
 // through the exact text of its `section` field.
@@ -32,13 +35,14 @@ public:
     QString iconName() const;     // an icon of the application's icon set
     QString singularNoun() const; // the word for one entry
 
-    // The snapshot's entries of this section, in snapshot order. One linear pass.
+    // The snapshot's entries of this section, in snapshot order.
     QList<FeedItem> items(const AppSnapshot &snapshot) const;
-    // The first `limit` entries only; stops as soon as it has them.
+    // The first `limit` entries only.
     QList<FeedItem> items(const AppSnapshot &snapshot, qsizetype limit) const;
-    // The same pass, giving where the entries stand in the snapshot's feed
-    // instead of copies of them: a long list can show the feed's own entries.
-    QList<qsizetype> positions(const AppSnapshot &snapshot) const;
+    // Where the entries stand in the snapshot's feed, instead of copies of
+    // them: a long list shows the feed's own entries. Recorded when the feed
+    // was built, so asking costs nothing.
+    const QList<qsizetype> &positions(const AppSnapshot &snapshot) const;
     bool contains(const FeedItem &item) const { return item.section == rawValue(); }
 
     friend bool operator==(AppSection, AppSection) = default;

@@ -1,7 +1,5 @@
 #include "model/AppSnapshot.h"
 
-#include <QThreadPool>
-
 using namespace Qt::StringLiterals;
 
 const AppSnapshot &AppSnapshot::empty()
@@ -13,12 +11,4 @@ const AppSnapshot &AppSnapshot::empty()
         .items = {},
     };
     return snapshot;
-}
-
-void releaseInBackground(QList<FeedItem> &&items)
-{
-    constexpr qsizetype largeFeed = 10'000;
-    if (items.size() < largeFeed)
-        return;
-    QThreadPool::globalInstance()->start([doomed = std::move(items)]() mutable { doomed = {}; });
 }

@@ -87,7 +87,7 @@ QByteArray row(const FeedItem &item)
     return out.toUtf8();
 }
 
-bool write(QIODevice &device, const QList<FeedItem> &feed, const QList<qsizetype> &positions)
+bool write(QIODevice &device, const Feed &feed, const QList<qsizetype> &positions)
 {
     if (!writeAll(device, headerRow()))
         return false;
@@ -104,7 +104,7 @@ bool write(QIODevice &device, const QList<FeedItem> &feed, const QList<qsizetype
     return block.isEmpty() || writeAll(device, block.toUtf8());
 }
 
-std::optional<QString> save(const QString &path, const QList<FeedItem> &feed, const QList<qsizetype> &positions)
+std::optional<QString> save(const QString &path, const Feed &feed, const QList<qsizetype> &positions)
 {
     // The entries go to a temporary file beside the target, which replaces
     // the target only once it is complete and on disk.

@@ -23,12 +23,12 @@ QByteArray row(const FeedItem &item);
 
 // Writes the header and the entries of `feed` at `positions`, in that order.
 // False when the device refused a write; the device's error string says why.
-bool write(QIODevice &device, const QList<FeedItem> &feed, const QList<qsizetype> &positions);
+bool write(QIODevice &device, const Feed &feed, const QList<qsizetype> &positions);
 
 // Writes the same to the file at `path` so that it appears whole or not at
 // all: a failure (no permission, a full disk) leaves any old file as it was.
 // Blocks; returns the reason of a failure, in the system's words.
-std::optional<QString> save(const QString &path, const QList<FeedItem> &feed, const QList<qsizetype> &positions);
+std::optional<QString> save(const QString &path, const Feed &feed, const QList<qsizetype> &positions);
 
 // One entry as one line of the clipboard: title, subtitle, meta and badge
 // separated by tabs, so that pasting into a spreadsheet fills one row.

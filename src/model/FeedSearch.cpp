@@ -1,5 +1,7 @@
 #include "model/FeedSearch.h"
 
+#include "model/TextDecoder.h"
+
 namespace FeedSearch {
 
 namespace {
@@ -20,10 +22,38 @@ void foldInto(QStringView text, QString &out)
     }
 }
 
-bool contains(QStringView haystack, QStringView foldedNeedle, QString &buffer)
+// The same for a text still in UTF-8, as a feed stores it.
+void foldInto(std::string_view text, QString &out)
+{
+    out.resize(qsizetype(text.size()));
+    QChar *write = out.data();
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            out = fold(PeerJson::decodeText(text));
+            return;
+        }
+        *write++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : char16_t(u));
+    }
+}
+
+template<typename Text>
+bool contains(const Text &haystack, QStringView foldedNeedle, QString &buffer)
 {
     foldInto(haystack, buffer);
     return QStringView(buffer).contains(foldedNeedle);
+}
+
+bool matchesAt(const Feed &feed, qsizetype position, QStringView foldedNeedle, QString &buffer)
+{
+    if (foldedNeedle.isEmpty())
+        return true;
+    for (const Feed::Field field : {Feed::Field::title, Feed::Field::subtitle, Feed::Field::meta, Feed::Field::badge}) {
+        const std::optional<std::string_view> text = feed.text(position, field);
+        if (text && contains(*text, foldedNeedle, buffer))
+            return true;
+    }
+    return false;
 }
 
 bool matchesWith(const FeedItem &item, QStringView foldedNeedle, QString &buffer)
@@ -57,7 +87,7 @@ bool matches(const FeedItem &item, QStringView foldedNeedle)
     return matchesWith(item, foldedNeedle, buffer);
 }
 
-std::optional<QList<qsizetype>> filter(const QList<FeedItem> &feed, const QList<qsizetype> &positions,
+std::optional<QList<qsizetype>> filter(const Feed &feed, const QList<qsizetype> &positions,
                                        QStringView foldedNeedle, const std::function<bool()> &cancelled)
 {
     QList<qsizetype> found;
@@ -66,7 +96,7 @@ std::optional<QList<qsizetype>> filter(const QList<FeedItem> &feed, const QList<
         if (i % cancellationStride == 0 && cancelled && cancelled())
             return std::nullopt;
         const qsizetype position = positions.at(i);
-        if (matchesWith(feed.at(position), foldedNeedle, buffer))
+        if (matchesAt(feed, position, foldedNeedle, buffer))
             found.append(position);
     }
     return found;

@@ -22,7 +22,7 @@ bool hasUnderscore(std::string_view key)
 
 } // namespace
 
-std::optional<simdjson::dom::element> Reader::parse(simdjson::dom::parser &parser, const QByteArray &bytes)
+std::optional<simdjson::dom::element> Reader::parse(simdjson::dom::document &document, const QByteArray &bytes)
 {
     // One byte order mark may lead the document, as editors and some servers
     // write it; anywhere else it stays an error.
@@ -35,7 +35,10 @@ std::optional<simdjson::dom::element> Reader::parse(simdjson::dom::parser &parse
     }
     simdjson::dom::element root;
     const bool padded = bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
-    if (const auto error = parser.parse(text.data(), size_t(text.size()), !padded).get(root)) {
+    // A parser of its own, freed at once: its index of the document's
+    // structure is as large as the document's tree and no longer needed.
+    simdjson::dom::parser parser;
+    if (const auto error = parser.parse_into_document(document, text.data(), size_t(text.size()), !padded).get(root)) {
         fail(Path(), describeParseError(error));
         return std::nullopt;
     }
@@ -129,15 +132,6 @@ bool Record::requiredText(Key key, QString &out)
     return true;
 }
 
-bool Record::requiredPooledText(Key key, QString &out)
-{
-    std::string_view text;
-    if (!requiredText(key, text))
-        return false;
-    out = m_reader.pool().intern(text);
-    return true;
-}
-
 bool Record::optionalText(Key key, std::optional<QString> &out)
 {
     std::optional<std::string_view> text;
@@ -147,13 +141,9 @@ bool Record::optionalText(Key key, std::optional<QString> &out)
     return true;
 }
 
-bool Record::optionalPooledText(Key key, std::optional<QString> &out)
+bool Record::optionalText(Key key, std::optional<std::string_view> &out)
 {
-    std::optional<std::string_view> text;
-    if (!read(key, Need::optional, text, "text"))
-        return false;
-    out = text ? std::optional(m_reader.pool().intern(*text)) : std::nullopt;
-    return true;
+    return read(key, Need::optional, out, "text");
 }
 
 bool Record::optionalBool(Key key, std::optional<bool> &out)

@@ -4,7 +4,6 @@
 #include "model/ReadError.h"
 #include "model/SnakeCase.h"
 #include "model/TextDecoder.h"
-#include "model/TextPool.h"
 
 #include <QByteArray>
 
@@ -56,24 +55,21 @@ struct KeySet
 template<typename... Names>
 KeySet(Names...) -> KeySet<sizeof...(Names)>;
 
-// State of one reading pass: the first failure, the text pool and the decoder.
+// State of one reading pass: the first failure.
 class Reader
 {
 public:
-    // Parses and validates the bytes, after a leading byte order mark. On
-    // failure the error is set. When the buffer has room for the parser's
-    // padding it is read in place.
-    std::optional<simdjson::dom::element> parse(simdjson::dom::parser &parser, const QByteArray &bytes);
+    // Parses and validates the bytes, after a leading byte order mark, into
+    // `document`. On failure the error is set. When the buffer has room for
+    // the parser's padding it is read in place. The parser's own buffers are
+    // gone by the time this returns: only the document is kept while reading.
+    std::optional<simdjson::dom::element> parse(simdjson::dom::document &document, const QByteArray &bytes);
 
     bool fail(const Path &path, QString problem);
     ReadError takeError() { return std::move(*m_error); }
-    TextPool &pool() { return m_pool; }
-    TextDecoder &decoder() { return m_decoder; }
 
 private:
     std::optional<ReadError> m_error;
-    TextPool m_pool;
-    TextDecoder m_decoder;
 };
 
 // One JSON object matched against the key names of a record. Accessors return
@@ -96,9 +92,8 @@ public:
     bool requiredText(Key key, QString &out);
     // The text as the document holds it, valid as long as the parser's document.
     bool requiredText(Key key, std::string_view &out);
-    bool requiredPooledText(Key key, QString &out);
     bool optionalText(Key key, std::optional<QString> &out);
-    bool optionalPooledText(Key key, std::optional<QString> &out);
+    bool optionalText(Key key, std::optional<std::string_view> &out);
     bool optionalBool(Key key, std::optional<bool> &out);
     bool requiredArray(Key key, simdjson::dom::array &out);
 

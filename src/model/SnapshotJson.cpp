@@ -1,6 +1,5 @@
 #include "model/SnapshotJson.h"
 
-#include "model/AppSection.h"
 #include "model/JsonObjectWriter.h"
 
 using namespace Qt::StringLiterals;
@@ -23,24 +22,37 @@ bool readMetric(Reader &reader, const Path &path, simdjson::dom::element element
         && record.optionalText(metricKeys["detail"], metric.detail);
 }
 
-bool readItem(Reader &reader, const Path &path, simdjson::dom::element element, FeedItem &item)
+bool readItem(Reader &reader, const Path &path, simdjson::dom::element element, Feed::Builder &feed)
 {
-    // Sections, states and badges repeat across a feed and are pooled; the
-    // texts of the entry itself share one allocation.
+    // The texts are copied straight from the parsed document into the feed's
+    // own block, still UTF-8.
     Record record(reader, path, itemKeys);
     std::string_view id;
+    std::string_view section;
     std::string_view title;
     std::string_view subtitle;
+    std::optional<std::string_view> meta;
+    std::optional<std::string_view> badge;
+    std::optional<bool> unread;
     if (!(record.open(element) && record.requiredText(itemKeys["id"], id)
-          && record.requiredPooledText(itemKeys["section"], item.section)
-          && record.requiredText(itemKeys["title"], title) && record.requiredText(itemKeys["subtitle"], subtitle)
-          && record.optionalPooledText(itemKeys["meta"], item.meta)
-          && record.optionalPooledText(itemKeys["badge"], item.badge)
-          && record.optionalBool(itemKeys["unread"], item.unread)))
+          && record.requiredText(itemKeys["section"], section) && record.requiredText(itemKeys["title"], title)
+          && record.requiredText(itemKeys["subtitle"], subtitle) && record.optionalText(itemKeys["meta"], meta)
+          && record.optionalText(itemKeys["badge"], badge) && record.optionalBool(itemKeys["unread"], unread)))
         return false;
-    const std::array<std::string_view, 3> texts{id, title, subtitle};
-    const std::array<QString *, 3> fields{&item.id, &item.title, &item.subtitle};
-    reader.decoder().decodeShared(texts, fields);
+    feed.append(id, section, title, subtitle, meta, badge, unread);
+    return true;
+}
+
+bool readFeed(Reader &reader, const Path &listPath, simdjson::dom::array array, qsizetype documentSize, Feed &out)
+{
+    // The texts of a document never take more bytes than the document.
+    Feed::Builder feed(qsizetype(array.size()), documentSize);
+    qsizetype index = 0;
+    for (simdjson::dom::element element : array) {
+        if (!readItem(reader, listPath.element(index++), element, feed))
+            return false;
+    }
+    out = std::move(feed).finish();
     return true;
 }
 
@@ -64,12 +76,9 @@ namespace SnapshotJson {
 
 PeerJson::ReadResult<AppSnapshot> read(const QByteArray &json)
 {
-    simdjson::dom::parser parser;
     Reader reader;
-    // Entries then share the sections' own names, which compare by address.
-    for (AppSection section : AppSection::allCases())
-        reader.pool().seed(section.rawValue());
-    const auto root = reader.parse(parser, json);
+    simdjson::dom::document document;
+    const auto root = reader.parse(document, json);
     if (!root)
         return reader.takeError();
 
@@ -83,7 +92,7 @@ PeerJson::ReadResult<AppSnapshot> read(const QByteArray &json)
         && record.requiredArray(snapshotKeys["metrics"], metrics)
         && readList(reader, record.pathOf(snapshotKeys["metrics"]), metrics, snapshot.metrics, readMetric)
         && record.requiredArray(snapshotKeys["items"], items)
-        && readList(reader, record.pathOf(snapshotKeys["items"]), items, snapshot.items, readItem);
+        && readFeed(reader, record.pathOf(snapshotKeys["items"]), items, json.size(), snapshot.items);
     if (!ok)
         return reader.takeError();
     return snapshot;

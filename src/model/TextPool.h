@@ -1,37 +1,37 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "model/TextStore.h"
 
 #include <string_view>
 #include <vector>
 
-namespace PeerJson {
-
-// Shares one QString between the many equal short texts of a document
-// (section names, states, badges), so a large feed holds each only once.
+// Stores each of the many equal short texts of a feed (section names,
+// states, badges) once in its TextStore, so a large feed holds each only
+// once and equal pooled texts have equal spans.
 class TextPool
 {
 public:
-    QString intern(std::string_view text);
-    // Makes `text` the shared form of its value, so that later equal texts
-    // share its characters (and compare equal by address).
-    void seed(const QString &text);
+    explicit TextPool(TextStore &store)
+        : m_store(store)
+    {
+    }
+
+    // The span of `text` in the store, appending it the first time it is seen.
+    // Long texts, rarely repeated, are appended every time.
+    TextSpan intern(std::string_view text);
 
 private:
     struct Slot
     {
-        QByteArray key;
-        QString value;
+        TextSpan span;
         bool used = false;
     };
 
-    QString *find(std::string_view text, size_t hash);
-    void insert(QByteArray key, QString value, size_t hash);
+    Slot *find(std::string_view text, size_t hash);
+    void insert(TextSpan span, size_t hash);
     void grow();
 
+    TextStore &m_store;
     std::vector<Slot> m_slots;
     size_t m_count = 0;
 };
-
-} // namespace PeerJson

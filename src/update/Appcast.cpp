@@ -8,9 +8,9 @@ constexpr PeerJson::KeySet appcastKeys{"version", "notes", "downloadUrl", "appSt
 
 PeerJson::ReadResult<Appcast> UpdateService::readAppcast(const QByteArray &body)
 {
-    simdjson::dom::parser parser;
+    simdjson::dom::document document;
     PeerJson::Reader reader;
-    const auto root = reader.parse(parser, body);
+    const auto root = reader.parse(document, body);
     if (!root)
         return reader.takeError();
     const PeerJson::Path path;

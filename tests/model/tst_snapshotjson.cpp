@@ -209,8 +209,10 @@ void TestSnapshotJson::validatesIgnoredValues()
 void TestSnapshotJson::writerRoundTrips()
 {
     AppSnapshot snapshot = DemoData::snapshot();
-    snapshot.items.append(FeedItem{u"x"_s, u"Nowhere"_s, u"quote \" slash \\ tab \t nl \n"_s, u"\u0001ctl"_s,
-                                   std::nullopt, u""_s, std::nullopt});
+    QList<FeedItem> items(snapshot.items.begin(), snapshot.items.end());
+    items.append(FeedItem{u"x"_s, u"Nowhere"_s, u"quote \" slash \\ tab \t nl \n"_s, u"\u0001ctl"_s, std::nullopt,
+                          u""_s, std::nullopt});
+    snapshot.items = items;
     snapshot.metrics.append(Metric{u"m9"_s, u"No detail"_s, u"0"_s, std::nullopt});
 
     const QByteArray json = SnapshotJson::write(snapshot);

@@ -459,7 +459,7 @@ void TestSectionView::exportWritesShownEntries()
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QCOMPARE(QFileInfo(suggested).fileName(),
              u"orvane-orders-%1.csv"_s.arg(QDate::currentDate().toString(Qt::ISODate)));
-    const QList<FeedItem> &feed = backend.viewModel()->snapshot().items;
+    const Feed &feed = backend.viewModel()->snapshot().items;
     QCOMPARE(contentsOf(path),
              CsvExport::headerRow() + CsvExport::row(feed[0]) + CsvExport::row(feed[2]) + CsvExport::row(feed[3]));
     QVERIFY(contentsOf(path).contains("o1,\"'=1+1\",\"Acme, \"\"Pune\"\"\",,Paid,true\r\n"));

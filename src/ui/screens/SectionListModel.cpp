@@ -13,11 +13,11 @@ SectionListModel::~SectionListModel()
     releaseInBackground(std::move(m_feed));
 }
 
-void SectionListModel::setRows(QList<FeedItem> feed, QList<qsizetype> positions)
+void SectionListModel::setRows(Feed feed, QList<qsizetype> positions)
 {
     if (feed.isSharedWith(m_feed) && positions == m_positions)
         return;
-    QList<FeedItem> old = std::exchange(m_feed, std::move(feed));
+    Feed old = std::exchange(m_feed, std::move(feed));
     if (positions.size() == m_positions.size()) {
         // As many rows as before: the rows change in place, so the view keeps
         // its scroll position and repaints only what it shows.
@@ -41,7 +41,7 @@ QVariant SectionListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const FeedItem &entry = item(index.row());
+    const FeedItem entry = item(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return entry.title;

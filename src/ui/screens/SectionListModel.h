@@ -5,8 +5,7 @@
 #include <QAbstractListModel>
 
 // The entries one section screen lists, one row each, in the order given.
-// Holds the snapshot's own feed (implicitly shared, never copied entry by
-// entry) and the positions of the section's entries in it, so a million rows
+// Holds the snapshot's own feed (shared, never copied entry by entry) and the positions of the section's entries in it, so a million rows
 // cost one list of numbers and no per-row objects.
 class SectionListModel : public QAbstractListModel
 {
@@ -21,9 +20,9 @@ public:
     // Replaces the rows: the entries of `feed` at `positions`. When the number
     // of rows stays the same they change in place, so a refresh keeps the
     // view's scroll position.
-    void setRows(QList<FeedItem> feed, QList<qsizetype> positions);
-    const FeedItem &item(int row) const { return m_feed.at(m_positions.at(row)); }
-    const QList<FeedItem> &feed() const { return m_feed; }
+    void setRows(Feed feed, QList<qsizetype> positions);
+    FeedItem item(int row) const { return m_feed.at(m_positions.at(row)); }
+    const Feed &feed() const { return m_feed; }
     // Where the rows' entries are in feed(), row by row.
     const QList<qsizetype> &positions() const { return m_positions; }
 
@@ -33,6 +32,6 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    QList<FeedItem> m_feed;
+    Feed m_feed;
     QList<qsizetype> m_positions;
 };

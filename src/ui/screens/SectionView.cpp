@@ -39,7 +39,7 @@ namespace {
 
 constexpr int placeholderIconSize = 56;
 
-QCoro::Task<std::optional<QString>> saveInBackground(QString path, QList<FeedItem> feed, QList<qsizetype> positions)
+QCoro::Task<std::optional<QString>> saveInBackground(QString path, Feed feed, QList<qsizetype> positions)
 {
     // A named future, not a temporary co_await operand, which GCC 12 at -O3
     // frees while the pool still runs it (see APIClient).
@@ -292,7 +292,7 @@ void SectionView::redraw()
     // feed as it was; filtering the same list again would give the same rows.
     const AppSnapshot &snapshot = m_viewModel->snapshot();
     if (!snapshot.items.isSharedWith(m_feed)) {
-        QList<FeedItem> old = std::exchange(m_feed, snapshot.items);
+        Feed old = std::exchange(m_feed, snapshot.items);
         m_positions = m_section.positions(snapshot);
         releaseInBackground(std::move(old));
         showEntries();

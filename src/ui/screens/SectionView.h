@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AppSection.h"
+#include "model/Feed.h"
 #include "ui/screens/Screen.h"
 #include "ui/style/StyledLabel.h"
 #include "ui/wiring/SavePathAsker.h"
@@ -104,7 +105,7 @@ private:
     QWidget *m_noMatches = nullptr;
     // The feed the list was last given and where the section's entries stand
     // in it; a search narrows these positions.
-    QList<FeedItem> m_feed;
+    Feed m_feed;
     QList<qsizetype> m_positions;
     QFuture<QList<qsizetype>> m_search;
     quint64 m_searchSerial = 0;
