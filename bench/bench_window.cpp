@@ -9,6 +9,8 @@
 //   orvane-bench-window find ITEMS     finding in Orders over ITEMS entries: from a
 //                                      keystroke to the narrowed list, and the
 //                                      event loop's lateness while typing
+//   orvane-bench-window repeat ITEMS   200 loads of a snapshot of ITEMS entries in
+//                                      a row: memory after the first and the last
 //
 // Each prints key=value lines. Documents come from a loopback server on a
 // thread of its own; settings live in a temporary directory.
@@ -447,6 +449,40 @@ int scale(qsizetype items)
     return 0;
 }
 
+// Loads the same snapshot again and again with Orders on screen, as a user
+// refreshing all day would, and compares the memory the process holds after
+// the first load with what it holds after the last: the same, unless
+// something of the replaced snapshots stays behind.
+int repeat(qsizetype items)
+{
+    constexpr int loads = 200;
+    Running running;
+    if (!running.start(items)) {
+        std::fprintf(stderr, "the window did not load the snapshot\n");
+        return 1;
+    }
+    RootView *window = running.app.window();
+    choose(window, u"Orders"_s);
+    waitUntil([&] { return shownTitle(window) == u"Orders"_s; }, 30s);
+    settleAndPaint(window);
+    // Replaced snapshots are freed on the thread pool; they are given time.
+    spin(500ms);
+    const qint64 first = ProcessMemory::resident();
+    for (int i = 1; i < loads; ++i) {
+        if (!running.reload() || running.app.viewModel()->snapshot().items.size() != items) {
+            std::fprintf(stderr, "load %d did not finish\n", i + 1);
+            return 1;
+        }
+        settleAndPaint(window);
+    }
+    spin(500ms);
+    const qint64 last = ProcessMemory::resident();
+    std::printf("r6 items=%lld document_mb=%.1f loads=%d first_mb=%.1f last_mb=%.1f last_x_first=%.3f\n",
+                (long long)items, megabytes(running.documentSize), loads, megabytes(first), megabytes(last),
+                double(last) / double(first));
+    return 0;
+}
+
 // One child of `startup`: shows a window, reports its first frame on the
 // monotonic clock, then its memory once it has settled.
 int startupChild(bool application)
@@ -578,7 +614,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() != 3) {
-        std::fprintf(stderr, "usage: orvane-bench-window stall|scale|find ITEMS | startup RUNS\n");
+        std::fprintf(stderr, "usage: orvane-bench-window stall|scale|find|repeat ITEMS | startup RUNS\n");
         return 2;
     }
     const QString mode = arguments[1];
@@ -589,6 +625,8 @@ int main(int argc, char *argv[])
         return find(count);
     if (mode == u"scale"_s)
         return scale(count);
+    if (mode == u"repeat"_s)
+        return repeat(count);
     if (mode == u"startup"_s)
         return startup(int(count));
     if (mode == u"startup-child"_s)

@@ -1,9 +1,13 @@
 // libFuzzer target for the snapshot reader. Besides crashes and sanitizer
 // reports it checks two properties of every document the reader accepts:
 //  - it is valid JSON by simdjson's own DOM parser;
-//  - the writer's form of what was read reads back to an equal snapshot.
+//  - the writer's form of what was read reads back to an equal snapshot;
+//  - the compact feed gives back its entries exactly: stored again from the
+//    values it hands out, it is the same feed, and each section's recorded
+//    positions are those of the entries that name it.
 
 #include "JsonOracle.h"
+#include "model/AppSection.h"
 #include "model/SnapshotJson.h"
 
 #include <cstdint>
@@ -39,5 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fail("the writer's form of a read snapshot does not read");
     if (!(again.value() == read.value()))
         fail("the writer's form reads to a different snapshot");
+
+    const Feed &feed = read.value().items;
+    const QList<FeedItem> values(feed.begin(), feed.end());
+    if (!(Feed(values) == feed))
+        fail("the feed's entries, stored again, make a different feed");
+    for (AppSection section : AppSection::allCases()) {
+        QList<qsizetype> named;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (values[i].section == section.rawValue())
+                named.append(i);
+        }
+        if (section.positions(read.value()) != named)
+            fail("a section's recorded positions differ from the entries that name it");
+    }
     return 0;
 }

@@ -1,0 +1,125 @@
+#include "model/AppSection.h"
+#include "model/SnapshotJson.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(FeedItem)
+
+// How a snapshot stores its entries: every text back exactly as received,
+// whether read from a peer or made in code, and each section's entries found
+// without a pass over the feed.
+class TestFeed : public QObject
+{
+    Q_OBJECT
+
+private:
+    // JSON written with single quotes, to keep the fixtures readable.
+    static QByteArray json(const char *text) { return QByteArray(text).replace('\'', '"'); }
+
+    static QByteArray document(const QByteArray &items)
+    {
+        return json("{'ownerName':'o','headline':'h','metrics':[],'items':[") + items + "]}";
+    }
+
+    static AppSnapshot read(const QByteArray &items)
+    {
+        const auto result = SnapshotJson::read(document(items));
+        if (!result)
+            qFatal("%s", qPrintable(result.error().message()));
+        return result.value();
+    }
+
+    // Where a section's entries stand, found the slow way: by comparing the
+    // text of every entry.
+    static QList<qsizetype> scanned(const Feed &feed, AppSection section)
+    {
+        QList<qsizetype> found;
+        for (qsizetype i = 0; i < feed.size(); ++i) {
+            if (feed.at(i).section == section.rawValue())
+                found.append(i);
+        }
+        return found;
+    }
+
+private Q_SLOTS:
+    void entriesComeBackExactly_data()
+    {
+        QTest::addColumn<FeedItem>("item");
+        const QString longText = u"A text far longer than any that is stored only once: "_s + QString(200, u'é');
+        QTest::newRow("plain") << FeedItem{u"o1"_s, u"Orders"_s, u"SO-1"_s, u"Acme"_s, u"Open"_s, u"New"_s, true};
+        QTest::newRow("absent, empty and false differ")
+            << FeedItem{u""_s, u""_s, u""_s, u""_s, u""_s, std::nullopt, false};
+        QTest::newRow("all optional absent")
+            << FeedItem{u"x"_s, u"Nowhere"_s, u"t"_s, u"s"_s, std::nullopt, std::nullopt, std::nullopt};
+        QTest::newRow("non-ASCII and emoji")
+            << FeedItem{u"ü"_s, u"Vendors"_s, u"Zürich 😀"_s, u"\u20B9 5 \u00B7 \u4E2D"_s, u"Jun 28"_s, u"Ω"_s, {}};
+        QTest::newRow("leading U+FEFF in every text")
+            << FeedItem{u"\uFEFFi"_s, u"\uFEFFOrders"_s, u"\uFEFFt"_s, u"\uFEFF"_s, u"\uFEFFm"_s, u"\uFEFFb"_s, {}};
+        QTest::newRow("escapes and controls")
+            << FeedItem{u"q\"b\\"_s, u"Finance"_s, u"tab\tnl\n"_s, u"\u0001ctl"_s, u"/"_s, {}, {}};
+        QTest::newRow("long texts where short ones are pooled")
+            << FeedItem{u"i"_s, longText, longText, longText, longText, longText, true};
+    }
+
+    void entriesComeBackExactly()
+    {
+        QFETCH(FeedItem, item);
+        // Between two neighbours, so that no text can run into another.
+        const FeedItem before{u"a"_s, u"Orders"_s, u"first"_s, u"one"_s, u"Open"_s, std::nullopt, true};
+        const FeedItem after{u"z"_s, u"Inventory"_s, u"last"_s, u"two"_s, std::nullopt, u"Low"_s, false};
+        const QList<FeedItem> items{before, item, after};
+
+        const Feed made(items);
+        QCOMPARE(made.size(), 3);
+        QCOMPARE(QList<FeedItem>(made.begin(), made.end()), items);
+
+        AppSnapshot snapshot;
+        snapshot.items = made;
+        const AppSnapshot back = SnapshotJson::read(SnapshotJson::write(snapshot)).value();
+        QCOMPARE(QList<FeedItem>(back.items.begin(), back.items.end()), items);
+        QVERIFY(back.items == made);
+        QVERIFY(!back.items.isSharedWith(made));
+    }
+
+    void sectionsAreIndexedWhileReading()
+    {
+        // Near misses of the names, names that arrive after the store of
+        // repeated texts is full, and entries of no section at all.
+        QByteArray items;
+        const QList<QByteArray> sections{"Orders",   "orders",  "Orders ", "\xEF\xBB\xBFOrders", "Finance",
+                                         "Vendors",  "Vendor",  "",        "Inventory",          "Ordersx"};
+        for (int i = 0; i < 9000; ++i) {
+            const QByteArray section = i % 3 == 0 ? sections[(i / 3) % sections.size()] : "s" + QByteArray::number(i);
+            if (i)
+                items += ',';
+            items += json("{'id':'i") + QByteArray::number(i) + json("','section':'") + section
+                + json("','title':'t','subtitle':'u'}");
+        }
+        const AppSnapshot snapshot = read(items);
+        QCOMPARE(snapshot.items.size(), 9000);
+        for (AppSection section : AppSection::allCases()) {
+            QCOMPARE(section.positions(snapshot), scanned(snapshot.items, section));
+            QCOMPARE(section.positions(snapshot).size(), 300);
+        }
+        QCOMPARE(AppSection(AppSection::orders).items(snapshot, 2).at(1).id, u"i30"_s);
+    }
+
+    void copiesShareOneFeed()
+    {
+        const AppSnapshot snapshot = read(json("{'id':'o','section':'Orders','title':'t','subtitle':'u'}"));
+        const AppSnapshot copy = snapshot;
+        QVERIFY(copy.items.isSharedWith(snapshot.items));
+        QCOMPARE(&AppSection(AppSection::orders).positions(copy), &AppSection(AppSection::orders).positions(snapshot));
+
+        const Feed empty;
+        QVERIFY(empty.isEmpty());
+        QVERIFY(empty.positions(AppSection::orders).isEmpty());
+        QCOMPARE(empty.value(0), FeedItem());
+        QVERIFY(empty == Feed(QList<FeedItem>()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFeed)
+#include "tst_feed.moc"
