@@ -20,6 +20,7 @@
 #include "TestHttpServerThread.h"
 #include "TestPaths.h"
 
+#include "app/MemoryPolicy.h"
 #include "app/OrvaneERPApp.h"
 #include "model/AppSection.h"
 #include "model/FeedSearch.h"
@@ -603,6 +604,9 @@ int startup(int runs)
 
 int main(int argc, char *argv[])
 {
+    // As the application's own main does.
+    MemoryPolicy::apply();
+
     // Never the user's settings. A start-up child uses its parent's.
     std::optional<QTemporaryDir> configHome;
     if (argc < 2 || std::strcmp(argv[1], "startup-child") != 0) {

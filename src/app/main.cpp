@@ -1,3 +1,4 @@
+#include "app/MemoryPolicy.h"
 #include "app/OrvaneERPApp.h"
 #include "app/SingleInstance.h"
 #include "app/Translations.h"
@@ -13,6 +14,8 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    MemoryPolicy::apply();
+
     // The window's class (its instance part) carries the application id, so
     // that desktops match the window to its desktop entry.
     if (!qEnvironmentVariableIsSet("RESOURCE_NAME"))

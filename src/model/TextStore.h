@@ -1,9 +1,13 @@
 #pragma once
 
-#include <QByteArray>
+#include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 // Where one text lies in a TextStore. Offsets are 32 bits: a store never
 // holds more than the document it was read from, and the parser takes no
@@ -21,23 +25,56 @@ struct TextSpan
 class TextStore
 {
 public:
-    // Room for `bytes` more without growing. Reserving costs no memory until
-    // it is written: the pages of a large block are only touched as texts
-    // arrive, and squeeze() gives back what was never used.
-    void reserve(qsizetype bytes) { m_bytes.reserve(bytes); }
-    void squeeze() { m_bytes.squeeze(); }
+    TextStore() = default;
+    TextStore(const TextStore &) = delete;
+    TextStore &operator=(const TextStore &) = delete;
+    ~TextStore() { std::free(m_bytes); }
+
+    // Room for `bytes` in all without growing. Reserving costs no memory
+    // until it is written: the pages of a large block are only touched as
+    // texts arrive, and squeeze() gives back what was never used.
+    void reserve(qsizetype bytes)
+    {
+        if (bytes > m_capacity)
+            reallocate(bytes);
+    }
+    void squeeze()
+    {
+        if (m_size < m_capacity)
+            reallocate(m_size);
+    }
 
     TextSpan append(std::string_view text)
     {
-        Q_ASSERT(quint64(m_bytes.size()) + text.size() <= UINT32_MAX);
-        const TextSpan span{quint32(m_bytes.size()), quint32(text.size())};
-        m_bytes.append(text.data(), qsizetype(text.size()));
+        const auto size = qsizetype(text.size());
+        Q_ASSERT(quint64(m_size) + quint64(size) <= UINT32_MAX);
+        if (m_size + size > m_capacity)
+            reallocate(std::max(m_size + size, m_capacity * 2));
+        if (size > 0)
+            std::memcpy(m_bytes + m_size, text.data(), size_t(size));
+        const TextSpan span{quint32(m_size), quint32(size)};
+        m_size += size;
         return span;
     }
 
-    std::string_view view(TextSpan span) const { return {m_bytes.constData() + span.offset, span.size}; }
-    qsizetype size() const { return m_bytes.size(); }
+    std::string_view view(TextSpan span) const { return {m_bytes + span.offset, span.size}; }
+    qsizetype size() const { return m_size; }
 
 private:
-    QByteArray m_bytes;
+    void reallocate(qsizetype capacity)
+    {
+        // A large block shrinks where it lies; growing may move it.
+        if (capacity == 0) {
+            std::free(std::exchange(m_bytes, nullptr));
+        } else {
+            void *grown = std::realloc(m_bytes, size_t(capacity));
+            Q_CHECK_PTR(grown);
+            m_bytes = static_cast<char *>(grown);
+        }
+        m_capacity = capacity;
+    }
+
+    char *m_bytes = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
 };
