@@ -57,6 +57,8 @@ private Q_SLOTS:
             << FeedItem{u"ü"_s, u"Vendors"_s, u"Zürich 😀"_s, u"\u20B9 5 \u00B7 \u4E2D"_s, u"Jun 28"_s, u"Ω"_s, {}};
         QTest::newRow("leading U+FEFF in every text")
             << FeedItem{u"\uFEFFi"_s, u"\uFEFFOrders"_s, u"\uFEFFt"_s, u"\uFEFF"_s, u"\uFEFFm"_s, u"\uFEFFb"_s, {}};
+        QTest::newRow("two leading U+FEFF")
+            << FeedItem{u"\uFEFF\uFEFFi"_s, u"\uFEFF\uFEFFers"_s, u"\uFEFF\uFEFF"_s, u"s"_s, {}, {}, {}};
         QTest::newRow("escapes and controls")
             << FeedItem{u"q\"b\\"_s, u"Finance"_s, u"tab\tnl\n"_s, u"\u0001ctl"_s, u"/"_s, {}, {}};
         QTest::newRow("long texts where short ones are pooled")
