@@ -61,6 +61,8 @@ class TestRootView : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void appearsOnceAfterItsFirstFrame();
+    void appearsUnpaintedAfterAWhile();
     void launchShowsDashboardWithNothingChosen();
     void choosingARowShowsItsScreen_data();
     void choosingARowShowsItsScreen();
@@ -72,6 +74,62 @@ private Q_SLOTS:
     void offlineBannerLeadsToSettings();
     void findKeysOpenTheSectionsFindBar();
 };
+
+// Counts the paint events a widget itself receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void TestRootView::appearsOnceAfterItsFirstFrame()
+{
+    StateFixture state;
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    PaintCounter counter;
+    root.installEventFilter(&counter);
+    int paintsWhenAppeared = -1;
+    QSignalSpy appeared(&root, &RootView::appeared);
+    connect(&root, &RootView::appeared, this, [&] { paintsWhenAppeared = counter.paints; });
+
+    QVERIFY(showWindow(root));
+    QTRY_COMPARE(appeared.count(), 1);
+    QVERIFY2(paintsWhenAppeared > 0, "announced before the window was painted");
+
+    // Later frames and showing the window again announce nothing more.
+    root.hide();
+    QVERIFY(showWindow(root));
+    root.repaint();
+    QTest::qWait(50);
+    QCOMPARE(appeared.count(), 1);
+}
+
+void TestRootView::appearsUnpaintedAfterAWhile()
+{
+    StateFixture state;
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    PaintCounter counter;
+    root.installEventFilter(&counter);
+    QSignalSpy appeared(&root, &RootView::appeared);
+
+    // A window that is shown but never painted still counts as on screen.
+    root.setUpdatesEnabled(false);
+    QVERIFY(showWindow(root));
+    QTRY_COMPARE_WITH_TIMEOUT(appeared.count(), 1, 5000);
+    QCOMPARE(counter.paints, 0);
+    root.setUpdatesEnabled(true);
+    root.repaint();
+    QTest::qWait(50);
+    QCOMPARE(appeared.count(), 1);
+}
 
 void TestRootView::launchShowsDashboardWithNothingChosen()
 {

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,6 +36,9 @@ const QString dashboardDestination = u"dashboard"_s;
 const QString settingsDestination = u"settings"_s;
 constexpr int sidebarWidth = 220;
 constexpr int toolbarHeight = 40;
+// A shown window that is never painted (minimised at once, say) counts as
+// on screen after this long.
+constexpr auto unpaintedAppearance = std::chrono::milliseconds(500);
 
 } // namespace
 
@@ -250,13 +254,32 @@ void RootView::setRefreshing(bool refreshing)
     updateChrome();
 }
 
+bool RootView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The frame is done once this paint and those of the children are: work
+    // that waits for the content to be on screen starts a turn later, so
+    // that it does not delay the first frame.
+    if (event->type() == QEvent::Paint && !m_appeared)
+        QTimer::singleShot(0, this, &RootView::announceAppearance);
+    return handled;
+}
+
 void RootView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_appeared) {
-        m_appeared = true;
-        Q_EMIT appeared();
+    if (!m_shown) {
+        m_shown = true;
+        QTimer::singleShot(unpaintedAppearance, this, &RootView::announceAppearance);
     }
+}
+
+void RootView::announceAppearance()
+{
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    Q_EMIT appeared();
 }
 
 void RootView::changeEvent(QEvent *event)
