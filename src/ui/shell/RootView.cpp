@@ -34,6 +34,10 @@ constexpr int destinationRole = Qt::UserRole;
 constexpr int iconNameRole = Qt::UserRole + 1;
 const QString dashboardDestination = u"dashboard"_s;
 const QString settingsDestination = u"settings"_s;
+const QString dashboardIcon = u"square.grid.2x2"_s;
+const QString settingsIcon = u"gearshape"_s;
+const QString refreshIcon = u"arrow.clockwise"_s;
+constexpr QSize iconSize(18, 18);
 constexpr int sidebarWidth = 220;
 constexpr int toolbarHeight = 40;
 // A shown window that is never painted (minimised at once, say) counts as
@@ -48,6 +52,13 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
     , m_openURL(std::move(openURL))
 {
     setObjectName(u"rootView"_s);
+    // The window's icons are drawn on the thread pool while its widgets are
+    // built and the fonts loaded, ready for the first frame.
+    QStringList icons{dashboardIcon, settingsIcon, refreshIcon};
+    for (const AppSection &section : AppSection::allCases())
+        icons << section.iconName();
+    Icons::prepare(icons, iconSize, palette().color(QPalette::Active, QPalette::WindowText), devicePixelRatioF());
+
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -107,7 +118,7 @@ QWidget *RootView::makeSidebar()
     m_sidebar->setAccessibleDescription(tr("Choose what the window shows: the dashboard, a section or the settings"));
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_sidebar->setIconSize(QSize(18, 18));
+    m_sidebar->setIconSize(iconSize);
     m_sidebar->setUniformItemSizes(true);
     m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_sidebar->setStyleSheet(
@@ -120,10 +131,10 @@ QWidget *RootView::makeSidebar()
         item->setData(destinationRole, destination);
         item->setData(iconNameRole, iconName);
     };
-    addRow(tr("Dashboard"), u"square.grid.2x2"_s, dashboardDestination);
+    addRow(tr("Dashboard"), dashboardIcon, dashboardDestination);
     for (const AppSection &section : AppSection::allCases())
         addRow(section.title(), section.iconName(), section.id());
-    addRow(tr("Settings"), u"gearshape"_s, settingsDestination);
+    addRow(tr("Settings"), settingsIcon, settingsDestination);
 
     m_sidebar->setCurrentRow(-1);
     m_sidebar->clearSelection();
@@ -161,7 +172,7 @@ QWidget *RootView::makeToolbar()
 
     m_refreshButton = new QToolButton(bar);
     m_refreshButton->setObjectName(u"refreshButton"_s);
-    m_refreshButton->setIconSize(QSize(18, 18));
+    m_refreshButton->setIconSize(iconSize);
     m_refreshButton->setAutoRaise(true);
     m_refreshButton->setToolTip(tr("Refresh (F5)"));
     m_refreshButton->setAccessibleName(tr("Refresh"));
@@ -302,5 +313,5 @@ void RootView::updateIcons()
         QListWidgetItem *item = m_sidebar->item(row);
         item->setIcon(Icons::icon(item->data(iconNameRole).toString(), current));
     }
-    m_refreshButton->setIcon(Icons::icon(u"arrow.clockwise"_s, current));
+    m_refreshButton->setIcon(Icons::icon(refreshIcon, current));
 }
