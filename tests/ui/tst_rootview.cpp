@@ -182,7 +182,10 @@ void TestRootView::choosingARowShowsItsScreen()
     // One screen at a time in the detail area.
     QCOMPARE(root.findChildren<Screen *>().size(), 1);
     // The toolbar names the screen where it has a title and offers refresh where it can.
-    QCOMPARE(root.findChild<QLabel *>(u"detailTitle"_s)->text(), root.currentScreen()->navigationTitle());
+    // An empty title takes no room.
+    auto *titleLabel = root.findChild<QLabel *>(u"detailTitle"_s);
+    QCOMPARE(titleLabel->text(), root.currentScreen()->navigationTitle());
+    QCOMPARE(titleLabel->isVisible(), !titleLabel->text().isEmpty());
     QCOMPARE(root.findChild<QToolButton *>(u"refreshButton"_s)->isVisible(), root.currentScreen()->canRefresh());
 }
 

@@ -159,7 +159,9 @@ QWidget *RootView::makeToolbar()
     m_title = new StyledLabel(QString(), TextStyle::headline, bar);
     m_title->setObjectName(u"detailTitle"_s);
     m_title->setWordWrap(false);
+    m_title->hide();
     row->addWidget(m_title, 1);
+    row->addStretch(0);
 
     m_busy = new QProgressBar(bar);
     m_busy->setObjectName(u"refreshBusy"_s);
@@ -214,6 +216,7 @@ void RootView::updateChrome()
 {
     const QString title = m_screen ? m_screen->navigationTitle() : QString();
     m_title->setText(title);
+    m_title->setVisible(!title.isEmpty());
     setWindowTitle(title.isEmpty() ? Theme::appName() : title);
     if (window() != this)
         window()->setWindowTitle(windowTitle());
