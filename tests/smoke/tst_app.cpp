@@ -7,6 +7,7 @@
 #include "ui/style/Accent.h"
 
 #include <QApplication>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,6 +20,7 @@ class TestApp : public QObject
 private Q_SLOTS:
     void opensTheWindowThenLoadsOnce();
     void loadsOnlyAfterTheFirstFrame();
+    void windowTakesTheApplicationIconSetLater();
     void withoutBackendShowsDemoOffline();
     void ctrlWClosesTheWindow();
 };
@@ -94,6 +96,24 @@ void TestApp::loadsOnlyAfterTheFirstFrame()
     QVERIFY(!app.viewModel()->isAnyLoadRunning());
     QTRY_VERIFY(app.window()->findChild<QWidget *>(u"offlineBanner"_s));
     QCOMPARE(paintsAtLoad, 1);
+}
+
+void TestApp::windowTakesTheApplicationIconSetLater()
+{
+    // The program sets its icon once the first frame is on screen.
+    StateFixture state;
+    OrvaneERPApp app(state.services(), [](const QUrl &) {});
+    app.viewModel()->settings().setBaseURL(state.server().baseUrl().toString());
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+
+    QPixmap drawing(16, 16);
+    drawing.fill(Qt::red);
+    const QIcon icon(drawing);
+    QApplication::setWindowIcon(icon);
+    QCOMPARE(app.window()->windowIcon().cacheKey(), icon.cacheKey());
+    QCOMPARE(app.window()->windowHandle()->icon().cacheKey(), icon.cacheKey());
+    QApplication::setWindowIcon(QIcon());
 }
 
 void TestApp::withoutBackendShowsDemoOffline()
