@@ -5,6 +5,7 @@
 #include "ui/shell/RootView.h"
 #include "ui/screens/SectionView.h"
 #include "ui/screens/SettingsView.h"
+#include "ui/style/Style.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void appearsOnceAfterItsFirstFrame();
     void appearsUnpaintedAfterAWhile();
     void launchShowsDashboardWithNothingChosen();
+    void chosenRowIsAnAccentCard();
     void choosingARowShowsItsScreen_data();
     void choosingARowShowsItsScreen();
     void dashboardAgainShowsTheCurrentState();
@@ -150,6 +152,34 @@ void TestRootView::launchShowsDashboardWithNothingChosen()
     QVERIFY(state.viewModel()->isOffline());
     QCOMPARE(rowTitles(root), sixRows);
     QVERIFY(sidebarOf(root)->selectedItems().isEmpty());
+}
+
+void TestRootView::chosenRowIsAnAccentCard()
+{
+    StateFixture state;
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    QVERIFY(showWindow(root));
+    QListWidget *sidebar = sidebarOf(root);
+    sidebar->setFocus();
+    choose(root, 2);
+
+    QWidget *column = root.findChild<QWidget *>(u"sidebarColumn"_s);
+    const QImage image = column->grab().toImage();
+    const QPoint origin = sidebar->viewport()->mapTo(column, QPoint(0, 0));
+    const QRect chosen = sidebar->visualItemRect(sidebar->item(2)).translated(origin);
+    const QRect other = sidebar->visualItemRect(sidebar->item(3)).translated(origin);
+    const auto at = [&](int x, int y) { return image.pixelColor(x, y).rgb(); };
+    // Past the text the chosen row is the accent, 1 px apart from its
+    // neighbours, which show the column's shade as its margin does.
+    const int right = chosen.right() - 12;
+    QCOMPARE(at(right, chosen.center().y()), Style::accent().rgb());
+    QVERIFY(at(right, chosen.top()) != Style::accent().rgb());
+    QCOMPARE(at(right, other.center().y()), at(1, image.height() - 2));
+    // Its text and icon are white.
+    bool white = false;
+    for (int x = chosen.left(); x < chosen.center().x() && !white; ++x)
+        white = at(x, chosen.center().y()) == QColor(Qt::white).rgb();
+    QVERIFY(white);
 }
 
 void TestRootView::choosingARowShowsItsScreen_data()

@@ -17,9 +17,11 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,6 +45,47 @@ constexpr int toolbarHeight = 40;
 // A shown window that is never painted (minimised at once, say) counts as
 // on screen after this long.
 constexpr auto unpaintedAppearance = std::chrono::milliseconds(500);
+
+// The sidebar's rows: 1 px apart and 6 px inside, the chosen one on a
+// rounded accent background with white text and icon, no focus frame. Drawn
+// by the delegate rather than a style sheet, which would put the whole list
+// under the style sheet style and cost the first frame its parsing.
+class SidebarItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(2 * padding, 2 * (padding + margin));
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem content(option);
+        if (option.state & QStyle::State_Selected) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Style::accent());
+            painter->drawRoundedRect(QRectF(option.rect.adjusted(0, margin, 0, -margin)), radius, radius);
+            painter->restore();
+            // The style draws the text and icon as chosen, on nothing.
+            for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                content.palette.setColor(group, QPalette::Highlight, Qt::transparent);
+                content.palette.setColor(group, QPalette::HighlightedText, Qt::white);
+            }
+        }
+        content.state &= ~QStyle::State_HasFocus;
+        content.rect = option.rect.adjusted(padding, margin + padding, -padding, -(margin + padding));
+        QStyledItemDelegate::paint(painter, content, index);
+    }
+
+private:
+    static constexpr int padding = 6;
+    static constexpr int margin = 1; // above and below
+    static constexpr qreal radius = 6;
+};
 
 } // namespace
 
@@ -121,10 +164,9 @@ QWidget *RootView::makeSidebar()
     m_sidebar->setIconSize(iconSize);
     m_sidebar->setUniformItemSizes(true);
     m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_sidebar->setStyleSheet(
-        u"QListWidget { background: transparent; border: none; outline: none; }"
-        u"QListWidget::item { padding: 6px 6px; border-radius: 6px; margin: 1px 0px; }"
-        u"QListWidget::item:selected { background: %1; color: white; }"_s.arg(Style::accent().name()));
+    // The list has no background of its own: it sits on the column's shade.
+    m_sidebar->viewport()->setAutoFillBackground(false);
+    m_sidebar->setItemDelegate(new SidebarItemDelegate(m_sidebar));
 
     auto addRow = [&](const QString &title, const QString &iconName, const QString &destination) {
         auto *item = new QListWidgetItem(title, m_sidebar);
