@@ -34,7 +34,7 @@ void OrvaneERPApp::show()
         Style::applyAccent(palette);
         m_window->setPalette(palette);
         m_window->resize(defaultWindowSize);
-        m_window->setWindowIcon(QApplication::windowIcon());
+        // The window takes the application's icon, also one set later.
 
         // The first load waits until the content is on screen.
         connect(m_window.data(), &RootView::appeared, this, [this] {

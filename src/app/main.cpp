@@ -23,7 +23,6 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(AppIdentity::appId);
-    QApplication::setWindowIcon(QIcon(u":/app/app-icon.svg"_s));
     Translations::install();
 
     // One process per settings file: a second start brings the running
@@ -44,5 +43,10 @@ int main(int argc, char *argv[])
     OrvaneERPApp app;
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &OrvaneERPApp::activate);
     app.show();
+    // The window icon is a drawing, rendered at every size the desktop may
+    // use: that waits until the window's first frame is on screen. Every
+    // window, this one included, then takes it as its icon.
+    QObject::connect(app.window(), &RootView::appeared, &app,
+                     [] { QApplication::setWindowIcon(QIcon(u":/app/app-icon.svg"_s)); });
     return application.exec();
 }

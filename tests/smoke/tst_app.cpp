@@ -7,6 +7,7 @@
 #include "ui/style/Accent.h"
 
 #include <QApplication>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,6 +19,8 @@ class TestApp : public QObject
 
 private Q_SLOTS:
     void opensTheWindowThenLoadsOnce();
+    void loadsOnlyAfterTheFirstFrame();
+    void windowTakesTheApplicationIconSetLater();
     void withoutBackendShowsDemoOffline();
     void ctrlWClosesTheWindow();
 };
@@ -56,6 +59,61 @@ void TestApp::opensTheWindowThenLoadsOnce()
     QCoreApplication::processEvents();
     QVERIFY(!app.viewModel()->isLoading());
     QCOMPARE(server.requestCount(TestPaths::snapshot), 1);
+}
+
+void TestApp::loadsOnlyAfterTheFirstFrame()
+{
+    StateFixture state;
+    state.failSnapshot();
+    OrvaneERPApp app(state.services(), [](const QUrl &) {});
+    app.viewModel()->settings().setBaseURL(state.server().baseUrl().toString());
+
+    // The load's first assignment tells whether the window had been painted.
+    bool painted = false;
+    int paintsAtLoad = -1;
+    struct PaintProbe : QObject
+    {
+        bool *painted;
+        explicit PaintProbe(bool *flag)
+            : painted(flag)
+        {
+        }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                *painted = true;
+            return false;
+        }
+    } probe(&painted);
+    connect(app.viewModel(), &AppViewModel::objectWillChange, this, [&] {
+        if (paintsAtLoad < 0)
+            paintsAtLoad = painted ? 1 : 0;
+    });
+
+    app.show();
+    app.window()->installEventFilter(&probe);
+    // Until its first frame is on screen the window shows the empty state.
+    QVERIFY(!app.viewModel()->isAnyLoadRunning());
+    QTRY_VERIFY(app.window()->findChild<QWidget *>(u"offlineBanner"_s));
+    QCOMPARE(paintsAtLoad, 1);
+}
+
+void TestApp::windowTakesTheApplicationIconSetLater()
+{
+    // The program sets its icon once the first frame is on screen.
+    StateFixture state;
+    OrvaneERPApp app(state.services(), [](const QUrl &) {});
+    app.viewModel()->settings().setBaseURL(state.server().baseUrl().toString());
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+
+    QPixmap drawing(16, 16);
+    drawing.fill(Qt::red);
+    const QIcon icon(drawing);
+    QApplication::setWindowIcon(icon);
+    QCOMPARE(app.window()->windowIcon().cacheKey(), icon.cacheKey());
+    QCOMPARE(app.window()->windowHandle()->icon().cacheKey(), icon.cacheKey());
+    QApplication::setWindowIcon(QIcon());
 }
 
 void TestApp::withoutBackendShowsDemoOffline()

@@ -5,6 +5,7 @@
 #include "ui/shell/RootView.h"
 #include "ui/screens/SectionView.h"
 #include "ui/screens/SettingsView.h"
+#include "ui/style/Style.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -61,7 +62,10 @@ class TestRootView : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void appearsOnceAfterItsFirstFrame();
+    void appearsUnpaintedAfterAWhile();
     void launchShowsDashboardWithNothingChosen();
+    void chosenRowIsAnAccentCard();
     void choosingARowShowsItsScreen_data();
     void choosingARowShowsItsScreen();
     void dashboardAgainShowsTheCurrentState();
@@ -72,6 +76,62 @@ private Q_SLOTS:
     void offlineBannerLeadsToSettings();
     void findKeysOpenTheSectionsFindBar();
 };
+
+// Counts the paint events a widget itself receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void TestRootView::appearsOnceAfterItsFirstFrame()
+{
+    StateFixture state;
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    PaintCounter counter;
+    root.installEventFilter(&counter);
+    int paintsWhenAppeared = -1;
+    QSignalSpy appeared(&root, &RootView::appeared);
+    connect(&root, &RootView::appeared, this, [&] { paintsWhenAppeared = counter.paints; });
+
+    QVERIFY(showWindow(root));
+    QTRY_COMPARE(appeared.count(), 1);
+    QVERIFY2(paintsWhenAppeared > 0, "announced before the window was painted");
+
+    // Later frames and showing the window again announce nothing more.
+    root.hide();
+    QVERIFY(showWindow(root));
+    root.repaint();
+    QTest::qWait(50);
+    QCOMPARE(appeared.count(), 1);
+}
+
+void TestRootView::appearsUnpaintedAfterAWhile()
+{
+    StateFixture state;
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    PaintCounter counter;
+    root.installEventFilter(&counter);
+    QSignalSpy appeared(&root, &RootView::appeared);
+
+    // A window that is shown but never painted still counts as on screen.
+    root.setUpdatesEnabled(false);
+    QVERIFY(showWindow(root));
+    QTRY_COMPARE_WITH_TIMEOUT(appeared.count(), 1, 5000);
+    QCOMPARE(counter.paints, 0);
+    root.setUpdatesEnabled(true);
+    root.repaint();
+    QTest::qWait(50);
+    QCOMPARE(appeared.count(), 1);
+}
 
 void TestRootView::launchShowsDashboardWithNothingChosen()
 {
@@ -92,6 +152,34 @@ void TestRootView::launchShowsDashboardWithNothingChosen()
     QVERIFY(state.viewModel()->isOffline());
     QCOMPARE(rowTitles(root), sixRows);
     QVERIFY(sidebarOf(root)->selectedItems().isEmpty());
+}
+
+void TestRootView::chosenRowIsAnAccentCard()
+{
+    StateFixture state;
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    QVERIFY(showWindow(root));
+    QListWidget *sidebar = sidebarOf(root);
+    sidebar->setFocus();
+    choose(root, 2);
+
+    QWidget *column = root.findChild<QWidget *>(u"sidebarColumn"_s);
+    const QImage image = column->grab().toImage();
+    const QPoint origin = sidebar->viewport()->mapTo(column, QPoint(0, 0));
+    const QRect chosen = sidebar->visualItemRect(sidebar->item(2)).translated(origin);
+    const QRect other = sidebar->visualItemRect(sidebar->item(3)).translated(origin);
+    const auto at = [&](int x, int y) { return image.pixelColor(x, y).rgb(); };
+    // Past the text the chosen row is the accent, 1 px apart from its
+    // neighbours, which show the column's shade as its margin does.
+    const int right = chosen.right() - 12;
+    QCOMPARE(at(right, chosen.center().y()), Style::accent().rgb());
+    QVERIFY(at(right, chosen.top()) != Style::accent().rgb());
+    QCOMPARE(at(right, other.center().y()), at(1, image.height() - 2));
+    // Its text and icon are white.
+    bool white = false;
+    for (int x = chosen.left(); x < chosen.center().x() && !white; ++x)
+        white = at(x, chosen.center().y()) == QColor(Qt::white).rgb();
+    QVERIFY(white);
 }
 
 void TestRootView::choosingARowShowsItsScreen_data()
@@ -124,7 +212,10 @@ void TestRootView::choosingARowShowsItsScreen()
     // One screen at a time in the detail area.
     QCOMPARE(root.findChildren<Screen *>().size(), 1);
     // The toolbar names the screen where it has a title and offers refresh where it can.
-    QCOMPARE(root.findChild<QLabel *>(u"detailTitle"_s)->text(), root.currentScreen()->navigationTitle());
+    // An empty title takes no room.
+    auto *titleLabel = root.findChild<QLabel *>(u"detailTitle"_s);
+    QCOMPARE(titleLabel->text(), root.currentScreen()->navigationTitle());
+    QCOMPARE(titleLabel->isVisible(), !titleLabel->text().isEmpty());
     QCOMPARE(root.findChild<QToolButton *>(u"refreshButton"_s)->isVisible(), root.currentScreen()->canRefresh());
 }
 

@@ -10,6 +10,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Whether every opaque pixel has the colour `tint`.
+bool tintedWith(const QPixmap &pixmap, const QColor &tint)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255 && QColor(image.pixel(x, y)).rgb() != tint.rgb())
+                return false;
+    return true;
+}
+
 // Pixels that are not transparent.
 int inked(const QPixmap &pixmap)
 {
@@ -31,6 +42,8 @@ private Q_SLOTS:
     void iconsAreTintedDrawings_data();
     void iconsAreTintedDrawings();
     void unknownIconDrawsNothing();
+    void keptDrawingsAreTheOnesAskedFor_data();
+    void keptDrawingsAreTheOnesAskedFor();
     void textStylesFollowTheApplicationFont();
     void foregroundLevelsFollowThePalette();
 };
@@ -77,6 +90,53 @@ void TestStyle::unknownIconDrawsNothing()
     const QPixmap pixmap = Icons::pixmap(u"no.such.icon"_s, QSize(16, 16), Qt::black);
     QCOMPARE(pixmap.size(), QSize(16, 16));
     QCOMPARE(inked(pixmap), 0);
+    // Also when it was prepared ahead.
+    Icons::prepare({u"no.such.icon"_s}, QSize(20, 20), Qt::black);
+    QCOMPARE(inked(Icons::pixmap(u"no.such.icon"_s, QSize(20, 20), Qt::black)), 0);
+}
+
+void TestStyle::keptDrawingsAreTheOnesAskedFor_data()
+{
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("drawn when asked") << false;
+    QTest::newRow("prepared on the thread pool") << true;
+}
+
+void TestStyle::keptDrawingsAreTheOnesAskedFor()
+{
+    QFETCH(bool, prepared);
+    // A size no other test uses, so that the drawings are new to the store.
+    const int side = prepared ? 23 : 21;
+    const QStringList names{u"gearshape"_s, u"wifi.slash"_s};
+    struct Ask
+    {
+        QSize size;
+        QColor colour;
+        qreal ratio;
+    };
+    const QList<Ask> asks{{QSize(side, side), Qt::red, 1.0},
+                          {QSize(side, side), Qt::blue, 1.0},
+                          {QSize(side, side), Qt::red, 2.0},
+                          {QSize(side + 4, side + 4), Qt::red, 1.0}};
+    if (prepared) {
+        for (const Ask &ask : asks)
+            Icons::prepare(names, ask.size, ask.colour, ask.ratio);
+    }
+    // Asked twice each, the second time from the store: every drawing has
+    // its own icon, size, pixel ratio and tint, never another's.
+    for (int round = 0; round < 2; ++round) {
+        for (const Ask &ask : asks) {
+            const QPixmap gear = Icons::pixmap(names[0], ask.size, ask.colour, ask.ratio);
+            const QPixmap wifi = Icons::pixmap(names[1], ask.size, ask.colour, ask.ratio);
+            for (const QPixmap &pixmap : {gear, wifi}) {
+                QCOMPARE(pixmap.size(), ask.size * ask.ratio);
+                QCOMPARE(pixmap.devicePixelRatio(), ask.ratio);
+                QVERIFY(inked(pixmap) > 20);
+                QVERIFY(tintedWith(pixmap, ask.colour));
+            }
+            QVERIFY(gear.toImage() != wifi.toImage());
+        }
+    }
 }
 
 void TestStyle::textStylesFollowTheApplicationFont()

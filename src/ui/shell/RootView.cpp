@@ -17,9 +17,12 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,8 +36,56 @@ constexpr int destinationRole = Qt::UserRole;
 constexpr int iconNameRole = Qt::UserRole + 1;
 const QString dashboardDestination = u"dashboard"_s;
 const QString settingsDestination = u"settings"_s;
+const QString dashboardIcon = u"square.grid.2x2"_s;
+const QString settingsIcon = u"gearshape"_s;
+const QString refreshIcon = u"arrow.clockwise"_s;
+constexpr QSize iconSize(18, 18);
 constexpr int sidebarWidth = 220;
 constexpr int toolbarHeight = 40;
+// A shown window that is never painted (minimised at once, say) counts as
+// on screen after this long.
+constexpr auto unpaintedAppearance = std::chrono::milliseconds(500);
+
+// The sidebar's rows: 1 px apart and 6 px inside, the chosen one on a
+// rounded accent background with white text and icon, no focus frame. Drawn
+// by the delegate rather than a style sheet, which would put the whole list
+// under the style sheet style and cost the first frame its parsing.
+class SidebarItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(2 * padding, 2 * (padding + margin));
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem content(option);
+        if (option.state & QStyle::State_Selected) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Style::accent());
+            painter->drawRoundedRect(QRectF(option.rect.adjusted(0, margin, 0, -margin)), radius, radius);
+            painter->restore();
+            // The style draws the text and icon as chosen, on nothing.
+            for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                content.palette.setColor(group, QPalette::Highlight, Qt::transparent);
+                content.palette.setColor(group, QPalette::HighlightedText, Qt::white);
+            }
+        }
+        content.state &= ~QStyle::State_HasFocus;
+        content.rect = option.rect.adjusted(padding, margin + padding, -padding, -(margin + padding));
+        QStyledItemDelegate::paint(painter, content, index);
+    }
+
+private:
+    static constexpr int padding = 6;
+    static constexpr int margin = 1; // above and below
+    static constexpr qreal radius = 6;
+};
 
 } // namespace
 
@@ -44,6 +95,13 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
     , m_openURL(std::move(openURL))
 {
     setObjectName(u"rootView"_s);
+    // The window's icons are drawn on the thread pool while its widgets are
+    // built and the fonts loaded, ready for the first frame.
+    QStringList icons{dashboardIcon, settingsIcon, refreshIcon};
+    for (const AppSection &section : AppSection::allCases())
+        icons << section.iconName();
+    Icons::prepare(icons, iconSize, palette().color(QPalette::Active, QPalette::WindowText), devicePixelRatioF());
+
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -103,23 +161,22 @@ QWidget *RootView::makeSidebar()
     m_sidebar->setAccessibleDescription(tr("Choose what the window shows: the dashboard, a section or the settings"));
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_sidebar->setIconSize(QSize(18, 18));
+    m_sidebar->setIconSize(iconSize);
     m_sidebar->setUniformItemSizes(true);
     m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_sidebar->setStyleSheet(
-        u"QListWidget { background: transparent; border: none; outline: none; }"
-        u"QListWidget::item { padding: 6px 6px; border-radius: 6px; margin: 1px 0px; }"
-        u"QListWidget::item:selected { background: %1; color: white; }"_s.arg(Style::accent().name()));
+    // The list has no background of its own: it sits on the column's shade.
+    m_sidebar->viewport()->setAutoFillBackground(false);
+    m_sidebar->setItemDelegate(new SidebarItemDelegate(m_sidebar));
 
     auto addRow = [&](const QString &title, const QString &iconName, const QString &destination) {
         auto *item = new QListWidgetItem(title, m_sidebar);
         item->setData(destinationRole, destination);
         item->setData(iconNameRole, iconName);
     };
-    addRow(tr("Dashboard"), u"square.grid.2x2"_s, dashboardDestination);
+    addRow(tr("Dashboard"), dashboardIcon, dashboardDestination);
     for (const AppSection &section : AppSection::allCases())
         addRow(section.title(), section.iconName(), section.id());
-    addRow(tr("Settings"), u"gearshape"_s, settingsDestination);
+    addRow(tr("Settings"), settingsIcon, settingsDestination);
 
     m_sidebar->setCurrentRow(-1);
     m_sidebar->clearSelection();
@@ -144,7 +201,9 @@ QWidget *RootView::makeToolbar()
     m_title = new StyledLabel(QString(), TextStyle::headline, bar);
     m_title->setObjectName(u"detailTitle"_s);
     m_title->setWordWrap(false);
+    m_title->hide();
     row->addWidget(m_title, 1);
+    row->addStretch(0);
 
     m_busy = new QProgressBar(bar);
     m_busy->setObjectName(u"refreshBusy"_s);
@@ -157,7 +216,7 @@ QWidget *RootView::makeToolbar()
 
     m_refreshButton = new QToolButton(bar);
     m_refreshButton->setObjectName(u"refreshButton"_s);
-    m_refreshButton->setIconSize(QSize(18, 18));
+    m_refreshButton->setIconSize(iconSize);
     m_refreshButton->setAutoRaise(true);
     m_refreshButton->setToolTip(tr("Refresh (F5)"));
     m_refreshButton->setAccessibleName(tr("Refresh"));
@@ -199,6 +258,7 @@ void RootView::updateChrome()
 {
     const QString title = m_screen ? m_screen->navigationTitle() : QString();
     m_title->setText(title);
+    m_title->setVisible(!title.isEmpty());
     setWindowTitle(title.isEmpty() ? Theme::appName() : title);
     if (window() != this)
         window()->setWindowTitle(windowTitle());
@@ -250,13 +310,32 @@ void RootView::setRefreshing(bool refreshing)
     updateChrome();
 }
 
+bool RootView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The frame is done once this paint and those of the children are: work
+    // that waits for the content to be on screen starts a turn later, so
+    // that it does not delay the first frame.
+    if (event->type() == QEvent::Paint && !m_appeared)
+        QTimer::singleShot(0, this, &RootView::announceAppearance);
+    return handled;
+}
+
 void RootView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_appeared) {
-        m_appeared = true;
-        Q_EMIT appeared();
+    if (!m_shown) {
+        m_shown = true;
+        QTimer::singleShot(unpaintedAppearance, this, &RootView::announceAppearance);
     }
+}
+
+void RootView::announceAppearance()
+{
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    Q_EMIT appeared();
 }
 
 void RootView::changeEvent(QEvent *event)
@@ -279,5 +358,5 @@ void RootView::updateIcons()
         QListWidgetItem *item = m_sidebar->item(row);
         item->setIcon(Icons::icon(item->data(iconNameRole).toString(), current));
     }
-    m_refreshButton->setIcon(Icons::icon(u"arrow.clockwise"_s, current));
+    m_refreshButton->setIcon(Icons::icon(refreshIcon, current));
 }

@@ -38,11 +38,14 @@ public:
     void refresh();
 
 Q_SIGNALS:
-    // The content was shown for the first time.
+    // The content is on screen: once, a turn after the window's first frame
+    // was painted (or, should it never be painted, a while after it was
+    // first shown).
     void appeared();
     void refreshFinished();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -55,6 +58,7 @@ private:
     void setRefreshing(bool refreshing);
     void updateChrome();
     void updateIcons();
+    void announceAppearance();
 
     AppViewModel *m_viewModel;
     OpenURL m_openURL;
@@ -68,5 +72,6 @@ private:
     QProgressBar *m_busy = nullptr;
     Screen *m_screen = nullptr;
     bool m_refreshing = false;
+    bool m_shown = false;
     bool m_appeared = false;
 };

@@ -1,9 +1,13 @@
 #include "ui/style/Icons.h"
 
 #include <QFile>
+#include <QFuture>
+#include <QHash>
 #include <QIconEngine>
+#include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -104,13 +108,16 @@ QIcon Icons::icon(const QString &systemName, const QColor &colour)
     return QIcon(new TintedIconEngine(systemName, colour));
 }
 
-QPixmap Icons::pixmap(const QString &systemName, QSize size, const QColor &colour, qreal devicePixelRatio)
+namespace {
+
+// Draws an icon into an image; safe on any thread (an image, not a pixmap).
+QImage draw(const QString &systemName, QSize size, const QColor &colour, qreal devicePixelRatio, bool known)
 {
     const QSize device(int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio)));
     QImage image(device.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
-    if (has(systemName) && !size.isEmpty()) {
+    if (known && !size.isEmpty()) {
         QSvgRenderer renderer(resourcePath(systemName));
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -121,5 +128,78 @@ QPixmap Icons::pixmap(const QString &systemName, QSize size, const QColor &colou
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), colour);
     }
-    return QPixmap::fromImage(std::move(image));
+    return image;
+}
+
+// The drawings made or under way, by name, size, colour and pixel ratio.
+// Shared with the thread pool, so behind a lock; a drawing under way is a
+// future that the first caller to need it waits for.
+class Drawings
+{
+public:
+    static Drawings &instance()
+    {
+        static Drawings drawings;
+        return drawings;
+    }
+
+    QFuture<QImage> find(const QString &key)
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_drawings.value(key);
+    }
+
+    // Keeps `drawing` unless another one for `key` came first; returns the one kept.
+    QFuture<QImage> keep(const QString &key, QFuture<QImage> drawing)
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (const auto it = m_drawings.constFind(key); it != m_drawings.constEnd())
+            return *it;
+        // A bound for callers that ask for ever new sizes or colours; a
+        // window's icons are a few dozen drawings.
+        if (m_drawings.size() >= limit)
+            m_drawings.clear();
+        m_drawings.insert(key, drawing);
+        return drawing;
+    }
+
+private:
+    static constexpr qsizetype limit = 512;
+    QMutex m_mutex;
+    QHash<QString, QFuture<QImage>> m_drawings;
+};
+
+QString drawingKey(const QString &systemName, QSize size, const QColor &colour, qreal devicePixelRatio)
+{
+    return u"%1|%2x%3|%4|%5"_s.arg(systemName)
+        .arg(size.width())
+        .arg(size.height())
+        .arg(quint64(colour.rgba64()), 0, 16)
+        .arg(devicePixelRatio);
+}
+
+} // namespace
+
+QPixmap Icons::pixmap(const QString &systemName, QSize size, const QColor &colour, qreal devicePixelRatio)
+{
+    const QString key = drawingKey(systemName, size, colour, devicePixelRatio);
+    QFuture<QImage> drawing = Drawings::instance().find(key);
+    if (!drawing.isValid()) {
+        drawing = Drawings::instance().keep(
+            key, QtFuture::makeReadyFuture(draw(systemName, size, colour, devicePixelRatio, has(systemName))));
+    }
+    return QPixmap::fromImage(drawing.result());
+}
+
+void Icons::prepare(const QStringList &systemNames, QSize size, const QColor &colour, qreal devicePixelRatio)
+{
+    for (const QString &name : systemNames) {
+        const QString key = drawingKey(name, size, colour, devicePixelRatio);
+        if (Drawings::instance().find(key).isValid())
+            continue;
+        // Whether the set has the icon is asked here: the resources are
+        // registered on this thread.
+        const bool known = has(name);
+        Drawings::instance().keep(key, QtConcurrent::run([=] { return draw(name, size, colour, devicePixelRatio, known); }));
+    }
 }

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 // The application's own icon set, named like the icons the screens ask for
 // ("shippingbox", "gearshape", ...). The icons are single-colour drawings that
@@ -23,7 +24,14 @@ QIcon icon(const QString &systemName, const QPalette &palette);
 QIcon icon(const QString &systemName, const QColor &colour);
 
 // The icon at `size` (device-independent pixels) in `colour`. An unknown name
-// gives a transparent pixmap of that size.
+// gives a transparent pixmap of that size. Each drawing is made once and kept
+// (the set is small), so repainting an icon does not read its file again.
 QPixmap pixmap(const QString &systemName, QSize size, const QColor &colour, qreal devicePixelRatio = 1.0);
+
+// Starts drawing these icons on the thread pool, for a `pixmap` call with the
+// same arguments to find ready, for instance while a window is being built
+// before its first frame. Drawings already made or under way are not started
+// again; a `pixmap` call for one under way waits for it.
+void prepare(const QStringList &systemNames, QSize size, const QColor &colour, qreal devicePixelRatio = 1.0);
 
 } // namespace Icons
