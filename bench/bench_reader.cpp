@@ -72,6 +72,13 @@ void BM_SimdjsonDomReused(benchmark::State &state)
 {
     const QByteArray &json = document(state.range(0));
     simdjson::dom::parser parser;
+    // Warmed before timing starts: at a million entries the benchmark may
+    // time a single parse, which would otherwise be the cold one.
+    simdjson::dom::element warm;
+    if (parser.parse(json.constData(), size_t(json.size()), false).get(warm)) {
+        state.SkipWithError("simdjson rejected the generated document");
+        return;
+    }
     for (auto _ : state) {
         simdjson::dom::element root;
         if (parser.parse(json.constData(), size_t(json.size()), false).get(root)) {
