@@ -166,6 +166,8 @@ BENCHMARK(BM_Reader)->Apply(sizes);
 BENCHMARK(BM_QJsonDocument)->Apply(sizes);
 BENCHMARK(BM_SectionItems)->Apply(sizes);
 BENCHMARK(BM_DashboardPreviews)->Apply(sizes);
-BENCHMARK(BM_ReleaseSnapshot)->Apply(sizes);
+// Each iteration reads a whole snapshot untimed to have one to free; a fixed
+// count keeps that from running for minutes now that freeing is quick.
+BENCHMARK(BM_ReleaseSnapshot)->Apply(sizes)->Iterations(10);
 
 BENCHMARK_MAIN();
