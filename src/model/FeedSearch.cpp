@@ -6,23 +6,9 @@ namespace FeedSearch {
 
 namespace {
 
-// Folds `text` into `out`, reusing its capacity. Plain ASCII, nearly every
-// entry of a real feed, is lowered in place without a single allocation.
-void foldInto(QStringView text, QString &out)
-{
-    out.resize(text.size());
-    QChar *write = out.data();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80) {
-            out = fold(text);
-            return;
-        }
-        *write++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
-    }
-}
-
-// The same for a text still in UTF-8, as a feed stores it.
+// Folds a text as a feed stores it (UTF-8) into `out`, reusing its capacity.
+// Plain ASCII, nearly every entry of a real feed, is lowered in place without
+// a single allocation.
 void foldInto(std::string_view text, QString &out)
 {
     out.resize(qsizetype(text.size()));
@@ -37,8 +23,7 @@ void foldInto(std::string_view text, QString &out)
     }
 }
 
-template<typename Text>
-bool contains(const Text &haystack, QStringView foldedNeedle, QString &buffer)
+bool contains(std::string_view haystack, QStringView foldedNeedle, QString &buffer)
 {
     foldInto(haystack, buffer);
     return QStringView(buffer).contains(foldedNeedle);
@@ -54,15 +39,6 @@ bool matchesAt(const Feed &feed, qsizetype position, QStringView foldedNeedle, Q
             return true;
     }
     return false;
-}
-
-bool matchesWith(const FeedItem &item, QStringView foldedNeedle, QString &buffer)
-{
-    if (foldedNeedle.isEmpty())
-        return true;
-    return contains(item.title, foldedNeedle, buffer) || contains(item.subtitle, foldedNeedle, buffer)
-        || (item.meta && contains(*item.meta, foldedNeedle, buffer))
-        || (item.badge && contains(*item.badge, foldedNeedle, buffer));
 }
 
 } // namespace
@@ -84,7 +60,7 @@ QString fold(QStringView text)
 bool matches(const FeedItem &item, QStringView foldedNeedle)
 {
     QString buffer;
-    return matchesWith(item, foldedNeedle, buffer);
+    return matchesAt(Feed{item}, 0, foldedNeedle, buffer);
 }
 
 std::optional<QList<qsizetype>> filter(const Feed &feed, const QList<qsizetype> &positions,
