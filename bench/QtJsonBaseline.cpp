@@ -23,7 +23,8 @@ QJsonObject normalised(const QJsonObject &object)
     QJsonObject result;
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QByteArray key = it.key().toUtf8();
-        const std::string converted = PeerJson::convertFromSnakeCase(std::string_view(key.constData(), size_t(key.size())));
+        const std::string converted = PeerJson::convertFromSnakeCase(
+            std::string_view(key.constData(), size_t(key.size())));
         result.insert(QString::fromStdString(converted), it.value());
     }
     return result;

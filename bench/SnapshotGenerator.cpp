@@ -51,25 +51,29 @@ struct SectionShape
 // Shares of the feed: Orders 30 %, Inventory 25 %, Finance 20 %, Vendors 15 %,
 // texts of no section 10 %.
 constexpr std::array<SectionShape, 4> sections{{
-    {"Orders", "SO-",
+    {"Orders",
+     "SO-",
      {"Sales order", "Rush order", "Repeat order", "Sample order", "Order for Müller GmbH", "Export order São Paulo"},
      {"Open", "Shipped", "Packed", "On hold", "Delivered"}},
-    {"Inventory", "IT-",
+    {"Inventory",
+     "IT-",
      {"Steel bracket M8", "Hex bolt M10 × 40", "Cable gland PG9", "Bearing 6204-2RS", "Ørsted sensor unit",
       "Pallet wrap 500 mm"},
      {"Low", "OK", "Reorder", "Out", "Reserved"}},
-    {"Finance", "FI-",
+    {"Finance",
+     "FI-",
      {"Payment received", "Invoice raised", "Refund issued", "Credit note", "GST settlement ₹", "Bank charges"},
      {"Jun 28", "Jul 02", "Jul 15", "Aug 01", "Today"}},
-    {"Vendors", "VE-",
+    {"Vendors",
+     "VE-",
      {"Rididu Zizevozo", "Acme Components", "Kōbe Precision", "Nordic Fasteners", "Shree Ganesh Traders",
       "Łódź Metalworks"},
      {"Active", "Paused", "New", "Review", ""}},
 }};
 
 constexpr std::array<Texts, 4> otherSections{"Payroll", "orders", "Logistics", "Vendors "};
-constexpr std::array<Texts, 6> customers{"Acme Corp", "Globex Ltd", "Initech", "Bhārat Steels",
-                                          "Zürich Tools AG", "Umbrella Retail"};
+constexpr std::array<Texts, 6> customers{"Acme Corp",     "Globex Ltd",      "Initech",
+                                         "Bhārat Steels", "Zürich Tools AG", "Umbrella Retail"};
 constexpr std::array<Texts, 5> badges{"Open", "Low", "Credit", "Urgent", "New"};
 
 void appendText(QByteArray &out, Texts text)
@@ -107,10 +111,10 @@ void appendItem(QByteArray &out, Random &random, quint64 index)
 {
     const quint32 roll = random.below(100);
     const SectionShape *shape = roll < 30 ? &sections[0]
-        : roll < 55                      ? &sections[1]
-        : roll < 75                      ? &sections[2]
-        : roll < 90                      ? &sections[3]
-                                         : nullptr;
+        : roll < 55                       ? &sections[1]
+        : roll < 75                       ? &sections[2]
+        : roll < 90                       ? &sections[3]
+                                          : nullptr;
     const SectionShape &look = shape ? *shape : sections[random.below(4)];
 
     out.append('{');

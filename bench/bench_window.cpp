@@ -42,9 +42,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -503,8 +503,8 @@ int startupChild(bool application)
         bare->resize(OrvaneERPApp::defaultWindowSize);
         auto *splitter = new QSplitter(bare.get());
         auto *list = new QListWidget(splitter);
-        for (const QString &place : {u"Dashboard"_s, u"Orders"_s, u"Inventory"_s, u"Finance"_s, u"Vendors"_s,
-                                     u"Settings"_s})
+        for (const QString &place :
+             {u"Dashboard"_s, u"Orders"_s, u"Inventory"_s, u"Finance"_s, u"Vendors"_s, u"Settings"_s})
             list->addItem(place);
         splitter->addWidget(list);
         splitter->addWidget(new QWidget(splitter));
@@ -546,8 +546,7 @@ int startupChild(bool application)
         waitUntil([&] { return app->viewModel()->isOffline() && !app->viewModel()->isLoading(); }, 60s);
     spin(1000ms);
     std::printf("first_frame_ns=%lld idle_rss=%lld peak_rss=%lld cpu_ns=%lld\n", (long long)firstFrame,
-                (long long)ProcessMemory::resident(), (long long)ProcessMemory::peakResident(),
-                (long long)probe.cpuNs);
+                (long long)ProcessMemory::resident(), (long long)ProcessMemory::peakResident(), (long long)probe.cpuNs);
     return 0;
 }
 

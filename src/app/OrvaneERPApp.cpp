@@ -37,9 +37,8 @@ void OrvaneERPApp::show()
         // The window takes the application's icon, also one set later.
 
         // The first load waits until the content is on screen.
-        connect(m_window.data(), &RootView::appeared, this, [this] {
-            QTimer::singleShot(0, this, &OrvaneERPApp::startupLoad);
-        });
+        connect(m_window.data(), &RootView::appeared, this,
+                [this] { QTimer::singleShot(0, this, &OrvaneERPApp::startupLoad); });
     }
     m_window->show();
 }

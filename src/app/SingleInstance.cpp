@@ -40,7 +40,8 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::keyForSettingsFile(const QString &settingsFile)
 {
-    const QByteArray digest = QCryptographicHash::hash(QDir::cleanPath(settingsFile).toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash(QDir::cleanPath(settingsFile).toUtf8(),
+                                                       QCryptographicHash::Sha256);
     return u"%1-%2-%3"_s.arg(AppIdentity::appId).arg(::getuid()).arg(QString::fromLatin1(digest.toHex().left(16)));
 }
 

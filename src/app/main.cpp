@@ -27,7 +27,8 @@ int main(int argc, char *argv[])
 
     // One process per settings file: a second start brings the running
     // window forward instead.
-    SingleInstance instance(SingleInstance::keyForSettingsFile(QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).fileName()));
+    SingleInstance instance(SingleInstance::keyForSettingsFile(
+        QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).fileName()));
     switch (instance.start()) {
     case SingleInstance::Role::primary:
         break;
@@ -35,8 +36,9 @@ int main(int argc, char *argv[])
         return 0;
     case SingleInstance::Role::unreachable:
         std::fprintf(stderr, "%s\n",
-                     qPrintable(QCoreApplication::translate("main", "Orvane ERP is already running but does not respond. "
-                                                                    "Close it and start it again.")));
+                     qPrintable(QCoreApplication::translate("main",
+                                                            "Orvane ERP is already running but does not respond. "
+                                                            "Close it and start it again.")));
         return 1;
     }
 

@@ -29,8 +29,8 @@ public:
     static std::optional<AppSection> fromRawValue(const QString &name);
 
     Case value() const { return m_case; }
-    QString rawValue() const;     // the name entries carry in `section`; never translated
-    QString title() const;        // the name on screen, in the user's language
+    QString rawValue() const; // the name entries carry in `section`; never translated
+    QString title() const;    // the name on screen, in the user's language
     QString id() const { return rawValue(); }
     QString iconName() const;     // an icon of the application's icon set
     QString singularNoun() const; // the word for one entry

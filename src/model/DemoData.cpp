@@ -34,14 +34,14 @@ AppSnapshot makeSnapshot()
         {u"m3"_s, u"Vendors"_s, u"31"_s, u"active"_s},
     };
     QList<FeedItem> items;
-    addEntries(items, u"orders"_s, u"Orders"_s, u"SO-1188"_s, u"Acme Corp \u00B7 Rs 84,000"_s, u"Open"_s,
-               u"Open"_s, true);
-    addEntries(items, u"inventory"_s, u"Inventory"_s, u"Steel bracket M8"_s,
-               u"Stock 42 \u00B7 reorder 50"_s, u"Low"_s, u"Low"_s, false);
-    addEntries(items, u"finance"_s, u"Finance"_s, u"Payment received"_s,
-               u"Acme Corp \u00B7 Rs 1,20,000"_s, u"Jun 28"_s, u"Credit"_s, false);
-    addEntries(items, u"vendors"_s, u"Vendors"_s, u"Rididu Zizevozo"_s, u"On-time 96% \u00B7 14 POs"_s,
-               u""_s, std::nullopt, false);
+    addEntries(items, u"orders"_s, u"Orders"_s, u"SO-1188"_s, u"Acme Corp \u00B7 Rs 84,000"_s, u"Open"_s, u"Open"_s,
+               true);
+    addEntries(items, u"inventory"_s, u"Inventory"_s, u"Steel bracket M8"_s, u"Stock 42 \u00B7 reorder 50"_s, u"Low"_s,
+               u"Low"_s, false);
+    addEntries(items, u"finance"_s, u"Finance"_s, u"Payment received"_s, u"Acme Corp \u00B7 Rs 1,20,000"_s, u"Jun 28"_s,
+               u"Credit"_s, false);
+    addEntries(items, u"vendors"_s, u"Vendors"_s, u"Rididu Zizevozo"_s, u"On-time 96% \u00B7 14 POs"_s, u""_s,
+               std::nullopt, false);
     snapshot.items = items;
     return snapshot;
 }

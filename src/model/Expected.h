@@ -11,11 +11,7 @@ class Expected
 {
 public:
     // A default value, so that Expected can be a result slot waited on.
-    Expected()
-        requires std::is_default_constructible_v<T>
-        : m_state(std::in_place_index<0>)
-    {
-    }
+    Expected() requires std::is_default_constructible_v<T> : m_state(std::in_place_index<0>) { }
     Expected(T value)
         : m_state(std::in_place_index<0>, std::move(value))
     {
@@ -26,10 +22,11 @@ public:
     }
     // One kind of failure among several: an APIClientError where E is a variant of failures.
     template<typename U>
-        requires(std::is_constructible_v<E, U &&> && !std::is_constructible_v<T, U &&>
-                 && !std::is_same_v<std::remove_cvref_t<U>, E> && !std::is_same_v<std::remove_cvref_t<U>, T>
-                 && !std::is_same_v<std::remove_cvref_t<U>, Expected>)
-    Expected(U &&error)
+    requires(
+        std::is_constructible_v<
+            E,
+            U &&> && !std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, E> && !std::is_same_v<std::remove_cvref_t<U>, T> && !std::is_same_v<std::remove_cvref_t<U>, Expected>)
+        Expected(U &&error)
         : m_state(std::in_place_index<1>, std::forward<U>(error))
     {
     }

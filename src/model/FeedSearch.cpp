@@ -63,8 +63,8 @@ bool matches(const FeedItem &item, QStringView foldedNeedle)
     return matchesAt(Feed{item}, 0, foldedNeedle, buffer);
 }
 
-std::optional<QList<qsizetype>> filter(const Feed &feed, const QList<qsizetype> &positions,
-                                       QStringView foldedNeedle, const std::function<bool()> &cancelled)
+std::optional<QList<qsizetype>> filter(const Feed &feed, const QList<qsizetype> &positions, QStringView foldedNeedle,
+                                       const std::function<bool()> &cancelled)
 {
     QList<qsizetype> found;
     QString buffer;

@@ -28,7 +28,7 @@ inline constexpr qsizetype cancellationStride = 4096;
 // The positions of `positions` whose entries of `feed` match, in the given
 // order. Asks `cancelled` every cancellationStride entries and gives nothing
 // once it says yes: a newer question has made the answer useless.
-std::optional<QList<qsizetype>> filter(const Feed &feed, const QList<qsizetype> &positions,
-                                       QStringView foldedNeedle, const std::function<bool()> &cancelled = {});
+std::optional<QList<qsizetype>> filter(const Feed &feed, const QList<qsizetype> &positions, QStringView foldedNeedle,
+                                       const std::function<bool()> &cancelled = {});
 
 } // namespace FeedSearch

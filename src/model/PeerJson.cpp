@@ -103,8 +103,8 @@ bool Record::read(Key key, Need need, std::optional<T> &out, const char *expecte
         if (need == Need::optional)
             return true;
         const QString name = QString::fromUtf8(key.name.data(), qsizetype(key.name.size()));
-        return m_reader.fail(m_path, u"the required key \""_s + name
-                                          + (m_present[key.index] ? u"\" is null"_s : u"\" is missing"_s));
+        return m_reader.fail(
+            m_path, u"the required key \""_s + name + (m_present[key.index] ? u"\" is null"_s : u"\" is missing"_s));
     }
     T typed;
     if (value.get(typed))

@@ -103,7 +103,7 @@ public:
         });
     }
 
-    void await_resume() const {}
+    void await_resume() const { }
 
 private:
     QPointer<QNetworkReply> m_reply;
@@ -252,10 +252,10 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
     if (body->tooLarge)
         co_return APIClientError::responseTooLarge(maxBodySize);
     if (cutShort(*raw, body->bytes))
-        co_return TransportError{QNetworkReply::RemoteHostClosedError,
-                                 QCoreApplication::translate("HttpExchange",
-                                                             "The connection closed before the whole answer arrived."),
-                                 false};
+        co_return TransportError{
+            QNetworkReply::RemoteHostClosedError,
+            QCoreApplication::translate("HttpExchange", "The connection closed before the whole answer arrived."),
+            false};
     body->reserve(body->bytes.size());
     co_return Answer{status, std::move(body->bytes)};
 }

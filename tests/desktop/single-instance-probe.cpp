@@ -24,9 +24,9 @@ int main(int argc, char *argv[])
 
     SingleInstance instance(arguments.at(1));
     const SingleInstance::Role role = instance.start();
-    const char *name = role == SingleInstance::Role::primary     ? "primary"
-                       : role == SingleInstance::Role::secondary ? "secondary"
-                                                                 : "unreachable";
+    const char *name = role == SingleInstance::Role::primary ? "primary"
+        : role == SingleInstance::Role::secondary            ? "secondary"
+                                                             : "unreachable";
     std::printf("%s\n", name);
     std::fflush(stdout);
     if (role != SingleInstance::Role::primary)

@@ -65,7 +65,8 @@ void collectUnnamed(QAccessibleInterface *interface, QStringList &unnamed, int d
     if (isInteractive(interface->role()) && interface->text(QAccessible::Name).trimmed().isEmpty()) {
         const QObject *object = interface->object();
         unnamed << u"%1 %2"_s.arg(int(interface->role()))
-                       .arg(object ? object->objectName() + u" ("_s + QString::fromLatin1(object->metaObject()->className()) + u')'
+                       .arg(object ? object->objectName() + u" ("_s
+                                    + QString::fromLatin1(object->metaObject()->className()) + u')'
                                    : u"(item)"_s);
     }
     for (int i = 0; i < interface->childCount(); ++i)

@@ -6,9 +6,9 @@
 #include "StateFixture.h"
 
 #include "ui/screens/DashboardView.h"
-#include "ui/shell/RootView.h"
 #include "ui/screens/SectionView.h"
 #include "ui/screens/SettingsView.h"
+#include "ui/shell/RootView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -159,9 +159,11 @@ void TestKeyboard::settingsFormTabOrderIsTopToBottom()
             && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled())
             reached << widget->objectName();
     }
-    const QStringList expected = {u"checkForUpdatesButton"_s, u"baseUrlLineEdit"_s, u"resetButton"_s, u"reconnectButton"_s};
+    const QStringList expected = {u"checkForUpdatesButton"_s, u"baseUrlLineEdit"_s, u"resetButton"_s,
+                                  u"reconnectButton"_s};
     // Any further control (such as a download button) comes after these, in this order.
-    QVERIFY2(reached.mid(0, expected.size()) == expected, qPrintable(reached.join(u", "_s) + u"\nchain: "_s + chain.join(u", "_s)));
+    QVERIFY2(reached.mid(0, expected.size()) == expected,
+             qPrintable(reached.join(u", "_s) + u"\nchain: "_s + chain.join(u", "_s)));
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -3,8 +3,8 @@
 
 #include "StateFixture.h"
 
-#include "state/AppViewModel.h"
 #include "net/AppSettings.h"
+#include "state/AppViewModel.h"
 
 #include <QProcess>
 #include <QRegularExpression>

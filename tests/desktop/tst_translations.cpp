@@ -64,7 +64,8 @@ void TestTranslations::germanInterfaceKeepsDataVerbatim()
 
     auto *banner = root.findChild<QLabel *>(u"offlineBannerText"_s);
     QVERIFY(banner);
-    QCOMPARE(banner->text(), u"Offline – Beispieldaten werden angezeigt. Starten Sie das Backend zum Synchronisieren."_s);
+    QCOMPARE(banner->text(),
+             u"Offline – Beispieldaten werden angezeigt. Starten Sie das Backend zum Synchronisieren."_s);
 
     // The snapshot's texts are shown exactly as they are.
     const AppSnapshot demo = DemoData::snapshot();
@@ -92,7 +93,9 @@ void TestTranslations::germanInterfaceKeepsDataVerbatim()
 void TestTranslations::germanSectionsFilterOnTheWireNames()
 {
     StateFixture state;
-    state.serveSnapshot(AppSnapshot{u"Owner"_s, u"Headline"_s, {},
+    state.serveSnapshot(AppSnapshot{u"Owner"_s,
+                                    u"Headline"_s,
+                                    {},
                                     {feedItem(u"o1"_s, u"Orders"_s), feedItem(u"de"_s, u"Aufträge"_s),
                                      feedItem(u"lower"_s, u"orders"_s), feedItem(u"o2"_s, u"Orders"_s)}});
     state.load();

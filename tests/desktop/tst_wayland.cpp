@@ -93,14 +93,15 @@ void TestWayland::initTestCase()
         weston->setProcessEnvironment(env);
         weston->setProcessChannelMode(QProcess::MergedChannels);
         // --debug offers the screenshooter interface.
-        weston->start(u"weston"_s, {u"--backend=headless-backend.so"_s, u"--use-pixman"_s,
-                                    u"--socket="_s + socketName(scale), u"--scale=%1"_s.arg(scale),
-                                    u"--width=%1"_s.arg(outputWidth), u"--height=%1"_s.arg(outputHeight),
-                                    u"--config="_s + ini.fileName(), u"--idle-time=0"_s, u"--debug"_s});
+        weston->start(u"weston"_s,
+                      {u"--backend=headless-backend.so"_s, u"--use-pixman"_s, u"--socket="_s + socketName(scale),
+                       u"--scale=%1"_s.arg(scale), u"--width=%1"_s.arg(outputWidth), u"--height=%1"_s.arg(outputHeight),
+                       u"--config="_s + ini.fileName(), u"--idle-time=0"_s, u"--debug"_s});
         QVERIFY2(weston->waitForStarted(10'000), qPrintable(weston->errorString()));
     }
     for (const auto &[scale, weston] : m_westons) {
-        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(m_runtime.filePath(socketName(scale))) || weston->state() != QProcess::Running,
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(m_runtime.filePath(socketName(scale)))
+                                      || weston->state() != QProcess::Running,
                                   "weston did not open its socket", 15'000);
         QVERIFY2(weston->state() == QProcess::Running, weston->readAll().constData());
     }
@@ -158,8 +159,8 @@ Session TestWayland::run(TestHttpServer &backend, int outputScale, const QString
     Session session;
     QTemporaryDir config;
     QDir(config.path()).mkpath(AppIdentity::settingsOrganization);
-    QFile settings(config.filePath(AppIdentity::settingsOrganization + u"/"_s + AppIdentity::settingsApplication
-                                   + u".conf"_s));
+    QFile settings(
+        config.filePath(AppIdentity::settingsOrganization + u"/"_s + AppIdentity::settingsApplication + u".conf"_s));
     if (!settings.open(QIODevice::WriteOnly))
         return session;
     settings.write("[General]\nerpBaseURL=" + backend.baseUrl().toString().toUtf8() + "\n");
@@ -261,7 +262,8 @@ void TestWayland::toplevel()
     QVERIFY2(last.hasMatch(), tail);
     const QSize windowSize(last.captured(1).toInt(), last.captured(2).toInt());
     QVERIFY2(windowSize.width() > qRound(1000 * factor) && windowSize.width() <= qRound(1000 * factor) + 40, tail);
-    QVERIFY2(windowSize.height() >= qRound(680 * factor) + 20 && windowSize.height() <= qRound(680 * factor) + 80, tail);
+    QVERIFY2(windowSize.height() >= qRound(680 * factor) + 20 && windowSize.height() <= qRound(680 * factor) + 80,
+             tail);
 
     // The minimum size is asked for and lies below the size it opens with.
     const auto minimum = QRegularExpression(uR"(set_min_size\((\d+), (\d+)\))"_s).match(trace);

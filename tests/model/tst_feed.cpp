@@ -90,8 +90,8 @@ private Q_SLOTS:
         // Near misses of the names, names that arrive after the store of
         // repeated texts is full, and entries of no section at all.
         QByteArray items;
-        const QList<QByteArray> sections{"Orders",   "orders",  "Orders ", "\xEF\xBB\xBFOrders", "Finance",
-                                         "Vendors",  "Vendor",  "",        "Inventory",          "Ordersx"};
+        const QList<QByteArray> sections{"Orders",  "orders", "Orders ", "\xEF\xBB\xBFOrders", "Finance",
+                                         "Vendors", "Vendor", "",        "Inventory",          "Ordersx"};
         for (int i = 0; i < 9000; ++i) {
             const QByteArray section = i % 3 == 0 ? sections[(i / 3) % sections.size()] : "s" + QByteArray::number(i);
             if (i)

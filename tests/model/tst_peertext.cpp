@@ -34,11 +34,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         const QByteArray bom = "\xEF\xBB\xBF";
         QTest::newRow("id") << json("{'id':'") + bom + json("x','section':'s','title':'t','subtitle':'u'}") << u"id"_s;
-        QTest::newRow("title") << json("{'id':'i','section':'s','title':'") + bom + json("x','subtitle':'u'}") << u"title"_s;
-        QTest::newRow("pooled section")
-            << json("{'id':'i','section':'") + bom + json("x','title':'t','subtitle':'u'}") << u"section"_s;
-        QTest::newRow("pooled meta")
-            << json("{'id':'i','section':'s','title':'t','subtitle':'u','meta':'") + bom + json("x'}") << u"meta"_s;
+        QTest::newRow("title") << json("{'id':'i','section':'s','title':'") + bom + json("x','subtitle':'u'}")
+                               << u"title"_s;
+        QTest::newRow("pooled section") << json("{'id':'i','section':'") + bom + json("x','title':'t','subtitle':'u'}")
+                                        << u"section"_s;
+        QTest::newRow("pooled meta") << json("{'id':'i','section':'s','title':'t','subtitle':'u','meta':'") + bom
+                + json("x'}") << u"meta"_s;
     }
 
     void textKeepsLeadingByteOrderMark()
@@ -55,7 +56,8 @@ private Q_SLOTS:
 
     void textsOfOneEntryAreIndependentValues()
     {
-        FeedItem item = onlyItem(json("{'id':'SO-1','section':'Orders','title':'Ünïcode 😀','subtitle':'Acme · Rs 84,000'}"));
+        FeedItem item = onlyItem(
+            json("{'id':'SO-1','section':'Orders','title':'Ünïcode 😀','subtitle':'Acme · Rs 84,000'}"));
         QString id = item.id;
 
         // Changed while its neighbours are alive: they keep their text.
@@ -83,8 +85,8 @@ private Q_SLOTS:
         for (int i = 0; i < count; ++i) {
             if (i)
                 items += ',';
-            items += json("{'id':'i','section':'s") + QByteArray::number(i) + json("','title':'t','subtitle':'u','badge':'b")
-                + QByteArray::number(i % 100) + json("'}");
+            items += json("{'id':'i','section':'s") + QByteArray::number(i)
+                + json("','title':'t','subtitle':'u','badge':'b") + QByteArray::number(i % 100) + json("'}");
         }
         const auto result = SnapshotJson::read(document(items));
         QVERIFY(result);

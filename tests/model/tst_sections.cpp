@@ -71,7 +71,7 @@ void TestSections::filtersByExactName()
 {
     AppSnapshot snapshot;
     snapshot.items = {entry(u"o1"_s, u"Orders"_s), entry(u"f1"_s, u"Finance"_s), entry(u"x"_s, u"orders"_s),
-                      entry(u"o2"_s, u"Orders"_s), entry(u"y"_s, u"Orders "_s), entry(u"o3"_s, u"Orders"_s),
+                      entry(u"o2"_s, u"Orders"_s), entry(u"y"_s, u"Orders "_s),  entry(u"o3"_s, u"Orders"_s),
                       entry(u"f2"_s, u"Finance"_s)};
     const AppSection orders(AppSection::orders);
     QCOMPARE(ids(orders.items(snapshot)), (QStringList{u"o1"_s, u"o2"_s, u"o3"_s}));

@@ -94,7 +94,8 @@ void TestSnapshotJson::readsValidDocuments()
     QCOMPARE(c.value(), a.value());
 
     // Text is stored exactly as received, escapes decoded.
-    const auto text = SnapshotJson::read(document(R"("id":" x ","section":"Orders","title":"A\u00b7B \"q\"","subtitle":"\u20b9 5")"));
+    const auto text = SnapshotJson::read(
+        document(R"("id":" x ","section":"Orders","title":"A\u00b7B \"q\"","subtitle":"\u20b9 5")"));
     QVERIFY(text.hasValue());
     QCOMPARE(text.value().items[0].id, u" x "_s);
     QCOMPARE(text.value().items[0].title, u"A\u00B7B \"q\""_s);
@@ -112,8 +113,8 @@ void TestSnapshotJson::optionalFields_data()
     QTest::newRow("all missing") << QByteArray() << none << none << std::optional<bool>();
     QTest::newRow("all null") << QByteArray(R"(,"meta":null,"badge":null,"unread":null)") << none << none
                               << std::optional<bool>();
-    QTest::newRow("empty meta is present") << QByteArray(R"(,"meta":"")") << std::optional(u""_s) << none
-                                           << std::optional<bool>();
+    QTest::newRow("empty meta is present")
+        << QByteArray(R"(,"meta":"")") << std::optional(u""_s) << none << std::optional<bool>();
     QTest::newRow("all present") << QByteArray(R"(,"meta":"Open","badge":"New","unread":true)")
                                  << std::optional(u"Open"_s) << std::optional(u"New"_s) << std::optional(true);
     QTest::newRow("unread false") << QByteArray(R"(,"unread":false)") << none << none << std::optional(false);
@@ -126,7 +127,8 @@ void TestSnapshotJson::optionalFields()
     QFETCH(std::optional<QString>, badge);
     QFETCH(std::optional<bool>, unread);
 
-    const auto result = SnapshotJson::read(document(R"("id":"i","section":"Orders","title":"t","subtitle":"s")" + extra));
+    const auto result = SnapshotJson::read(
+        document(R"("id":"i","section":"Orders","title":"t","subtitle":"s")" + extra));
     QVERIFY2(result.hasValue(), qPrintable(result ? QString() : result.error().message()));
     const FeedItem &item = result.value().items.first();
     QCOMPARE(item.meta, meta);
@@ -168,8 +170,8 @@ void TestSnapshotJson::rejectsBrokenDocuments_data()
     QTest::newRow("leading underscore") << document(item, R"("id":"m","label":"l","value":"v")",
                                                     R"("_owner_name":"K","headline":"h")")
                                         << u"the required key \"ownerName\" is missing"_s;
-    QTest::newRow("metric label missing") << document(item, R"("id":"m","value":"v")")
-                                          << u"metrics[0]: the required key \"label\" is missing"_s;
+    QTest::newRow("metric label missing")
+        << document(item, R"("id":"m","value":"v")") << u"metrics[0]: the required key \"label\" is missing"_s;
     QTest::newRow("metric value a number") << document(item, R"("id":"m","label":"l","value":27)")
                                            << u"metrics[0].value: expected text, found the number 27"_s;
     QTest::newRow("detail of wrong kind") << document(item, R"("id":"m","label":"l","value":"v","detail":false)")
@@ -182,9 +184,9 @@ void TestSnapshotJson::rejectsBrokenDocuments_data()
                                   << u"items[0].badge: expected text, found a list"_s;
     QTest::newRow("items not a list") << QByteArray(R"({"ownerName":"K","headline":"h","metrics":[],"items":{}})")
                                       << u"items: expected a list, found an object"_s;
-    QTest::newRow("item not an object")
-        << QByteArray(R"({"ownerName":"K","headline":"h","metrics":[],"items":[)" + QByteArray("{") + item + "},3]}")
-        << u"items[1]: expected an object, found the number 3"_s;
+    QTest::newRow("item not an object") << QByteArray(R"({"ownerName":"K","headline":"h","metrics":[],"items":[)"
+                                                      + QByteArray("{") + item + "},3]}")
+                                        << u"items[1]: expected an object, found the number 3"_s;
     // Declaration order: the metrics fail first although items are broken too.
     QTest::newRow("first failure wins") << document(R"("id":1)", R"("id":2)")
                                         << u"metrics[0].id: expected text, found the number 2"_s;
@@ -222,7 +224,8 @@ void TestSnapshotJson::writerRoundTrips()
 
     // Absent optional fields are left out, not written as null.
     QVERIFY(!json.contains("null"));
-    QCOMPARE(SnapshotJson::write(snapshot.metrics.last()), QByteArray(R"({"id":"m9","label":"No detail","value":"0"})"));
+    QCOMPARE(SnapshotJson::write(snapshot.metrics.last()),
+             QByteArray(R"({"id":"m9","label":"No detail","value":"0"})"));
 }
 
 void TestSnapshotJson::demoDataIsExact()
@@ -233,12 +236,15 @@ void TestSnapshotJson::demoDataIsExact()
     QCOMPARE(demo.metrics.size(), 4);
     QCOMPARE(demo.metrics[2], (Metric{u"m2"_s, u"Revenue"_s, u"Rs 4.2L"_s, u"this month"_s}));
     QCOMPARE(demo.items.size(), 12);
-    QCOMPARE(demo.items[0], (FeedItem{u"orders-0"_s, u"Orders"_s, u"SO-1188"_s, u"Acme Corp \u00B7 Rs 84,000"_s,
-                                      u"Open"_s, u"Open"_s, true}));
-    QCOMPARE(demo.items[7], (FeedItem{u"finance-1"_s, u"Finance"_s, u"Payment received (2)"_s,
-                                      u"Acme Corp \u00B7 Rs 1,20,000"_s, u"Jun 28"_s, u"Credit"_s, false}));
-    QCOMPARE(demo.items[11], (FeedItem{u"vendors-2"_s, u"Vendors"_s, u"Rididu Zizevozo (3)"_s,
-                                       u"On-time 96% \u00B7 14 POs"_s, u""_s, std::nullopt, false}));
+    QCOMPARE(demo.items[0],
+             (FeedItem{u"orders-0"_s, u"Orders"_s, u"SO-1188"_s, u"Acme Corp \u00B7 Rs 84,000"_s, u"Open"_s, u"Open"_s,
+                       true}));
+    QCOMPARE(demo.items[7],
+             (FeedItem{u"finance-1"_s, u"Finance"_s, u"Payment received (2)"_s, u"Acme Corp \u00B7 Rs 1,20,000"_s,
+                       u"Jun 28"_s, u"Credit"_s, false}));
+    QCOMPARE(demo.items[11],
+             (FeedItem{u"vendors-2"_s, u"Vendors"_s, u"Rididu Zizevozo (3)"_s, u"On-time 96% \u00B7 14 POs"_s, u""_s,
+                       std::nullopt, false}));
 
     const AppSnapshot &empty = AppSnapshot::empty();
     QCOMPARE(empty.ownerName, QString());

@@ -82,10 +82,10 @@ void TestAPIClient::addressJoinsPaths_data()
     QTest::newRow("default") << u"http://127.0.0.1:8086"_s << u"http://127.0.0.1:8086/api/v1/snapshot"_s;
     QTest::newRow("root slash") << u"http://127.0.0.1:8086/"_s << u"http://127.0.0.1:8086/api/v1/snapshot"_s;
     QTest::newRow("base path") << u"http://127.0.0.1:8086/erp"_s << u"http://127.0.0.1:8086/erp/api/v1/snapshot"_s;
-    QTest::newRow("base path with slash") << u"http://127.0.0.1:8086/erp/"_s
-                                          << u"http://127.0.0.1:8086/erp/api/v1/snapshot"_s;
-    QTest::newRow("encoded segment kept") << u"https://erp.example/a%20b"_s
-                                          << u"https://erp.example/a%20b/api/v1/snapshot"_s;
+    QTest::newRow("base path with slash")
+        << u"http://127.0.0.1:8086/erp/"_s << u"http://127.0.0.1:8086/erp/api/v1/snapshot"_s;
+    QTest::newRow("encoded segment kept")
+        << u"https://erp.example/a%20b"_s << u"https://erp.example/a%20b/api/v1/snapshot"_s;
     QTest::newRow("query kept") << u"http://h/erp?tenant=7"_s << u"http://h/erp/api/v1/snapshot?tenant=7"_s;
 }
 
@@ -141,14 +141,16 @@ void TestAPIClient::failures_data()
 
     const QByteArray valid = SnapshotJson::write(DemoData::snapshot());
 
-    QTest::newRow("204 with empty body") << Response::json({}, 204)
-                                         << u"The Orvane ERP server sent data that can't be read: the document is empty"_s << false;
-    QTest::newRow("captive portal page") << Response::json("<html><body>Sign in</body></html>")
-                                         << u"The Orvane ERP server sent data that can't be read: the document is not valid JSON"_s << false;
+    QTest::newRow("204 with empty body") << Response::json(
+        {}, 204) << u"The Orvane ERP server sent data that can't be read: the document is empty"_s
+                                         << false;
+    QTest::newRow("captive portal page")
+        << Response::json("<html><body>Sign in</body></html>")
+        << u"The Orvane ERP server sent data that can't be read: the document is not valid JSON"_s << false;
     Response half = Response::json(valid.left(valid.size() / 2));
     half.contentLength = false;
-    QTest::newRow("half a body, no length") << half
-                                            << u"The Orvane ERP server sent data that can't be read: the document is not valid JSON"_s << false;
+    QTest::newRow("half a body, no length")
+        << half << u"The Orvane ERP server sent data that can't be read: the document is not valid JSON"_s << false;
     Response cut = Response::json(valid);
     cut.behaviour = Behaviour::closeMidBody;
     cut.cutAfter = 30;
@@ -244,22 +246,22 @@ void TestAPIClient::bodyCeilingAndByteOrderMark_data()
     // Counted as decompressed: a small deflated body may unpack far past it.
     QTest::newRow("deflated past the ceiling")
         << Response::deflated(valid + QByteArray(4 * small, ' ')) << small << pastSmall;
-    QTest::newRow("exactly the ceiling")
-        << Response::json(valid + QByteArray(small - valid.size(), ' ')) << small << QString();
+    QTest::newRow("exactly the ceiling") << Response::json(valid + QByteArray(small - valid.size(), ' ')) << small
+                                         << QString();
 
     // One byte order mark may lead the document; anywhere else it is not JSON.
     const QByteArray bom = "\xEF\xBB\xBF";
     const QString notJson = QRegularExpression::escape(
         u"The Orvane ERP server sent data that can't be read: the document is not valid JSON (The JSON document has "
         u"an improper structure: missing or superfluous commas, braces, missing keys, etc.)"_s);
-    QTest::newRow("byte order mark before the document") << Response::json(bom + valid) << BodyLimits::snapshot
-                                                         << QString();
-    QTest::newRow("byte order mark before white space") << Response::json(bom + "\r\n " + valid)
-                                                        << BodyLimits::snapshot << QString();
-    QTest::newRow("byte order mark after white space") << Response::json(" " + bom + valid) << BodyLimits::snapshot
-                                                       << notJson;
-    QTest::newRow("byte order mark in the middle") << Response::json(valid.left(1) + bom + valid.mid(1))
-                                                   << BodyLimits::snapshot << notJson;
+    QTest::newRow("byte order mark before the document")
+        << Response::json(bom + valid) << BodyLimits::snapshot << QString();
+    QTest::newRow("byte order mark before white space")
+        << Response::json(bom + "\r\n " + valid) << BodyLimits::snapshot << QString();
+    QTest::newRow("byte order mark after white space")
+        << Response::json(" " + bom + valid) << BodyLimits::snapshot << notJson;
+    QTest::newRow("byte order mark in the middle")
+        << Response::json(valid.left(1) + bom + valid.mid(1)) << BodyLimits::snapshot << notJson;
     QTest::newRow("two byte order marks") << Response::json(bom + bom + valid) << BodyLimits::snapshot << notJson;
     QTest::newRow("byte order mark alone")
         << Response::json(bom) << BodyLimits::snapshot

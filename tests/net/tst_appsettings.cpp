@@ -69,7 +69,8 @@ void TestAppSettings::emptyAddressSurvivesRestart()
 void TestAppSettings::valueThatIsNotTextGivesDefault()
 {
     TestSettings store;
-    QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).setValue(u"erpBaseURL"_s, QStringList{u"a"_s, u"b"_s});
+    QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
+        .setValue(u"erpBaseURL"_s, QStringList{u"a"_s, u"b"_s});
     QCOMPARE(AppSettings().baseURL(), u"http://127.0.0.1:8086"_s);
 }
 

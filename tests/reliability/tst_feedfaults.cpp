@@ -31,7 +31,8 @@ using Behaviour = TestHttpServer::Behaviour;
 
 const QByteArray feedPath = TestPaths::feed;
 const QByteArray otherPath = "/mirror/appcast.json";
-const QByteArray newerFeed = R"({"version": "99.0", "notes": "Faster", "download_url": "https://example.com/orvane.tar.gz"})";
+const QByteArray newerFeed =
+    R"({"version": "99.0", "notes": "Faster", "download_url": "https://example.com/orvane.tar.gz"})";
 
 } // namespace
 
@@ -78,7 +79,7 @@ void TestFeedFaults::responses_data()
     QTest::addColumn<Response>("response");
     QTest::addColumn<Response>("other"); // what otherPath answers
     QTest::addColumn<std::chrono::milliseconds>("timeout");
-    QTest::addColumn<bool>("offered");   // an update is offered
+    QTest::addColumn<bool>("offered");     // an update is offered
     QTest::addColumn<int>("feedRequests"); // requests the host saw (see RequestCount)
 
     const Response none;
@@ -87,10 +88,10 @@ void TestFeedFaults::responses_data()
     // The cases that do offer one, so that the others cannot pass by failing the handshake.
     QTest::newRow("newer feed") << Response::json(newerFeed) << none << normal << true << 1;
     QTest::newRow("deflated newer feed") << Response::deflated(newerFeed) << none << normal << true << 1;
-    QTest::newRow("byte order mark before the feed") << Response::json("\xEF\xBB\xBF" + newerFeed) << none << normal
-                                                     << true << 1;
-    QTest::newRow("redirect to another path") << Response::redirect(otherPath) << Response::json(newerFeed) << normal << true
-                                               << 1;
+    QTest::newRow("byte order mark before the feed")
+        << Response::json("\xEF\xBB\xBF" + newerFeed) << none << normal << true << 1;
+    QTest::newRow("redirect to another path")
+        << Response::redirect(otherPath) << Response::json(newerFeed) << normal << true << 1;
     Response steady = Response::json(newerFeed);
     steady.behaviour = Behaviour::drip;
     // About two time-outs in total, never silent for more than an eighth of
@@ -128,7 +129,8 @@ void TestFeedFaults::responses_data()
     QTest::newRow("204 empty") << Response::json({}, 204) << none << normal << false << 1;
     QTest::newRow("299 empty") << Response::json({}, 299) << none << normal << false << 1;
     for (int status : {300, 404, 500, 503})
-        QTest::addRow("%d with a newer feed", status) << Response::json(newerFeed, status) << none << normal << false << 1;
+        QTest::addRow("%d with a newer feed", status)
+            << Response::json(newerFeed, status) << none << normal << false << 1;
     Response notModified;
     notModified.status = 304;
     notModified.contentLength = false;
@@ -140,8 +142,8 @@ void TestFeedFaults::responses_data()
     QTest::newRow("corrupt gzip") << corrupt << none << normal << false << 1;
     QTest::newRow("decompression bomb") << Response::deflated(QByteArray(64 << 20, ' ') + newerFeed) << none << normal
                                         << false << 1;
-    QTest::newRow("byte order mark inside the feed") << Response::json("{\xEF\xBB\xBF" + newerFeed.mid(1)) << none
-                                                     << normal << false << 1;
+    QTest::newRow("byte order mark inside the feed")
+        << Response::json("{\xEF\xBB\xBF" + newerFeed.mid(1)) << none << normal << false << 1;
     Response huge = Response::json(newerFeed);
     huge.contentLength = false;
     huge.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("2000000000")));
@@ -159,8 +161,8 @@ void TestFeedFaults::responses_data()
     slowHead.behaviour = Behaviour::drip;
     slowHead.dripBytes = 8;
     slowHead.dripPause = 900ms;
-    QTest::newRow("headers slower than the time-out") << slowHead << none << std::chrono::milliseconds(400ms) << false
-                                                      << 1;
+    QTest::newRow("headers slower than the time-out")
+        << slowHead << none << std::chrono::milliseconds(400ms) << false << 1;
 }
 
 void TestFeedFaults::responses()

@@ -6,12 +6,12 @@
 
 #include "StateFixture.h"
 
-#include "state/AppViewModel.h"
 #include "model/DemoData.h"
 #include "net/AppSettings.h"
-#include "ui/wiring/LinkOpener.h"
+#include "state/AppViewModel.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/views/UpdateBanner.h"
+#include "ui/wiring/LinkOpener.h"
 
 #include <QApplication>
 #include <QFile>

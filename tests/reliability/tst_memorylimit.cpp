@@ -31,8 +31,9 @@ struct Run
 Run fetchUnderLimit(const QUrl &base)
 {
     QProcess process;
-    process.start(u"/bin/sh"_s, {u"-c"_s, u"ulimit -v \"$1\" && exec \"$2\" fetch \"$3\""_s, u"sh"_s,
-                                 QString::number(addressSpaceKiB), QString::fromUtf8(CHECK_TOOL), base.toString()});
+    process.start(u"/bin/sh"_s,
+                  {u"-c"_s, u"ulimit -v \"$1\" && exec \"$2\" fetch \"$3\""_s, u"sh"_s,
+                   QString::number(addressSpaceKiB), QString::fromUtf8(CHECK_TOOL), base.toString()});
     QSignalSpy finished(&process, &QProcess::finished);
     if (!finished.wait(150000)) {
         process.kill();

@@ -6,10 +6,10 @@
 #include "RequestCount.h"
 #include "StateFixture.h"
 
-#include "state/AppViewModel.h"
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
+#include "state/AppViewModel.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -107,9 +107,9 @@ private:
 void TestSnapshotFaults::responses_data()
 {
     QTest::addColumn<Response>("response");
-    QTest::addColumn<Response>("other");   // what otherPath answers
+    QTest::addColumn<Response>("other"); // what otherPath answers
     QTest::addColumn<bool>("online");
-    QTest::addColumn<QString>("message");  // pattern of the whole message when offline
+    QTest::addColumn<QString>("message"); // pattern of the whole message when offline
     QTest::addColumn<int>("snapshotRequests");
     QTest::addColumn<int>("otherRequests");
 
@@ -119,14 +119,15 @@ void TestSnapshotFaults::responses_data()
 
     Response graceful;
     graceful.behaviour = Behaviour::raw; // nothing at all, then an orderly close
-    QTest::newRow("closed without a byte") << graceful << none << false << u"Connection closed"_s << RequestCount::retried << 0;
+    QTest::newRow("closed without a byte")
+        << graceful << none << false << u"Connection closed"_s << RequestCount::retried << 0;
 
     Response longer = Response::json(valid);
     longer.contentLength = false;
     longer.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray(QByteArray::number(valid.size() + 500))));
     QTest::newRow("Content-Length longer than the body")
-        << longer << none << false
-        << u"(The connection closed before the whole answer arrived\\.|Connection closed)"_s << RequestCount::retried << 0;
+        << longer << none << false << u"(The connection closed before the whole answer arrived\\.|Connection closed)"_s
+        << RequestCount::retried << 0;
 
     Response chunked;
     chunked.behaviour = Behaviour::raw;
@@ -140,12 +141,12 @@ void TestSnapshotFaults::responses_data()
     chunkedCut.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n400\r\n" + valid.left(40);
     QTest::newRow("chunk cut short by a close") << chunkedCut << none << false << u".+"_s << RequestCount::retried << 0;
 
-    QTest::newRow("299 with an empty body") << Response::json({}, 299) << none << false
-                                             << esc + u"the document is empty.*"_s << 1 << 0;
+    QTest::newRow("299 with an empty body")
+        << Response::json({}, 299) << none << false << esc + u"the document is empty.*"_s << 1 << 0;
 
     Response multiple = Response::json(valid, 300);
-    QTest::newRow("300 without Location") << multiple << none << false
-                                           << u"The Orvane ERP server returned status 300\\."_s << 1 << 0;
+    QTest::newRow("300 without Location")
+        << multiple << none << false << u"The Orvane ERP server returned status 300\\."_s << 1 << 0;
     Response notModified;
     notModified.status = 304;
     notModified.contentLength = false;
@@ -166,11 +167,12 @@ void TestSnapshotFaults::responses_data()
     QTest::newRow("decompression bomb") << Response::deflated(QByteArray(64 << 20, ' ') + valid) << none << false
                                         << u".*[Dd]ecompress.*"_s << 1 << 0;
 
-    QTest::newRow("redirect to another path") << Response::redirect(otherPath) << Response::json(valid) << true << QString()
-                                               << 1 << 1;
-    QTest::newRow("redirect loop") << Response::redirect(snapshotPath) << none << false << u".+"_s << RequestCount::loop << 0;
-    QTest::newRow("redirect ping-pong") << Response::redirect(otherPath, 307) << Response::redirect(snapshotPath, 308) << false
-                                        << u".+"_s << RequestCount::loop << RequestCount::loop;
+    QTest::newRow("redirect to another path")
+        << Response::redirect(otherPath) << Response::json(valid) << true << QString() << 1 << 1;
+    QTest::newRow("redirect loop") << Response::redirect(snapshotPath) << none << false << u".+"_s << RequestCount::loop
+                                   << 0;
+    QTest::newRow("redirect ping-pong") << Response::redirect(otherPath, 307) << Response::redirect(snapshotPath, 308)
+                                        << false << u".+"_s << RequestCount::loop << RequestCount::loop;
 }
 
 void TestSnapshotFaults::responses()

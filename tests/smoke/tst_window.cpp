@@ -29,7 +29,8 @@ private Q_SLOTS:
 
 void TestWindow::mainWindowAppears()
 {
-    if (QStandardPaths::findExecutable(u"xvfb-run"_s).isEmpty() || QStandardPaths::findExecutable(u"xwininfo"_s).isEmpty())
+    if (QStandardPaths::findExecutable(u"xvfb-run"_s).isEmpty()
+        || QStandardPaths::findExecutable(u"xwininfo"_s).isEmpty())
         QSKIP("xvfb-run and xwininfo are needed (tools/install-deps.sh installs them)");
 
     TestHttpServer backend;
@@ -39,8 +40,8 @@ void TestWindow::mainWindowAppears()
     QVERIFY(config.isValid());
     // Where QSettings keeps the application's settings under XDG_CONFIG_HOME.
     QVERIFY(QDir(config.path()).mkpath(AppIdentity::settingsOrganization));
-    QFile settings(config.filePath(AppIdentity::settingsOrganization + u"/"_s + AppIdentity::settingsApplication
-                                   + u".conf"_s));
+    QFile settings(
+        config.filePath(AppIdentity::settingsOrganization + u"/"_s + AppIdentity::settingsApplication + u".conf"_s));
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write("[General]\nerpBaseURL=" + backend.baseUrl().toString().toUtf8() + "\n");
     settings.close();
@@ -58,8 +59,9 @@ void TestWindow::mainWindowAppears()
             QFile(loaded).open(QIODevice::WriteOnly);
     });
     QSignalSpy finished(&process, &QProcess::finished);
-    process.start(u"xvfb-run"_s, {u"-a"_s, u"-s"_s, u"-screen 0 1280x1024x24"_s, QStringLiteral(WINDOW_CHECK_SCRIPT),
-                                   QStringLiteral(APPLICATION_BINARY), loaded});
+    process.start(u"xvfb-run"_s,
+                  {u"-a"_s, u"-s"_s, u"-screen 0 1280x1024x24"_s, QStringLiteral(WINDOW_CHECK_SCRIPT),
+                   QStringLiteral(APPLICATION_BINARY), loaded});
     // The server answers while we wait, so the event loop must run.
     QVERIFY(finished.wait(60'000));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());

@@ -1,7 +1,7 @@
-#include "state/AppViewModel.h"
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
+#include "state/AppViewModel.h"
 
 #include "StateFixture.h"
 

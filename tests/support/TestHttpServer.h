@@ -21,28 +21,28 @@ class TestHttpServer : public QObject
 
 public:
     enum class Behaviour {
-        normal,          // status line, headers, body
-        stall,           // accept the request and never answer
-        drip,            // send the whole answer in small pieces with pauses
-        closeMidBody,    // send the head and the first `cutAfter` bytes of the body, then close
-        closeAtOnce,     // close the connection without a byte
-        raw,             // send `body` as it is, with no HTTP framing, then close
-        endless,         // send the head, then `body` over and over until the peer closes
-                         // (or `endlessBytes` are sent)
+        normal,       // status line, headers, body
+        stall,        // accept the request and never answer
+        drip,         // send the whole answer in small pieces with pauses
+        closeMidBody, // send the head and the first `cutAfter` bytes of the body, then close
+        closeAtOnce,  // close the connection without a byte
+        raw,          // send `body` as it is, with no HTTP framing, then close
+        endless,      // send the head, then `body` over and over until the peer closes
+                      // (or `endlessBytes` are sent)
     };
 
     struct Response
     {
         int status = 200;
-        QByteArray reason;                          // "OK" etc. when empty
+        QByteArray reason; // "OK" etc. when empty
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
-        bool contentLength = true;                  // send a Content-Length header
+        bool contentLength = true; // send a Content-Length header
         Behaviour behaviour = Behaviour::normal;
-        qsizetype dripBytes = 16;                   // piece size for `drip`
-        std::chrono::milliseconds dripPause{50};    // pause between pieces for `drip`
-        qsizetype cutAfter = 0;                     // body bytes sent before `closeMidBody`
-        qint64 endlessBytes = qint64(8) << 30;      // where `endless` gives up
+        qsizetype dripBytes = 16;                // piece size for `drip`
+        std::chrono::milliseconds dripPause{50}; // pause between pieces for `drip`
+        qsizetype cutAfter = 0;                  // body bytes sent before `closeMidBody`
+        qint64 endlessBytes = qint64(8) << 30;   // where `endless` gives up
 
         static Response json(QByteArray body, int status = 200);
         // A body sent with "Content-Encoding: deflate" (a zlib stream).
@@ -53,7 +53,7 @@ public:
     struct Request
     {
         QByteArray method;
-        QByteArray path; // with the query, as sent
+        QByteArray path;                       // with the query, as sent
         QHash<QByteArray, QByteArray> headers; // names lower-cased
     };
 

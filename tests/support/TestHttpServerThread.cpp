@@ -19,7 +19,8 @@ TestHttpServerThread::TestHttpServerThread()
 
 TestHttpServerThread::~TestHttpServerThread()
 {
-    QMetaObject::invokeMethod(&m_onThread, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_onThread, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }

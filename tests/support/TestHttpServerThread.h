@@ -21,7 +21,7 @@ public:
 
 private:
     QThread m_thread;
-    QObject m_onThread; // moved to m_thread: where calls to the server run
+    QObject m_onThread;                 // moved to m_thread: where calls to the server run
     TestHttpServer *m_server = nullptr; // made, used and deleted on m_thread
     QUrl m_baseUrl;
 };

@@ -37,11 +37,11 @@ TestCertificateAuthority::TestCertificateAuthority()
     extensions.close();
 
     const QStringList ecKey{u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s};
-    const bool made =
-        run(QStringList{u"req"_s, u"-x509"_s} + ecKey
-            + QStringList{u"-keyout"_s, dir + u"/ca.key"_s, u"-out"_s, dir + u"/ca.pem"_s, u"-days"_s, u"2"_s,
-                          u"-subj"_s, u"/CN=Throwaway test authority"_s, u"-addext"_s,
-                          u"basicConstraints=critical,CA:TRUE"_s, u"-addext"_s, u"keyUsage=critical,keyCertSign,cRLSign"_s})
+    const bool made = run(QStringList{u"req"_s, u"-x509"_s} + ecKey
+                          + QStringList{u"-keyout"_s, dir + u"/ca.key"_s, u"-out"_s, dir + u"/ca.pem"_s, u"-days"_s,
+                                        u"2"_s, u"-subj"_s, u"/CN=Throwaway test authority"_s, u"-addext"_s,
+                                        u"basicConstraints=critical,CA:TRUE"_s, u"-addext"_s,
+                                        u"keyUsage=critical,keyCertSign,cRLSign"_s})
         && run(QStringList{u"req"_s} + ecKey
                + QStringList{u"-keyout"_s, dir + u"/server.key"_s, u"-out"_s, dir + u"/server.csr"_s, u"-subj"_s,
                              u"/CN=127.0.0.1"_s})

@@ -129,14 +129,16 @@ void TestCheckTool::feedAndVersionCommands_data()
     QTest::newRow("newer") << QStringList{u"--current"_s, u"1.0"_s}
                            << QByteArray(R"({"version":"1.1","download_url":"https://d.example/x"})") << 0
                            << QByteArray(R"({"version":"1.1","notes":"","downloadURL":"https://d.example/x",)")
-                                  + R"("appStoreURL":"https://apps.orvane.invalid/search?term=Orvane%20ERP"})" + "\n";
+            + R"("appStoreURL":"https://apps.orvane.invalid/search?term=Orvane%20ERP"})" + "\n";
     QTest::newRow("not newer") << QStringList{u"--current"_s, u"1.1"_s} << QByteArray(R"({"version":"1.1"})") << 1
                                << QByteArray("no update: 1.1 is not newer than 1.1\n");
     QTest::newRow("byte order mark first") << QStringList{u"--current"_s, u"1.1"_s}
-                                           << QByteArray("\xEF\xBB\xBF" R"({"version":"1.1"})") << 1
-                                           << QByteArray("no update: 1.1 is not newer than 1.1\n");
+                                           << QByteArray("\xEF\xBB\xBF"
+                                                         R"({"version":"1.1"})")
+                                           << 1 << QByteArray("no update: 1.1 is not newer than 1.1\n");
     QTest::newRow("unreadable") << QStringList() << QByteArray(R"({"version":2})") << 1
-                                << QByteArray("no update: unreadable feed: version: expected text, found the number 2\n");
+                                << QByteArray(
+                                       "no update: unreadable feed: version: expected text, found the number 2\n");
 }
 
 void TestCheckTool::feedAndVersionCommands()

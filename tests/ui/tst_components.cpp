@@ -143,8 +143,7 @@ void TestComponents::feedRowUnread()
 
 void TestComponents::feedRowAbsentUnreadDrawsLikeFalse()
 {
-    QCOMPARE(renderRow(item(u"Jun 28"_s, u"Credit"_s, std::nullopt)),
-             renderRow(item(u"Jun 28"_s, u"Credit"_s, false)));
+    QCOMPARE(renderRow(item(u"Jun 28"_s, u"Credit"_s, std::nullopt)), renderRow(item(u"Jun 28"_s, u"Credit"_s, false)));
     QVERIFY(renderRow(item(u"Jun 28"_s, u"Credit"_s, true)) != renderRow(item(u"Jun 28"_s, u"Credit"_s, false)));
 }
 
@@ -177,7 +176,8 @@ void TestComponents::feedRowTrailing()
         // The capsule sits at the trailing edge and is drawn even around no text.
         QVERIFY(qAbs(layout.badgeRect->right() - width) < 1);
         QVERIFY(layout.badgeRect->width() >= 2 * FeedRowPainter::badgePaddingX);
-        const QColor fill = image.pixelColor(QPoint(int(layout.badgeRect->left()) + 3, int(layout.badgeRect->center().y())));
+        const QColor fill = image.pixelColor(
+            QPoint(int(layout.badgeRect->left()) + 3, int(layout.badgeRect->center().y())));
         QVERIFY2(fill.red() > fill.blue() + 10, qPrintable(fill.name()));
     }
     if (layout.metaRect)
@@ -232,8 +232,7 @@ void TestComponents::offlineBannerText()
 // tooltip and the accessible description. Without one there is no second line.
 void TestComponents::offlineBannerReason()
 {
-    const QString reason = u"Host 127.0.0.1 refused the connection while the client tried to load "_s
-        + longText(30);
+    const QString reason = u"Host 127.0.0.1 refused the connection while the client tried to load "_s + longText(30);
     OfflineBanner banner(reason);
     banner.resize(400, banner.heightForWidth(400));
     banner.show();
@@ -274,13 +273,14 @@ void TestComponents::metricCardShowsEveryTextWhole()
     QFETCH(QString, fit);
 
     constexpr int width = 176; // a 1000-point window, four columns
-    MetricCard card(Metric{u"m"_s, u"Receivables outstanding this quarter"_s, value,
-                           u"across every open invoice of the branch"_s});
+    MetricCard card(
+        Metric{u"m"_s, u"Receivables outstanding this quarter"_s, value, u"across every open invoice of the branch"_s});
     card.resize(width, card.heightForWidth(width));
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
 
-    const QList<QWidget *> lines{card.findChild<QWidget *>(u"metricLabel"_s), card.findChild<QWidget *>(u"metricValue"_s),
+    const QList<QWidget *> lines{card.findChild<QWidget *>(u"metricLabel"_s),
+                                 card.findChild<QWidget *>(u"metricValue"_s),
                                  card.findChild<QWidget *>(u"metricDetail"_s)};
     for (QWidget *line : lines) {
         QVERIFY(card.rect().contains(line->geometry()));

@@ -144,7 +144,8 @@ void TestDashboardView::previewsShowFirstFourInSectionOrder()
     state.load();
     DashboardView view(state.viewModel(), [](const QUrl &) {});
 
-    QCOMPARE(stackNames(view), QStringList({u"dashboardHeader"_s, u"metricGrid"_s, u"Orders"_s, u"Finance"_s, u"Vendors"_s}));
+    QCOMPARE(stackNames(view),
+             QStringList({u"dashboardHeader"_s, u"metricGrid"_s, u"Orders"_s, u"Finance"_s, u"Vendors"_s}));
     const QList<QWidget *> previews = previewsOf(view);
     QCOMPARE(rowIds(previews[0]), QStringList({u"o1"_s, u"o2"_s, u"o3"_s, u"o4"_s}));
     QCOMPARE(rowIds(previews[1]), QStringList({u"f1"_s}));

@@ -2,9 +2,9 @@
 #include "StateFixture.h"
 
 #include "ui/screens/DashboardView.h"
-#include "ui/shell/RootView.h"
 #include "ui/screens/SectionView.h"
 #include "ui/screens/SettingsView.h"
+#include "ui/shell/RootView.h"
 #include "ui/style/Style.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "state/AppViewModel.h"
 #include "model/CsvExport.h"
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
+#include "state/AppViewModel.h"
 #include "ui/screens/SectionItemDelegate.h"
 #include "ui/screens/SectionListModel.h"
 #include "ui/screens/SectionView.h"
@@ -20,8 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -179,8 +179,8 @@ void TestSectionView::placeholderAfterLoad_data()
 
     QTest::newRow("orders") << AppSection::orders << u"shippingbox"_s << u"No Orders yet"_s
                             << u"New orders will appear here."_s;
-    QTest::newRow("inventory") << AppSection::inventory << u"square.stack.3d.up"_s
-                               << u"No Items yet"_s << u"New items will appear here."_s;
+    QTest::newRow("inventory") << AppSection::inventory << u"square.stack.3d.up"_s << u"No Items yet"_s
+                               << u"New items will appear here."_s;
     QTest::newRow("finance: a plural of its own") << AppSection::finance << u"indianrupeesign.circle"_s
                                                   << u"No Entries yet"_s << u"New entries will appear here."_s;
     QTest::newRow("vendors") << AppSection::vendors << u"building.2"_s << u"No Vendors yet"_s

@@ -1,8 +1,8 @@
 #include "identity/AppIdentity.h"
-#include "state/AppViewModel.h"
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
+#include "state/AppViewModel.h"
 #include "ui/screens/SettingsView.h"
 #include "update/Theme.h"
 #include "update/UpdateService.h"
@@ -50,7 +50,9 @@ T *child(const QWidget &view, const QString &name)
 
 QString storedBaseURL()
 {
-    return QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).value(AppSettings::storeKey()).toString();
+    return QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
+        .value(AppSettings::storeKey())
+        .toString();
 }
 
 // Large enough that every row is in view, so clicks land where the user would click.
@@ -123,8 +125,8 @@ void TestSettingsView::updatesRow_data()
     QTest::newRow("no check yet") << false << QByteArray() << 200 << QString() << QString() << none << true;
     QTest::newRow("same version") << true << QByteArray(R"({"version":"1.0.0"})") << 200 << QString() << upToDate
                                   << none << true;
-    QTest::newRow("older version") << true << QByteArray(R"({"version":"0.9"})") << 200 << QString() << upToDate
-                                   << none << true;
+    QTest::newRow("older version") << true << QByteArray(R"({"version":"0.9"})") << 200 << QString() << upToDate << none
+                                   << true;
     QTest::newRow("feed missing: failed") << true << QByteArray() << 404 << QString() << failed << none << true;
     QTest::newRow("unreadable feed: failed")
         << true << QByteArray(R"({"version":2})") << 200 << QString() << failed << none << true;
@@ -138,15 +140,17 @@ void TestSettingsView::updatesRow_data()
         << QByteArray(R"({"version":"999.0.0","downloadUrl":"https://dl.example/erp.tar.gz",)"
                       R"("appStoreUrl":"https://store.example/erp"})")
         << 200 << u"999.0.0"_s << QString() << QUrl(u"https://dl.example/erp.tar.gz"_s) << true;
-    QTest::newRow("store page only")
-        << true << QByteArray(R"({"version":"999.0.0","app_store_url":"https://store.example/erp"})") << 200
-        << u"999.0.0"_s << QString() << QUrl(u"https://store.example/erp"_s) << true;
+    QTest::newRow("store page only") << true
+                                     << QByteArray(
+                                            R"({"version":"999.0.0","app_store_url":"https://store.example/erp"})")
+                                     << 200 << u"999.0.0"_s << QString() << QUrl(u"https://store.example/erp"_s)
+                                     << true;
     QTest::newRow("no links named: store search")
         << true << QByteArray(R"({"version":"999.0.0"})") << 200 << u"999.0.0"_s << QString()
         << QUrl(UpdateService::appStoreSearchAddress()) << true;
     QTest::newRow("no usable link: no button")
-        << true << QByteArray(R"({"version":"999.0.0","appStoreUrl":"not a link"})") << 200 << u"999.0.0"_s
-        << QString() << none << true;
+        << true << QByteArray(R"({"version":"999.0.0","appStoreUrl":"not a link"})") << 200 << u"999.0.0"_s << QString()
+        << none << true;
     QTest::newRow("ampersand in version")
         << true << QByteArray(R"({"version":"999.0.0&b","downloadUrl":"https://dl.example/b"})") << 200
         << u"999.0.0&b"_s << QString() << QUrl(u"https://dl.example/b"_s) << true;
@@ -240,8 +244,8 @@ void TestSettingsView::statusRows_data()
     QTest::newRow("online, no message") << StatusScenario::online << u"Connected"_s << QString();
     QTest::newRow("offline, message") << StatusScenario::failed << u"Offline (demo)"_s
                                       << u"The Orvane ERP server returned status 503."_s;
-    QTest::newRow("reloading after a failure") << StatusScenario::reloadingAfterFailure << u"Connecting…"_s
-                                               << QString();
+    QTest::newRow("reloading after a failure")
+        << StatusScenario::reloadingAfterFailure << u"Connecting…"_s << QString();
     QTest::newRow("online, message") << StatusScenario::messageWhileOnline << u"Connected"_s << QString();
 }
 
@@ -318,7 +322,8 @@ void TestSettingsView::typingStoresEveryKeystroke()
     QVERIFY(showScreen(view));
     auto *field = child<QLineEdit>(view, u"baseUrlLineEdit"_s);
     QCOMPARE(field->text(), AppSettings::defaultBaseURL());
-    QVERIFY(!QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).contains(AppSettings::storeKey()));
+    QVERIFY(!QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
+                 .contains(AppSettings::storeKey()));
 
     QSignalSpy writes(&viewModel->settings(), &AppSettings::objectWillChange);
     field->setFocus();
@@ -358,7 +363,8 @@ void TestSettingsView::resetShowsDefaultInField()
 {
     StateFixture backend(5s, 5s);
     const QString old = backend.server().baseUrl().toString() + u"/old"_s;
-    QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).setValue(AppSettings::storeKey(), old);
+    QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
+        .setValue(AppSettings::storeKey(), old);
     backend.server().route("/old/api/v1/snapshot", TestHttpServer::Response::json("{}", 503));
     backend.server().route(feedPath, TestHttpServer::Response::json({}, 404));
     auto viewModel = std::make_unique<AppViewModel>(backend.services());

@@ -143,14 +143,14 @@ void TestUpdateService::readsTheFeed_data()
                                 << url(u"https://s.example/b"_s);
     QTest::newRow("nulls") << QByteArray(R"({"version":"2.0.0","notes":null,"downloadUrl":null,"appStoreUrl":null})")
                            << u"2.0.0"_s << QString() << none << search;
-    QTest::newRow("empty download") << QByteArray(R"({"version":"2.0.0","downloadUrl":""})") << u"2.0.0"_s
-                                    << QString() << none << search;
+    QTest::newRow("empty download") << QByteArray(R"({"version":"2.0.0","downloadUrl":""})") << u"2.0.0"_s << QString()
+                                    << none << search;
     QTest::newRow("unparsable store page gives none")
         << QByteArray(R"({"version":"2.0.0","appStoreUrl":"http://exa mple"})") << u"2.0.0"_s << QString() << none
         << none;
     // Links that would open something other than a web page are never offered.
-    QTest::newRow("file link") << QByteArray(R"({"version":"2.0.0","downloadUrl":"file:///etc/passwd"})")
-                               << u"2.0.0"_s << QString() << none << search;
+    QTest::newRow("file link") << QByteArray(R"({"version":"2.0.0","downloadUrl":"file:///etc/passwd"})") << u"2.0.0"_s
+                               << QString() << none << search;
     QTest::newRow("script link") << QByteArray(R"j({"version":"2.0.0","downloadUrl":"javascript:alert(1)",
                                      "appStoreUrl":"smb://share/x"})j")
                                  << u"2.0.0"_s << QString() << none << none;

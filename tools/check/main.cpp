@@ -2,12 +2,12 @@
 // their endpoint and their update feed. It calls the client's own code and
 // adds no rules of its own.
 
-#include "state/AppViewModel.h"
 #include "model/AppSection.h"
 #include "model/JsonObjectWriter.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
 #include "net/NetworkSession.h"
+#include "state/AppViewModel.h"
 #include "update/Theme.h"
 #include "update/UpdateService.h"
 
@@ -53,7 +53,8 @@ int usage()
 std::optional<QByteArray> readInput(const QString &path)
 {
     QFile file;
-    const bool opened = path == u"-"_s ? file.open(stdin, QIODevice::ReadOnly) : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    const bool opened = path == u"-"_s ? file.open(stdin, QIODevice::ReadOnly)
+                                       : (file.setFileName(path), file.open(QIODevice::ReadOnly));
     if (!opened) {
         err() << "cannot read " << path << ": " << file.errorString() << "\n";
         return std::nullopt;

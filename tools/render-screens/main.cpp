@@ -28,8 +28,8 @@ namespace {
 struct State
 {
     QString name;
-    bool online;  // the backend serves the fixture snapshot; else it answers 404
-    bool update;  // the update host offers a newer build; else it answers 404
+    bool online; // the backend serves the fixture snapshot; else it answers 404
+    bool update; // the update host offers a newer build; else it answers 404
 };
 
 QByteArray resource(const QString &path)

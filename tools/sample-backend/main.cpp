@@ -98,7 +98,8 @@ private:
         } else {
             QFile file(m_file);
             if (!file.open(QIODevice::ReadOnly)) {
-                socket->write(response(500, "Internal Server Error", "cannot read the snapshot file\n", "text/plain", head));
+                socket->write(
+                    response(500, "Internal Server Error", "cannot read the snapshot file\n", "text/plain", head));
                 std::printf(" -> 500 (cannot read %s)\n", qPrintable(m_file));
             } else {
                 const QByteArray body = file.readAll();
@@ -129,9 +130,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(u"orvane-sample-backend"_s);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Serves a snapshot document at /api/v1/snapshot on 127.0.0.1, for trying Orvane ERP."_s);
+    parser.setApplicationDescription(
+        u"Serves a snapshot document at /api/v1/snapshot on 127.0.0.1, for trying Orvane ERP."_s);
     parser.addHelpOption();
-    const QCommandLineOption portOption(u"port"_s, u"Port to listen on (default 8086; 0 takes any free port)."_s, u"PORT"_s, u"8086"_s);
+    const QCommandLineOption portOption(u"port"_s, u"Port to listen on (default 8086; 0 takes any free port)."_s,
+                                        u"PORT"_s, u"8086"_s);
     parser.addOption(portOption);
     parser.addPositionalArgument(u"FILE"_s, u"Snapshot JSON file (default: the bundled sample)."_s, u"[FILE]"_s);
     parser.process(application);
@@ -152,7 +155,8 @@ int main(int argc, char *argv[])
 
     QFile probe(file);
     if (!probe.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "orvane-sample-backend: cannot read %s: %s\n", qPrintable(file), qPrintable(probe.errorString()));
+        std::fprintf(stderr, "orvane-sample-backend: cannot read %s: %s\n", qPrintable(file),
+                     qPrintable(probe.errorString()));
         return 1;
     }
     // A document the client cannot read is still served (it shows the

@@ -72,7 +72,8 @@ DashboardView::DashboardView(AppViewModel *viewModel, OpenURL openURL, QWidget *
     m_stack->setSpacing(stackSpacing);
     m_scrollArea->setWidget(m_content);
 
-    m_coalescer = new RedrawCoalescer(m_viewModel, [this] { redraw(); }, this);
+    m_coalescer = new RedrawCoalescer(
+        m_viewModel, [this] { redraw(); }, this);
     redraw();
 }
 

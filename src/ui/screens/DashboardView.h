@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/wiring/LinkOpener.h"
-#include "ui/views/MetricGridLayout.h"
 #include "ui/screens/Screen.h"
+#include "ui/views/MetricGridLayout.h"
+#include "ui/wiring/LinkOpener.h"
 
 class AppViewModel;
 class QScrollArea;

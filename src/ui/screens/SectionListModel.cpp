@@ -1,6 +1,5 @@
 #include "ui/screens/SectionListModel.h"
 
-
 using namespace Qt::StringLiterals;
 
 SectionListModel::SectionListModel(QObject *parent)

@@ -5,8 +5,8 @@
 #include <QAbstractListModel>
 
 // The entries one section screen lists, one row each, in the order given.
-// Holds the snapshot's own feed (shared, never copied entry by entry) and the positions of the section's entries in it, so a million rows
-// cost one list of numbers and no per-row objects.
+// Holds the snapshot's own feed (shared, never copied entry by entry) and the positions of the section's entries in it,
+// so a million rows cost one list of numbers and no per-row objects.
 class SectionListModel : public QAbstractListModel
 {
     Q_OBJECT

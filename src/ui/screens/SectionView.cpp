@@ -20,8 +20,8 @@
 #include <QDate>
 #include <QDir>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -96,7 +96,8 @@ SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *p
     m_pages->addWidget(m_noMatches);
 
     redraw();
-    new RedrawCoalescer(m_viewModel, [this] { redraw(); }, this);
+    new RedrawCoalescer(
+        m_viewModel, [this] { redraw(); }, this);
 }
 
 SectionView::~SectionView()

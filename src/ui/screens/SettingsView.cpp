@@ -144,20 +144,19 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     connect(checkButton, &QPushButton::clicked, state, [state] { state->checkForUpdates(); });
     connect(reconnectButton, &QPushButton::clicked, state, [state] { state->load(); });
     connect(m_downloadButton, &QPushButton::clicked, this, &SettingsView::openDownload);
-    connect(resetButton, &QPushButton::clicked, this, [this] {
-        m_viewModel->settings().setBaseURL(AppSettings::defaultBaseURL());
-    });
+    connect(resetButton, &QPushButton::clicked, this,
+            [this] { m_viewModel->settings().setBaseURL(AppSettings::defaultBaseURL()); });
 
     // Every keystroke goes straight to the setting. Only the user's edits do:
     // text put in by showBaseURL() writes nothing back.
-    connect(m_baseURLField, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_viewModel->settings().setBaseURL(text);
-    });
+    connect(m_baseURLField, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_viewModel->settings().setBaseURL(text); });
     connect(&m_viewModel->settings(), &AppSettings::objectWillChange, this, &SettingsView::scheduleBaseURLRefresh);
 
     showBaseURL();
     redraw();
-    new RedrawCoalescer(m_viewModel, [this] { redraw(); }, this);
+    new RedrawCoalescer(
+        m_viewModel, [this] { redraw(); }, this);
 }
 
 QString SettingsView::navigationTitle() const

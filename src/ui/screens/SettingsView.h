@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/wiring/LinkOpener.h"
 #include "ui/screens/Screen.h"
+#include "ui/wiring/LinkOpener.h"
 
 class AppViewModel;
 class QFormLayout;

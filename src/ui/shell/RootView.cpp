@@ -135,7 +135,8 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
     // Until a row is chosen the detail area shows the dashboard.
     showDestination(dashboardDestination);
     // The busy indicator follows every load, whoever started it.
-    new RedrawCoalescer(m_viewModel, [this] { updateChrome(); }, this);
+    new RedrawCoalescer(
+        m_viewModel, [this] { updateChrome(); }, this);
 }
 
 QWidget *RootView::makeSidebar()
@@ -271,7 +272,8 @@ void RootView::updateChrome()
 // Every key of the window, in one place (the README's keyboard table lists them).
 void RootView::installShortcuts()
 {
-    const auto add = [this](const QList<QKeySequence> &keys, auto slot, Qt::ShortcutContext context = Qt::WindowShortcut) {
+    const auto add = [this](const QList<QKeySequence> &keys, auto slot,
+                            Qt::ShortcutContext context = Qt::WindowShortcut) {
         auto *shortcut = new QShortcut(this);
         shortcut->setKeys(keys);
         shortcut->setContext(context);
@@ -289,7 +291,8 @@ void RootView::installShortcuts()
     // The program has no menus: the platform's Close keys (Ctrl+W) close the
     // window, its Quit keys (Ctrl+Q) quit from anywhere.
     add(QKeySequence::keyBindings(QKeySequence::Close), &QWidget::close);
-    add(QKeySequence::keyBindings(QKeySequence::Quit), [] { QCoreApplication::quit(); }, Qt::ApplicationShortcut);
+    add(
+        QKeySequence::keyBindings(QKeySequence::Quit), [] { QCoreApplication::quit(); }, Qt::ApplicationShortcut);
 }
 
 void RootView::refresh()

@@ -74,9 +74,12 @@ private:
     QColor colour(QIcon::Mode mode) const
     {
         switch (mode) {
-        case QIcon::Selected: return m_selected;
-        case QIcon::Disabled: return m_disabled;
-        default: return m_normal;
+        case QIcon::Selected:
+            return m_selected;
+        case QIcon::Disabled:
+            return m_disabled;
+        default:
+            return m_normal;
         }
     }
 
@@ -113,7 +116,8 @@ namespace {
 // Draws an icon into an image; safe on any thread (an image, not a pixmap).
 QImage draw(const QString &systemName, QSize size, const QColor &colour, qreal devicePixelRatio, bool known)
 {
-    const QSize device(int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio)));
+    const QSize device(int(std::ceil(size.width() * devicePixelRatio)),
+                       int(std::ceil(size.height() * devicePixelRatio)));
     QImage image(device.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
@@ -200,6 +204,7 @@ void Icons::prepare(const QStringList &systemNames, QSize size, const QColor &co
         // Whether the set has the icon is asked here: the resources are
         // registered on this thread.
         const bool known = has(name);
-        Drawings::instance().keep(key, QtConcurrent::run([=] { return draw(name, size, colour, devicePixelRatio, known); }));
+        Drawings::instance().keep(key,
+                                  QtConcurrent::run([=] { return draw(name, size, colour, devicePixelRatio, known); }));
     }
 }

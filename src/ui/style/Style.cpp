@@ -11,21 +11,29 @@ namespace {
 
 struct StyleSpec
 {
-    qreal scale;        // relative to the body text, which is the application font
+    qreal scale; // relative to the body text, which is the application font
     QFont::Weight weight;
 };
 
 StyleSpec styleOf(TextStyle style)
 {
     switch (style) {
-    case TextStyle::largeTitle: return {2.0, QFont::Normal};
-    case TextStyle::title2: return {1.4, QFont::Normal};
-    case TextStyle::title3: return {1.2, QFont::Normal};
-    case TextStyle::headline: return {1.0, QFont::DemiBold};
-    case TextStyle::subheadline: return {0.93, QFont::Normal};
-    case TextStyle::body: return {1.0, QFont::Normal};
-    case TextStyle::caption: return {0.86, QFont::Normal};
-    case TextStyle::caption2: return {0.8, QFont::Normal};
+    case TextStyle::largeTitle:
+        return {2.0, QFont::Normal};
+    case TextStyle::title2:
+        return {1.4, QFont::Normal};
+    case TextStyle::title3:
+        return {1.2, QFont::Normal};
+    case TextStyle::headline:
+        return {1.0, QFont::DemiBold};
+    case TextStyle::subheadline:
+        return {0.93, QFont::Normal};
+    case TextStyle::body:
+        return {1.0, QFont::Normal};
+    case TextStyle::caption:
+        return {0.86, QFont::Normal};
+    case TextStyle::caption2:
+        return {0.8, QFont::Normal};
     }
     return {1.0, QFont::Normal};
 }
@@ -88,11 +96,16 @@ QColor Style::quaternary(const QPalette &palette)
 QColor Style::foreground(Foreground level, const QPalette &palette)
 {
     switch (level) {
-    case Foreground::primary: return primary(palette);
-    case Foreground::secondary: return secondary(palette);
-    case Foreground::tertiary: return tertiary(palette);
-    case Foreground::quaternary: return quaternary(palette);
-    case Foreground::accent: return accent();
+    case Foreground::primary:
+        return primary(palette);
+    case Foreground::secondary:
+        return secondary(palette);
+    case Foreground::tertiary:
+        return tertiary(palette);
+    case Foreground::quaternary:
+        return quaternary(palette);
+    case Foreground::accent:
+        return accent();
     }
     return primary(palette);
 }

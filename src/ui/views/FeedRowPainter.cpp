@@ -56,7 +56,8 @@ FeedRowPainter::Layout FeedRowPainter::layout(const FeedItem &item, qreal width,
         trailingWidth = std::max(trailingWidth, metaWidth);
     }
     if (item.badge) {
-        l.badgeText = badgeMetrics.elidedText(*item.badge, Qt::ElideRight, std::max<qreal>(0, trailingCap - 2 * badgePaddingX));
+        l.badgeText = badgeMetrics.elidedText(*item.badge, Qt::ElideRight,
+                                              std::max<qreal>(0, trailingCap - 2 * badgePaddingX));
         badgeWidth = std::ceil(badgeMetrics.horizontalAdvance(l.badgeText)) + 2 * badgePaddingX;
         trailingWidth = std::max(trailingWidth, badgeWidth);
     }
@@ -77,7 +78,8 @@ FeedRowPainter::Layout FeedRowPainter::layout(const FeedItem &item, qreal width,
         if (textHeight() > room && subtitle.lines.size() > 1)
             subtitle = TextBlock::layout(item.subtitle, fonts.subtitle, textWidth, 1);
         if (textHeight() > room) {
-            const int fit = int(std::floor((room - lineSpacing - subtitle.height()) / std::max<qreal>(1, title.lineHeight)));
+            const int fit = int(
+                std::floor((room - lineSpacing - subtitle.height()) / std::max<qreal>(1, title.lineHeight)));
             title = TextBlock::layout(item.title, fonts.title, textWidth, std::max(1, fit));
         }
     }
@@ -118,7 +120,8 @@ int FeedRowPainter::typicalHeight()
 void FeedRowPainter::paint(QPainter *painter, const QRect &rect, const FeedItem &item, const QPalette &palette,
                            bool fitHeight)
 {
-    const Layout l = layout(item, rect.width(), palette, fitHeight ? std::optional<qreal>(rect.height()) : std::nullopt);
+    const Layout l = layout(item, rect.width(), palette,
+                            fitHeight ? std::optional<qreal>(rect.height()) : std::nullopt);
     const RowFonts fonts = rowFonts(item);
 
     painter->save();

@@ -104,7 +104,8 @@ MetricCard::MetricCard(Metric metric, QWidget *parent)
     stack->setSpacing(cardSpacing);
 
     // Capitals by the Unicode default mapping, whatever the user's language.
-    auto *label = new StyledLabel(m_metric.label.toUpper(), TextStyle::caption2, QFont::Normal, Foreground::secondary, this);
+    auto *label = new StyledLabel(m_metric.label.toUpper(), TextStyle::caption2, QFont::Normal, Foreground::secondary,
+                                  this);
     label->setObjectName(u"metricLabel"_s);
     stack->addWidget(label);
 
@@ -114,7 +115,8 @@ MetricCard::MetricCard(Metric metric, QWidget *parent)
     stack->addWidget(value);
 
     if (m_metric.detail) {
-        auto *detail = new StyledLabel(*m_metric.detail, TextStyle::caption, QFont::Normal, Foreground::secondary, this);
+        auto *detail = new StyledLabel(*m_metric.detail, TextStyle::caption, QFont::Normal, Foreground::secondary,
+                                       this);
         detail->setObjectName(u"metricDetail"_s);
         stack->addWidget(detail);
     }

@@ -35,8 +35,8 @@ UpdateBanner::UpdateBanner(AppUpdate update, OpenURL openURL, QWidget *parent)
 
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    auto *title = new StyledLabel(tr("Update available — v") + m_update.version, TextStyle::subheadline, QFont::DemiBold,
-                                  Foreground::primary, this);
+    auto *title = new StyledLabel(tr("Update available — v") + m_update.version, TextStyle::subheadline,
+                                  QFont::DemiBold, Foreground::primary, this);
     title->setObjectName(u"updateBannerTitle"_s);
     column->addWidget(title);
     if (!m_update.notes.isEmpty()) {
@@ -61,9 +61,9 @@ UpdateBanner::UpdateBanner(AppUpdate update, OpenURL openURL, QWidget *parent)
         download->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
                                 u" padding: 5px 14px; font-weight: 600; }"
                                 u"QPushButton:hover { background: %2; }"
-                                u"QPushButton:pressed { background: %3; }"_s
-                                    .arg(Style::accent().name(), Style::accent().lighter(110).name(),
-                                         Style::accent().darker(115).name()));
+                                u"QPushButton:pressed { background: %3; }"_s.arg(Style::accent().name(),
+                                                                                 Style::accent().lighter(110).name(),
+                                                                                 Style::accent().darker(115).name()));
         connect(download, &QPushButton::clicked, this, [this, url = *link] {
             if (m_openURL)
                 m_openURL(url);

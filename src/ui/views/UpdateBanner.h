@@ -26,7 +26,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-
     AppUpdate m_update;
     OpenURL m_openURL;
 };
