@@ -11,7 +11,7 @@ packages=(
     xvfb xauth x11-utils openssl
     qt6-wayland weston
     dbus at-spi2-core python3-pyatspi
-    clang libclang-rt-14-dev
+    clang clang-format libclang-rt-14-dev
     desktop-file-utils appstream lintian dpkg-dev file scdoc
     mmdebstrap
 )
