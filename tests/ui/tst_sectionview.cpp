@@ -455,7 +455,7 @@ void TestSectionView::exportWritesShownEntries()
     QSignalSpy busy(&view, &Screen::busyChanged);
 
     actionOf(openContextMenu(view, 0, false), u"exportCsvAction"_s)->trigger();
-    QVERIFY(finished.wait());
+    QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QCOMPARE(QFileInfo(suggested).fileName(),
              u"orvane-orders-%1.csv"_s.arg(QDate::currentDate().toString(Qt::ISODate)));
@@ -474,7 +474,7 @@ void TestSectionView::exportWritesShownEntries()
     auto *model = qobject_cast<SectionListModel *>(listOf(view)->model());
     model->setRows(feed, {3});
     actionOf(openContextMenu(view, 0, true), u"exportCsvAction"_s)->trigger();
-    QVERIFY(finished.wait());
+    QTRY_COMPARE(finished.size(), 2);
     QCOMPARE(contentsOf(path), CsvExport::headerRow() + CsvExport::row(feed[3]));
 
     // Cancelling the dialog writes nothing and says nothing.
@@ -504,7 +504,7 @@ void TestSectionView::failedExportSaysWhy()
         [&](QWidget *, const QString &, const QString &) { return QString(notADirectory + u"/export.csv"_s); });
     QSignalSpy finished(&view, &SectionView::exportFinished);
     actionOf(openContextMenu(view, 0, false), u"exportCsvAction"_s)->trigger();
-    QVERIFY(finished.wait());
+    QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     auto *status = view.findChild<QLabel *>(u"exportStatusLabel"_s);
     QVERIFY(status->isVisible());

@@ -2,6 +2,7 @@
 
 #include "model/CsvExport.h"
 #include "model/FeedSearch.h"
+#include "net/ThreadPoolTask.h"
 #include "state/AppViewModel.h"
 #include "ui/screens/SectionItemDelegate.h"
 #include "ui/screens/SectionListModel.h"
@@ -15,7 +16,6 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QCoroFuture>
 #include <QCoroTask>
 #include <QDate>
 #include <QDir>
@@ -38,18 +38,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int placeholderIconSize = 56;
-
-QCoro::Task<std::optional<QString>> saveInBackground(QString path, Feed feed, QList<qsizetype> positions)
-{
-    // A named future, not a temporary co_await operand, which GCC 12 at -O3
-    // frees while the pool still runs it (see APIClient).
-    QFuture<std::optional<QString>> saving = QtConcurrent::run(
-        [path = std::move(path), feed = std::move(feed), positions = std::move(positions)] {
-            return CsvExport::save(path, feed, positions);
-        });
-    auto error = co_await saving;
-    co_return error;
-}
 
 } // namespace
 
@@ -357,7 +345,7 @@ void SectionView::exportShownEntries()
         return;
     setExporting(true);
     m_exportStatus->hide();
-    QCoro::connect(saveInBackground(path, m_model->feed(), m_model->positions()), this,
+    QCoro::connect(onThreadPool(&CsvExport::save, path, m_model->feed(), m_model->positions()), this,
                    [this, path](const std::optional<QString> &error) {
                        setExporting(false);
                        if (error)
