@@ -48,7 +48,7 @@ QUrl APIClient::address(QStringView path) const
 
 QCoro::Task<Expected<AppSnapshot, FetchError>> APIClient::fetchSnapshot() const
 {
-    return request<AppSnapshot>(u"/api/v1/snapshot"_s);
+    return request<AppSnapshot>(snapshotPath.toString());
 }
 
 template<typename T>

@@ -20,6 +20,8 @@ class APIClient
 {
 public:
     static constexpr std::chrono::milliseconds defaultTimeout = std::chrono::seconds(15);
+    // Where the snapshot lies below the base address.
+    static constexpr QStringView snapshotPath = u"/api/v1/snapshot";
 
     // `maxBodySize` is the most of a snapshot that is read.
     APIClient(QUrl baseURL, QNetworkAccessManager *session, std::chrono::milliseconds timeout = defaultTimeout,
@@ -30,6 +32,8 @@ public:
     // The base address with `path` appended as further segments, with exactly
     // one "/" between the base path and the appended one.
     QUrl address(QStringView path) const;
+
+    QUrl snapshotAddress() const { return address(snapshotPath); }
 
     // GET <base>/api/v1/snapshot, decoded off the UI thread.
     QCoro::Task<Expected<AppSnapshot, FetchError>> fetchSnapshot() const;
