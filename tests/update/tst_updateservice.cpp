@@ -1,3 +1,4 @@
+#include "update/Appcast.h"
 #include "update/PackageInfo.h"
 #include "update/Theme.h"
 #include "update/UpdateService.h"
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void readsTheFeed();
     void failuresAreSilent_data();
     void failuresAreSilent();
+    void unreadableFeedsSayWhy();
     void checkSendsPlainUncachedGet();
 
 private:
@@ -192,6 +194,17 @@ void TestUpdateService::failuresAreSilent()
     TestHttpServer server;
     server.route(feedPath, response);
     QVERIFY(!checkAgainst(server, &m_session, 300ms));
+}
+
+void TestUpdateService::unreadableFeedsSayWhy()
+{
+    // Silent for the user, but the check tool prints the reader's reason.
+    for (const ReaderCase &feed : readerCases(u"feed"_s)) {
+        const auto appcast = UpdateService::readAppcast(feed.bytes);
+        QCOMPARE(appcast.hasValue(), !feed.refused);
+        if (feed.refused)
+            QVERIFY2(appcast.error().message().startsWith(*feed.refused), qPrintable(appcast.error().message()));
+    }
 }
 
 void TestUpdateService::checkSendsPlainUncachedGet()
