@@ -51,8 +51,12 @@ QCoro::Task<Expected<AppSnapshot, FetchError>> APIClient::fetchSnapshot() const
     return request<AppSnapshot>(snapshotPath.toString());
 }
 
-template<typename T>
-QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path) const
+QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchSnapshotBody() const
+{
+    return fetchBody(snapshotPath.toString());
+}
+
+QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchBody(QString path) const
 {
     // Everything the exchange needs is copied here: the client may be gone
     // before the answer arrives.
@@ -64,12 +68,21 @@ QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path) const
     auto answer = co_await HttpExchange::get(session, std::move(request), m_maxBodySize);
     if (!answer)
         co_return std::move(answer).error();
+    co_return std::move(answer.value().body);
+}
+
+template<typename T>
+QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path) const
+{
+    auto answer = co_await fetchBody(std::move(path));
+    if (!answer)
+        co_return std::move(answer).error();
 
     // A named future, not a temporary co_await operand: built that way with
     // GCC 12 at -O3, the frame touched the captured body after the pool had
     // freed it, and a release build crashed on every successful load.
     QFuture<PeerJson::ReadResult<T>> decoding = QtConcurrent::run(
-        [body = std::move(answer.value().body)]() { return Decoder<T>::decode(body); });
+        [body = std::move(answer).value()]() { return Decoder<T>::decode(body); });
     auto decoded = co_await decoding;
     if (!decoded)
         co_return FetchError(std::move(decoded).error());

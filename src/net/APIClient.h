@@ -37,8 +37,12 @@ public:
 
     // GET <base>/api/v1/snapshot, decoded off the UI thread.
     QCoro::Task<Expected<AppSnapshot, FetchError>> fetchSnapshot() const;
+    // The same exchange, with the body of its 2xx answer not yet read: for
+    // the check tool, which shows where a body that does not read goes wrong.
+    QCoro::Task<Expected<QByteArray, FetchError>> fetchSnapshotBody() const;
 
 private:
+    QCoro::Task<Expected<QByteArray, FetchError>> fetchBody(QString path) const;
     template<typename T>
     QCoro::Task<Expected<T, FetchError>> request(QString path) const;
 

@@ -197,6 +197,15 @@ void TestCheckTool::fetchCommand()
                    "which the client adds itself: try "
                  + server.baseUrl().toEncoded() + "\n");
 
+    // A body that does not read: the app's message, placed.
+    server.route(TestPaths::snapshot, TestHttpServer::Response::json(R"({"ownerName":"K",})"));
+    run = runTool({u"fetch"_s, server.baseUrl().toString()});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out,
+             "offline: The Orvane ERP server sent data that can't be read: line 1, column 17 (byte 16): a "
+             "comma before \"}\": JSON allows no comma after the last member of an object\naddress: "
+                 + server.baseUrl().toEncoded() + "/api/v1/snapshot\n");
+
     run = runTool({u"fetch"_s, u"   "_s});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QByteArray("offline: The Orvane ERP server address is invalid.\n"));

@@ -1,6 +1,9 @@
 #include "Commands.h"
 #include "Console.h"
+#include "Refusal.h"
 #include "SectionCoverage.h"
+
+#include "model/SnapshotJson.h"
 
 #include "net/AppSettings.h"
 #include "net/NetworkSession.h"
@@ -77,9 +80,16 @@ int fetchCommand(const QStringList &args)
     if (!client)
         return offline(APIClientError::invalidBaseURL().errorDescription(), std::nullopt);
     const QUrl asked = client->snapshotAddress();
-    const auto result = QCoro::waitFor(client->fetchSnapshot());
-    if (!result)
-        return offline(errorMessage(result.error()), wasSent(result.error()) ? std::optional(asked) : std::nullopt);
+    const auto body = QCoro::waitFor(client->fetchSnapshotBody());
+    if (!body)
+        return offline(errorMessage(body.error()), wasSent(body.error()) ? std::optional(asked) : std::nullopt);
+    const auto result = SnapshotJson::read(body.value());
+    if (!result) {
+        // The app's message, with the place the app does not look for.
+        const Refusal refusal = Refusal::explain(body.value(), result.error());
+        refusal.addTo(json);
+        return offline(errorMessage(PeerJson::ReadError{QString(), refusal.message}), asked);
+    }
 
     const SectionCoverage coverage = SectionCoverage::of(result.value());
     if (options->json) {
