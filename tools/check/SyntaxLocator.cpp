@@ -111,7 +111,11 @@ public:
     {
     }
 
-    std::optional<Problem> run();
+    std::optional<Problem> run()
+    {
+        document();
+        return m_problem;
+    }
 
 private:
     bool atEnd() const { return m_pos >= m_bytes.size(); }
@@ -119,6 +123,7 @@ private:
     bool startsWith(qsizetype at, QByteArrayView text) const { return m_bytes.sliced(at).startsWith(text); }
     void skipSpace();
 
+    bool document();
     bool value(int depth);
     bool object(int depth);
     bool array(int depth);
@@ -137,7 +142,7 @@ private:
     std::optional<Problem> m_problem;
 };
 
-std::optional<Problem> Scanner::run()
+bool Scanner::document()
 {
     const auto byte = [this](qsizetype i) { return i < m_bytes.size() ? uchar(m_bytes[i]) : uchar(0xAA); };
     // Text in other encodings shows in its first bytes: a byte order mark of
@@ -145,25 +150,23 @@ std::optional<Problem> Scanner::run()
     if (m_bytes.size() >= 4
         && ((byte(0) == 0 && byte(1) == 0 && (byte(2) != 0 || byte(3) != 0))
             || (byte(0) != 0 && byte(1) == 0 && byte(2) == 0 && byte(3) == 0)))
-        return fail(0, u"the document is UTF-32; send UTF-8"_s), m_problem;
+        return fail(0, u"the document is UTF-32; send UTF-8"_s);
     if (m_bytes.size() >= 2) {
         if ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) != 0 && byte(1) == 0))
-            return fail(0, u"the document is UTF-16 (little-endian); send UTF-8"_s), m_problem;
+            return fail(0, u"the document is UTF-16 (little-endian); send UTF-8"_s);
         if ((byte(0) == 0xFE && byte(1) == 0xFF) || (byte(0) == 0 && byte(1) != 0))
-            return fail(0, u"the document is UTF-16 (big-endian); send UTF-8"_s), m_problem;
+            return fail(0, u"the document is UTF-16 (big-endian); send UTF-8"_s);
     }
 
     if (startsWith(0, byteOrderMark))
         m_pos = byteOrderMark.size();
     skipSpace();
     if (atEnd())
-        return fail(0, u"the document is empty"_s), m_problem;
+        return fail(0, u"the document is empty"_s);
     if (!value(0))
-        return m_problem;
+        return false;
     skipSpace();
-    if (!atEnd())
-        unexpected(m_pos, u"expected the end of the document after its one value"_s);
-    return m_problem;
+    return atEnd() || unexpected(m_pos, u"expected the end of the document after its one value"_s);
 }
 
 void Scanner::skipSpace()
