@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/MemoryPolicy.h"
 #include "app/OrvaneERPApp.h"
 #include "app/SingleInstance.h"
@@ -14,6 +15,19 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    // The program's own options are answered before anything opens a
+    // display: --help and --version work on a console without one.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const CommandLine::Result command = CommandLine::parse(arguments); command.action != CommandLine::Action::run) {
+        // An application object without a window system, for the
+        // translations of the usage.
+        QCoreApplication console(argc, argv);
+        Translations::install();
+        return CommandLine::answer(command);
+    }
+
     MemoryPolicy::apply();
 
     // The window's class (its instance part) carries the application id, so
