@@ -40,11 +40,6 @@ bool isOneOf(const QString &name, const std::array<const char *, N> &names)
     return false;
 }
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CommandLine", text);
-}
-
 void print(std::FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toLocal8Bit();
@@ -63,7 +58,7 @@ CommandLine::Result CommandLine::parse(const QStringList &arguments)
         if (argument == u"--version"_s || argument == u"-v"_s)
             return {Action::version, {}};
         if (!argument.startsWith(u'-') || argument == u"-"_s || argument == u"--"_s)
-            return {Action::error, tr("unexpected argument: %1").arg(argument)};
+            return {Action::error, QCoreApplication::translate("CommandLine", "unexpected argument: %1").arg(argument)};
 
         QString name = argument.mid(argument.startsWith(u"--"_s) ? 2 : 1);
         const qsizetype equals = name.indexOf(u'=');
@@ -74,28 +69,30 @@ CommandLine::Result CommandLine::parse(const QStringList &arguments)
             if (hasInlineValue)
                 continue;
             if (i + 1 >= arguments.size())
-                return {Action::error, tr("option %1 needs a value").arg(argument)};
+                return {Action::error,
+                        QCoreApplication::translate("CommandLine", "option %1 needs a value").arg(argument)};
             ++i; // the value, whatever it looks like
             continue;
         }
         if (!hasInlineValue && isOneOf(name, qtFlags))
             continue;
-        return {Action::error, tr("unknown option: %1").arg(argument)};
+        return {Action::error, QCoreApplication::translate("CommandLine", "unknown option: %1").arg(argument)};
     }
     return {};
 }
 
 QString CommandLine::usage()
 {
-    return tr("Usage: orvane-erp [OPTION]...\n"
-              "Desktop client for the Orvane ERP backend.\n"
-              "\n"
-              "  -h, --help       show this help and exit\n"
-              "  -v, --version    show the version and exit\n"
-              "\n"
-              "Qt's own options, such as -platform NAME, -style NAME and -reverse,\n"
-              "are accepted as well. See orvane-erp(1) for the settings file and\n"
-              "the environment.\n");
+    return QCoreApplication::translate("CommandLine",
+                                       "Usage: orvane-erp [OPTION]...\n"
+                                       "Desktop client for the Orvane ERP backend.\n"
+                                       "\n"
+                                       "  -h, --help       show this help and exit\n"
+                                       "  -v, --version    show the version and exit\n"
+                                       "\n"
+                                       "Qt's own options, such as -platform NAME, -style NAME and -reverse,\n"
+                                       "are accepted as well. See orvane-erp(1) for the settings file and\n"
+                                       "the environment.\n");
 }
 
 QString CommandLine::versionLine()
