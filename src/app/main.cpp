@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/MemoryPolicy.h"
 #include "app/OrvaneERPApp.h"
+#include "app/Shutdown.h"
 #include "app/SingleInstance.h"
 #include "app/Translations.h"
 #include "identity/AppIdentity.h"
@@ -12,6 +13,42 @@
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The application, from the single-instance check to the end of its event
+// loop; its objects are gone when this returns.
+int run()
+{
+    // One process per settings file: a second start brings the running
+    // window forward instead.
+    SingleInstance instance(SingleInstance::keyForSettingsFile(
+        QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).fileName()));
+    switch (instance.start()) {
+    case SingleInstance::Role::primary:
+        break;
+    case SingleInstance::Role::secondary:
+        return 0;
+    case SingleInstance::Role::unreachable:
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QCoreApplication::translate("main",
+                                                            "Orvane ERP is already running but does not respond. "
+                                                            "Close it and start it again.")));
+        return 1;
+    }
+
+    OrvaneERPApp app;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, &OrvaneERPApp::activate);
+    app.show();
+    // The window icon is a drawing, rendered at every size the desktop may
+    // use: that waits until the window's first frame is on screen. Every
+    // window, this one included, then takes it as its icon.
+    QObject::connect(app.window(), &RootView::appeared, &app,
+                     [] { QApplication::setWindowIcon(QIcon(u":/app/app-icon.svg"_s)); });
+    return QApplication::exec();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -39,30 +76,5 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(AppIdentity::appId);
     Translations::install();
 
-    // One process per settings file: a second start brings the running
-    // window forward instead.
-    SingleInstance instance(SingleInstance::keyForSettingsFile(
-        QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).fileName()));
-    switch (instance.start()) {
-    case SingleInstance::Role::primary:
-        break;
-    case SingleInstance::Role::secondary:
-        return 0;
-    case SingleInstance::Role::unreachable:
-        std::fprintf(stderr, "%s\n",
-                     qPrintable(QCoreApplication::translate("main",
-                                                            "Orvane ERP is already running but does not respond. "
-                                                            "Close it and start it again.")));
-        return 1;
-    }
-
-    OrvaneERPApp app;
-    QObject::connect(&instance, &SingleInstance::activationRequested, &app, &OrvaneERPApp::activate);
-    app.show();
-    // The window icon is a drawing, rendered at every size the desktop may
-    // use: that waits until the window's first frame is on screen. Every
-    // window, this one included, then takes it as its icon.
-    QObject::connect(app.window(), &RootView::appeared, &app,
-                     [] { QApplication::setWindowIcon(QIcon(u":/app/app-icon.svg"_s)); });
-    return application.exec();
+    return Shutdown::finish(run());
 }

@@ -4,6 +4,7 @@
 #include "net/HttpExchange.h"
 
 #include <QNetworkAccessManager>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -31,6 +32,12 @@ APIClient::APIClient(QUrl baseURL, QNetworkAccessManager *session, std::chrono::
     , m_timeout(timeout)
     , m_maxBodySize(maxBodySize)
 {
+}
+
+QThreadPool *APIClient::readerPool()
+{
+    static QThreadPool *const pool = new QThreadPool;
+    return pool;
 }
 
 QUrl APIClient::address(QStringView path) const
@@ -69,7 +76,7 @@ QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path) const
     // GCC 12 at -O3, the frame touched the captured body after the pool had
     // freed it, and a release build crashed on every successful load.
     QFuture<PeerJson::ReadResult<T>> decoding = QtConcurrent::run(
-        [body = std::move(answer.value().body)]() { return Decoder<T>::decode(body); });
+        readerPool(), [body = std::move(answer.value().body)]() { return Decoder<T>::decode(body); });
     auto decoded = co_await decoding;
     if (!decoded)
         co_return FetchError(std::move(decoded).error());

@@ -13,6 +13,7 @@
 #include <chrono>
 
 class QNetworkAccessManager;
+class QThreadPool;
 
 // Fetches the snapshot from one backend. A plain value made afresh for every
 // load: it keeps no cache, no retry count and no cookies of its own.
@@ -33,6 +34,11 @@ public:
 
     // GET <base>/api/v1/snapshot, decoded off the UI thread.
     QCoro::Task<Expected<AppSnapshot, FetchError>> fetchSnapshot() const;
+
+    // The threads snapshots are read on, apart from the shared pool: a read
+    // is of use only to a running application, so quitting need not wait for
+    // one (a large snapshot takes seconds). Never freed, for the same reason.
+    static QThreadPool *readerPool();
 
 private:
     template<typename T>

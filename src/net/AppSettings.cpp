@@ -3,6 +3,7 @@
 #include "identity/AppIdentity.h"
 #include "net/AddressSecret.h"
 
+#include <QFile>
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +32,9 @@ AppSettings::AppSettings(SecretStore::Place secrets, QObject *parent)
     // no value. An unreadable file reads as empty: the default applies.
     const QVariant stored = m_store->value(storeKey());
     m_baseURL = stored.typeId() == QMetaType::QString ? stored.toString() : defaultBaseURL();
+    // Only an address with a user can have left a secret behind: others never
+    // ask the secret store anything.
+    m_secretMayBeStored = AddressSecret::hasUser(m_baseURL) || QFile::exists(m_secrets.filePath());
     if (!AddressSecret::split(m_baseURL).password.isEmpty()) {
         // A password in the clear, from before passwords were kept apart.
         persist();

@@ -52,5 +52,5 @@ private:
     std::unique_ptr<QSettings> m_store;
     SecretStore m_secrets;
     QString m_baseURL;
-    bool m_secretMayBeStored = true;
+    bool m_secretMayBeStored = false;
 };
