@@ -100,6 +100,43 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>unexpected argument: %1</source>
+        <translation>unerwartetes Argument: %1</translation>
+    </message>
+    <message>
+        <source>option %1 needs a value</source>
+        <translation>Option %1 braucht einen Wert</translation>
+    </message>
+    <message>
+        <source>unknown option: %1</source>
+        <translation>unbekannte Option: %1</translation>
+    </message>
+    <message>
+        <source>Usage: orvane-erp [OPTION]...
+Desktop client for the Orvane ERP backend.
+
+  -h, --help       show this help and exit
+  -v, --version    show the version and exit
+
+Qt&apos;s own options, such as -platform NAME, -style NAME and -reverse,
+are accepted as well. See orvane-erp(1) for the settings file and
+the environment.
+</source>
+        <translation>Aufruf: orvane-erp [OPTION]...
+Desktop-Client für das Orvane-ERP-Backend.
+
+  -h, --help       diese Hilfe zeigen und beenden
+  -v, --version    die Version zeigen und beenden
+
+Auch die Optionen von Qt selbst, etwa -platform NAME, -style NAME und
+-reverse, werden angenommen. Zur Einstellungsdatei und zur Umgebung
+siehe orvane-erp(1).
+</translation>
+    </message>
+</context>
+<context>
     <name>FeedRow</name>
     <message>
         <source>Unread</source>

@@ -1,9 +1,14 @@
 #include "app/OrvaneERPApp.h"
 
+#include "app/WindowState.h"
+#include "identity/AppIdentity.h"
+
 #include "ui/shell/RootView.h"
 #include "ui/style/Style.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QSettings>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -22,7 +27,25 @@ OrvaneERPApp::OrvaneERPApp(AppViewModel::Services services, OpenURL openURL, QOb
 
 OrvaneERPApp::~OrvaneERPApp()
 {
+    // Quitting (Ctrl+Q, the session ending) leaves the window open: its state
+    // is kept on the way out.
+    saveWindowState();
     delete m_window;
+}
+
+void OrvaneERPApp::saveWindowState()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    QSettings settings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication);
+    WindowState::save(settings, *m_window);
+}
+
+bool OrvaneERPApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close)
+        saveWindowState();
+    return QObject::eventFilter(watched, event);
 }
 
 void OrvaneERPApp::show()
@@ -33,7 +56,12 @@ void OrvaneERPApp::show()
         QPalette palette = QApplication::palette();
         Style::applyAccent(palette);
         m_window->setPalette(palette);
-        m_window->resize(defaultWindowSize);
+        // The window comes back as it was left; a first start, or a stored
+        // state that is unusable, opens it at its default size.
+        const QSettings settings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication);
+        if (!WindowState::restore(settings, *m_window))
+            m_window->resize(defaultWindowSize);
+        m_window->installEventFilter(this);
         // The window takes the application's icon, also one set later.
 
         // The first load waits until the content is on screen.

@@ -28,14 +28,18 @@ public:
     AppViewModel *viewModel() const { return m_viewModel; }
     RootView *window() const { return m_window; }
 
-    // Opens the main window at its default size.
+    // Opens the main window as it was left, or at its default size.
     void show();
     // Brings the main window forward (opening it again if it was closed),
     // as another start of the application asks.
     void activate();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void startupLoad();
+    void saveWindowState();
 
     AppViewModel *m_viewModel;
     OpenURL m_openURL;

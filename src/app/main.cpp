@@ -1,5 +1,7 @@
+#include "app/CommandLine.h"
 #include "app/MemoryPolicy.h"
 #include "app/OrvaneERPApp.h"
+#include "app/Shutdown.h"
 #include "app/SingleInstance.h"
 #include "app/Translations.h"
 #include "identity/AppIdentity.h"
@@ -12,19 +14,12 @@
 
 using namespace Qt::StringLiterals;
 
-int main(int argc, char *argv[])
+namespace {
+
+// The application, from the single-instance check to the end of its event
+// loop; its objects are gone when this returns.
+int run()
 {
-    MemoryPolicy::apply();
-
-    // The window's class (its instance part) carries the application id, so
-    // that desktops match the window to its desktop entry.
-    if (!qEnvironmentVariableIsSet("RESOURCE_NAME"))
-        qputenv("RESOURCE_NAME", QByteArray(AppIdentity::appId.data(), AppIdentity::appId.size()));
-
-    QApplication application(argc, argv);
-    QGuiApplication::setDesktopFileName(AppIdentity::appId);
-    Translations::install();
-
     // One process per settings file: a second start brings the running
     // window forward instead.
     SingleInstance instance(SingleInstance::keyForSettingsFile(
@@ -50,5 +45,36 @@ int main(int argc, char *argv[])
     // window, this one included, then takes it as its icon.
     QObject::connect(app.window(), &RootView::appeared, &app,
                      [] { QApplication::setWindowIcon(QIcon(u":/app/app-icon.svg"_s)); });
-    return application.exec();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The program's own options are answered before anything opens a
+    // display: --help and --version work on a console without one.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const CommandLine::Result command = CommandLine::parse(arguments); command.action != CommandLine::Action::run) {
+        // An application object without a window system, for the
+        // translations of the usage.
+        QCoreApplication console(argc, argv);
+        Translations::install();
+        return CommandLine::answer(command);
+    }
+
+    MemoryPolicy::apply();
+
+    // The window's class (its instance part) carries the application id, so
+    // that desktops match the window to its desktop entry.
+    if (!qEnvironmentVariableIsSet("RESOURCE_NAME"))
+        qputenv("RESOURCE_NAME", QByteArray(AppIdentity::appId.data(), AppIdentity::appId.size()));
+
+    QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(AppIdentity::appId);
+    Translations::install();
+
+    return Shutdown::finish(run());
 }

@@ -31,6 +31,12 @@ APIClient::APIClient(QUrl baseURL, QNetworkAccessManager *session, std::chrono::
 {
 }
 
+QThreadPool *APIClient::readerPool()
+{
+    static QThreadPool *const pool = new QThreadPool;
+    return pool;
+}
+
 QUrl APIClient::address(QStringView path) const
 {
     QUrl url = m_baseURL;
@@ -76,8 +82,8 @@ QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path) const
     if (!answer)
         co_return std::move(answer).error();
 
-    auto decoded = co_await onThreadPool([](const QByteArray &body) { return Decoder<T>::decode(body); },
-                                         std::move(answer).value());
+    auto decoded = co_await onThreadPool(
+        readerPool(), [](const QByteArray &body) { return Decoder<T>::decode(body); }, std::move(answer).value());
     if (!decoded)
         co_return FetchError(std::move(decoded).error());
     co_return std::move(decoded).value();

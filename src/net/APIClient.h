@@ -13,6 +13,7 @@
 #include <chrono>
 
 class QNetworkAccessManager;
+class QThreadPool;
 
 // Fetches the snapshot from one backend. A plain value made afresh for every
 // load: it keeps no cache, no retry count and no cookies of its own.
@@ -40,6 +41,11 @@ public:
     // The same exchange, with the body of its 2xx answer not yet read: for
     // the check tool, which shows where a body that does not read goes wrong.
     QCoro::Task<Expected<QByteArray, FetchError>> fetchSnapshotBody() const;
+
+    // The threads snapshots are read on, apart from the shared pool: a read
+    // is of use only to a running application, so quitting need not wait for
+    // one (a large snapshot takes seconds). Never freed, for the same reason.
+    static QThreadPool *readerPool();
 
 private:
     QCoro::Task<Expected<QByteArray, FetchError>> fetchBody(QString path) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -25,5 +26,18 @@ QCoro::Task<std::invoke_result_t<Work, std::decay_t<Inputs>...>> onThreadPool(Wo
                   "pass the work's inputs as arguments, not as lambda captures");
     QFuture<std::invoke_result_t<Work, std::decay_t<Inputs>...>> running = QtConcurrent::run(
         work, std::forward<Inputs>(inputs)...);
+    co_return co_await running;
+}
+
+// The same on `pool`, for work that must not hold up the global pool's users
+// (quitting waits for the global pool, not for this one).
+template<typename Work, typename... Inputs>
+QCoro::Task<std::invoke_result_t<Work, std::decay_t<Inputs>...>> onThreadPool(QThreadPool *pool, Work work,
+                                                                              Inputs &&...inputs)
+{
+    static_assert(std::is_trivially_destructible_v<Work>,
+                  "pass the work's inputs as arguments, not as lambda captures");
+    QFuture<std::invoke_result_t<Work, std::decay_t<Inputs>...>> running = QtConcurrent::run(
+        pool, work, std::forward<Inputs>(inputs)...);
     co_return co_await running;
 }

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void germanSectionsFilterOnTheWireNames();
     void qtsOwnTextsAreGermanToo();
     void englishNeedsNoCatalogue();
+    void rightToLeftLanguageMirrors_data();
+    void rightToLeftLanguageMirrors();
     void germanCatalogueIsComplete();
 };
 
@@ -131,6 +133,34 @@ void TestTranslations::englishNeedsNoCatalogue()
     QVERIFY(!Translations::install(QLocale(QLocale::English, QLocale::UnitedKingdom)));
     QCOMPARE(QCoreApplication::translate("RootView", "Settings"), u"Settings"_s);
     QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), u"&Undo"_s);
+}
+
+void TestTranslations::rightToLeftLanguageMirrors_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("Arabic") << QLocale(QLocale::Arabic, QLocale::Egypt) << Qt::RightToLeft;
+    QTest::newRow("Hebrew") << QLocale(QLocale::Hebrew, QLocale::Israel) << Qt::RightToLeft;
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << Qt::LeftToRight;
+}
+
+void TestTranslations::rightToLeftLanguageMirrors()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(Qt::LayoutDirection, direction);
+    // The interface follows Qt's catalogue for the language, as every Qt
+    // program does, also where the program has no texts of its own in it.
+    Translations::install(locale);
+    QTRY_COMPARE(QGuiApplication::layoutDirection(), direction);
+
+    StateFixture state;
+    state.failSnapshot();
+    state.load();
+    RootView root(state.viewModel(), {});
+    QVERIFY(showWindow(root));
+    const QWidget *sidebar = root.findChild<QWidget *>(u"sidebarColumn"_s);
+    const QWidget *detail = root.findChild<QWidget *>(u"detailArea"_s);
+    QCOMPARE(sidebar->x() > detail->x(), direction == Qt::RightToLeft);
 }
 
 void TestTranslations::germanCatalogueIsComplete()

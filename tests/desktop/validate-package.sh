@@ -61,7 +61,11 @@ depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 [[ $depends == *libqt6widgets6* ]] || fail "shared-library dependencies were not computed"
 recommends=$(dpkg-deb --field "$deb" Recommends)
-[[ $recommends == *qt6-wayland* ]] || fail "package does not recommend the Wayland plugin"
+echo "Recommends: $recommends"
+for wanted in qt6-wayland fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk libsecret-1-0; do
+    [[ ", $recommends," == *", $wanted"[,\ ]* ]] || fail "package does not recommend $wanted"
+done
+[[ $depends == *libqt6keychain1* ]] || fail "package does not depend on QtKeychain"
 
 echo "== manual pages"
 dpkg-deb --extract "$deb" "$work/root"

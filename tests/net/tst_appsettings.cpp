@@ -1,4 +1,5 @@
 #include "identity/AppIdentity.h"
+#include "net/AddressSecret.h"
 #include "net/AppSettings.h"
 
 #include "TestSettings.h"
@@ -7,6 +8,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +23,17 @@ private Q_SLOTS:
     void announcesBeforeStoring();
     void emptyAddressSurvivesRestart();
     void valueThatIsNotTextGivesDefault();
+    void addressParts_data();
+    void addressParts();
+    void passwordKeptInOwnerOnlyFile();
+    void passwordKeptInSecretService();
+    void passwordInTheClearMovedOut();
+    void secretOfAnotherAddressNotApplied();
+
+private:
+    // Types an address with a password key by key and restarts: the settings
+    // file never holds the password, the address comes back whole.
+    void typePasswordAndRestart(SecretStore::Place place, bool expectSecretService);
 };
 
 void TestAppSettings::firstLaunchUsesDefaultAndWritesNothing()
@@ -72,6 +86,128 @@ void TestAppSettings::valueThatIsNotTextGivesDefault()
     QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
         .setValue(u"erpBaseURL"_s, QStringList{u"a"_s, u"b"_s});
     QCOMPARE(AppSettings().baseURL(), u"http://127.0.0.1:8086"_s);
+}
+
+void TestAppSettings::addressParts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("masked");
+
+    const QString mask(8, QChar(0x2022));
+    QTest::newRow("no user") << u"http://127.0.0.1:8086"_s << u"http://127.0.0.1:8086"_s << QString()
+                             << u"http://127.0.0.1:8086"_s;
+    QTest::newRow("user only") << u"https://ann@erp.example"_s << u"https://ann@erp.example"_s << QString()
+                               << u"https://ann@erp.example"_s;
+    QTest::newRow("user and password") << u" https://ann:pa:ss@erp.example:8443/erp?x=1 "_s
+                                       << u" https://ann@erp.example:8443/erp?x=1 "_s << u"pa:ss"_s
+                                       << u" https://ann:"_s + mask + u"@erp.example:8443/erp?x=1 "_s;
+    QTest::newRow("@ in the password") << u"http://ann:a@b@host/"_s << u"http://ann@host/"_s << u"a@b"_s
+                                       << u"http://ann:"_s + mask + u"@host/"_s;
+    QTest::newRow("@ only after the host")
+        << u"http://host:80/a:b@c"_s << u"http://host:80/a:b@c"_s << QString() << u"http://host:80/a:b@c"_s;
+    QTest::newRow("empty password") << u"http://ann:@host"_s << u"http://ann:@host"_s << QString()
+                                    << u"http://ann:@host"_s;
+    // Typed up to the password, before its '@': not a port, so a password.
+    QTest::newRow("password on its way") << u"https://ann:Zq"_s << u"https://ann"_s << u"Zq"_s
+                                         << u"https://ann:"_s + mask;
+    QTest::newRow("port") << u"http://host:8086/erp"_s << u"http://host:8086/erp"_s << QString()
+                          << u"http://host:8086/erp"_s;
+    QTest::newRow("IPv6 host") << u"http://[::1]:8086"_s << u"http://[::1]:8086"_s << QString()
+                               << u"http://[::1]:8086"_s;
+    QTest::newRow("no scheme") << u"ann:secret@host"_s << u"ann:secret@host"_s << QString() << u"ann:secret@host"_s;
+}
+
+void TestAppSettings::addressParts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, address);
+    QFETCH(QString, password);
+    QFETCH(QString, masked);
+    const AddressSecret::Parts parts = AddressSecret::split(text);
+    QCOMPARE(parts.address, address);
+    QCOMPARE(parts.password, password);
+    QCOMPARE(AddressSecret::masked(text), masked);
+}
+
+void TestAppSettings::typePasswordAndRestart(SecretStore::Place place, bool expectSecretService)
+{
+    TestSettings store;
+    const QString address = u"https://ann:Zq7%40secret@erp.example:8443/erp"_s;
+    QString secretsFile;
+    {
+        AppSettings settings(place);
+        secretsFile = settings.secrets().filePath();
+        for (qsizetype i = 1; i <= address.size(); ++i) {
+            settings.setBaseURL(address.left(i));
+            QCOMPARE(settings.baseURL(), address.left(i));
+            QFile file(store.filePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray content = file.readAll();
+            // Not even the first letters of the password once it is one.
+            QVERIFY2(!content.contains("Zq7"), content.constData());
+        }
+        QCOMPARE(settings.secrets().usedSecretService(), expectSecretService);
+        QCOMPARE(QSettings(store.filePath(), QSettings::IniFormat).value(u"erpBaseURL"_s).toString(),
+                 u"https://ann@erp.example:8443/erp"_s);
+    }
+    if (expectSecretService) {
+        QVERIFY(!QFile::exists(secretsFile));
+    } else {
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(secretsFile).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0600u);
+    }
+
+    {
+        AppSettings again(place);
+        QCOMPARE(again.baseURL(), address);
+        // An address without a password takes its place: the secret goes.
+        again.setBaseURL(u"https://erp.example"_s);
+    }
+    QVERIFY(!QFile::exists(secretsFile));
+    QCOMPARE(AppSettings(place).baseURL(), u"https://erp.example"_s);
+    QCOMPARE(SecretStore(store.filePath(), place).read(), std::nullopt);
+}
+
+void TestAppSettings::passwordKeptInOwnerOnlyFile()
+{
+    typePasswordAndRestart(SecretStore::Place::fileOnly, false);
+    // With no secret store to answer, the desktop's place falls back to it.
+    if (!qEnvironmentVariableIsSet("ORVANE_TEST_SECRET_SERVICE"))
+        typePasswordAndRestart(SecretStore::Place::secretService, false);
+}
+
+void TestAppSettings::passwordKeptInSecretService()
+{
+    // Run by the test net_appsettings_secretservice, inside a D-Bus session
+    // of its own with an unlocked keyring.
+    if (!qEnvironmentVariableIsSet("ORVANE_TEST_SECRET_SERVICE"))
+        QSKIP("needs a Secret Service of its own (the test net_appsettings_secretservice brings one)");
+    typePasswordAndRestart(SecretStore::Place::secretService, true);
+}
+
+void TestAppSettings::passwordInTheClearMovedOut()
+{
+    TestSettings store;
+    const QString address = u"http://ann:hunter2@erp.example"_s;
+    QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).setValue(u"erpBaseURL"_s, address);
+    QCOMPARE(AppSettings(SecretStore::Place::fileOnly).baseURL(), address);
+    QFile file(store.filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("hunter2"));
+    QCOMPARE(AppSettings(SecretStore::Place::fileOnly).baseURL(), address);
+}
+
+void TestAppSettings::secretOfAnotherAddressNotApplied()
+{
+    TestSettings store;
+    AppSettings(SecretStore::Place::fileOnly).setBaseURL(u"http://ann:hunter2@erp.example"_s);
+    // The file edited by hand to another host: its password is not sent there.
+    QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
+        .setValue(u"erpBaseURL"_s, u"http://ann@elsewhere.example"_s);
+    QCOMPARE(AppSettings(SecretStore::Place::fileOnly).baseURL(), u"http://ann@elsewhere.example"_s);
 }
 
 QTEST_GUILESS_MAIN(TestAppSettings)

@@ -158,6 +158,8 @@ void TestComponents::feedRowTrailing_data()
     QTest::newRow("neither") << std::optional<QString>() << std::optional<QString>();
     QTest::newRow("empty meta") << std::optional(u""_s) << std::optional<QString>();
     QTest::newRow("empty badge") << std::optional<QString>() << std::optional(u""_s);
+    // Drawn on one line, so measured on one line: nothing is cut at its start.
+    QTest::newRow("line breaks") << std::optional(u"Due\n12 May\r\n2026"_s) << std::optional(u"Two\nlines"_s);
 }
 
 void TestComponents::feedRowTrailing()
@@ -180,8 +182,14 @@ void TestComponents::feedRowTrailing()
             QPoint(int(layout.badgeRect->left()) + 3, int(layout.badgeRect->center().y())));
         QVERIFY2(fill.red() > fill.blue() + 10, qPrintable(fill.name()));
     }
-    if (layout.metaRect)
+    if (layout.metaRect) {
         QVERIFY(qAbs(layout.metaRect->right() - width) < 1);
+        // As drawn on one line, the text fits its place.
+        QString drawn = layout.metaText;
+        drawn.replace(u'\r', u' ').replace(u'\n', u' ');
+        const QFontMetricsF metrics(Style::font(TextStyle::caption2));
+        QVERIFY(layout.metaRect->width() >= metrics.horizontalAdvance(drawn) - 0.5);
+    }
     if (!meta && !badge) {
         // Nothing at the trailing edge: the text column takes the whole row.
         QVERIFY(qAbs(layout.titleRect.right() - width) < 1);

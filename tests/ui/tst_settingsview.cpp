@@ -9,6 +9,8 @@
 
 #include "StateFixture.h"
 
+#include <QAccessible>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void statusRows();
     void typingStoresEveryKeystroke();
     void resetShowsDefaultInField();
+    void passwordMaskedAndKeptPrivate();
     void reconnectFromOffline();
     void tasksOutliveTheScreen();
 };
@@ -394,6 +397,44 @@ void TestSettingsView::resetShowsDefaultInField()
     QVERIFY(child(view, u"detailValueLabel"_s)->isVisible());
     QCOMPARE(child(view, u"detailValueLabel"_s)->text(), detail);
     QCOMPARE(backend.server().requestCount(snapshotPath), 0);
+}
+
+void TestSettingsView::passwordMaskedAndKeptPrivate()
+{
+    StateFixture backend(5s, 5s);
+    auto viewModel = std::make_unique<AppViewModel>(backend.services());
+    SettingsView view(viewModel.get(), {});
+    QVERIFY(showScreen(view));
+    auto *field = child<QLineEdit>(view, u"baseUrlLineEdit"_s);
+    auto *reconnect = child<QPushButton>(view, u"reconnectButton"_s);
+
+    field->setFocus();
+    field->selectAll();
+    const QString typed = u"https://ann:Tr0ub4dor@erp.example/"_s;
+    QTest::keyClicks(field, typed);
+    // Being edited, the field shows what is typed.
+    QCOMPARE(field->text(), typed);
+    QCOMPARE(viewModel->settings().baseURL(), typed);
+
+    reconnect->setFocus();
+    const QString masked = u"https://ann:"_s + QString(8, QChar(0x2022)) + u"@erp.example/"_s;
+    QCOMPARE(field->text(), masked);
+    // What a screen reader reads is the masked text too.
+    QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Value), masked);
+    QCOMPARE(viewModel->settings().baseURL(), typed);
+
+    // Neither the settings file nor another user ever sees it.
+    QFile file(backend.settings().filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY2(!content.contains("Tr0ub4dor"), content.constData());
+    QCOMPARE(storedBaseURL(), u"https://ann@erp.example/"_s);
+
+    // Back in the field, the password can be edited again.
+    field->setFocus();
+    QCOMPARE(field->text(), typed);
+    // The next start reads the whole address back.
+    QCOMPARE(AppSettings().baseURL(), typed);
 }
 
 void TestSettingsView::reconnectFromOffline()

@@ -30,7 +30,11 @@ void SectionItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     // in a list that is the view's text colour.
     QPalette palette = option.palette;
     palette.setColor(QPalette::WindowText, option.palette.color(QPalette::Text));
+    // The row mirrors with the list.
+    const Qt::LayoutDirection before = painter->layoutDirection();
+    painter->setLayoutDirection(option.direction);
     FeedRowPainter::paint(painter, content, model->item(index.row()), palette);
+    painter->setLayoutDirection(before);
 
     if (index.row() + 1 < model->rowCount()) {
         painter->save();

@@ -1,5 +1,6 @@
 #include "ui/screens/SettingsView.h"
 
+#include "net/AddressSecret.h"
 #include "net/AppSettings.h"
 #include "state/AppViewModel.h"
 #include "ui/style/Style.h"
@@ -7,6 +8,7 @@
 #include "ui/wiring/RedrawCoalescer.h"
 #include "update/Theme.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -152,6 +154,8 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     connect(m_baseURLField, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_viewModel->settings().setBaseURL(text); });
     connect(&m_viewModel->settings(), &AppSettings::objectWillChange, this, &SettingsView::scheduleBaseURLRefresh);
+    // A password in the address shows only while the field is being edited.
+    m_baseURLField->installEventFilter(this);
 
     showBaseURL();
     redraw();
@@ -203,9 +207,17 @@ void SettingsView::showBaseURL()
 {
     m_baseURLRefreshPending = false;
     const QString stored = m_viewModel->settings().baseURL();
+    const QString shown = m_baseURLField->hasFocus() ? stored : AddressSecret::masked(stored);
     // Equal while the user types: leave the field and its cursor alone.
-    if (m_baseURLField->text() != stored)
-        m_baseURLField->setText(stored);
+    if (m_baseURLField->text() != shown)
+        m_baseURLField->setText(shown);
+}
+
+bool SettingsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_baseURLField && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        showBaseURL();
+    return Screen::eventFilter(watched, event);
 }
 
 void SettingsView::scheduleBaseURLRefresh()

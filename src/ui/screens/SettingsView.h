@@ -22,6 +22,9 @@ public:
 
     QString navigationTitle() const override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void redraw();
     void showBaseURL();

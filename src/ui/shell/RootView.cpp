@@ -243,10 +243,23 @@ void RootView::showDestination(const QString &destination)
         delete m_screen;
     }
     m_screen = screen;
+    m_place = destination == settingsDestination || AppSection::fromRawValue(destination) ? destination
+                                                                                          : dashboardDestination;
     connect(m_screen, &Screen::settingsRequested, this, [this] { chooseRow(m_sidebar->count() - 1); });
     connect(m_screen, &Screen::busyChanged, this, &RootView::updateChrome);
     m_detailLayout->addWidget(m_screen, 1);
     updateChrome();
+}
+
+bool RootView::showPlace(const QString &place)
+{
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        if (m_sidebar->item(row)->data(destinationRole).toString() == place) {
+            m_sidebar->setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
 }
 
 void RootView::chooseRow(int row)

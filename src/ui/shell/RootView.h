@@ -31,6 +31,12 @@ public:
     RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent = nullptr);
 
     Screen *currentScreen() const { return m_screen; }
+    // The place the detail area shows: "dashboard", a section's raw value or
+    // "settings".
+    QString place() const { return m_place; }
+    // Chooses the sidebar's row of `place`; false, and nothing changes, for
+    // a place the window does not have.
+    bool showPlace(const QString &place);
     bool isRefreshing() const { return m_refreshing; }
 
     // Reloads the state when the shown screen offers a refresh and no refresh
@@ -71,6 +77,7 @@ private:
     QToolButton *m_refreshButton = nullptr;
     QProgressBar *m_busy = nullptr;
     Screen *m_screen = nullptr;
+    QString m_place;
     bool m_refreshing = false;
     bool m_shown = false;
     bool m_appeared = false;

@@ -1,5 +1,7 @@
 #include "ui/style/TextBlock.h"
 
+#include "ui/style/TextDirection.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -32,11 +34,13 @@ TextBlock TextBlock::layout(const QString &text, const QFont &font, qreal width,
     TextBlock block;
     const QFontMetricsF metrics(font);
     block.lineHeight = std::ceil(metrics.lineSpacing());
+    block.direction = TextDirection::of(text);
     width = std::max<qreal>(width, 1);
 
     const QString source = normalised(text);
     QTextLayout layout(source, font);
     QTextOption option;
+    option.setTextDirection(block.direction);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
@@ -72,12 +76,16 @@ TextBlock TextBlock::layout(const QString &text, const QFont &font, qreal width,
     return block;
 }
 
-void TextBlock::paint(QPainter *painter, const QPointF &topLeft, qreal width, Qt::Alignment alignment) const
+void TextBlock::paint(QPainter *painter, const QPointF &topLeft, qreal width) const
 {
+    const Qt::LayoutDirection before = painter->layoutDirection();
+    // Every line of a paragraph starts on the paragraph's side.
+    painter->setLayoutDirection(direction);
     qreal y = topLeft.y();
     for (const QString &l : lines) {
         painter->drawText(QRectF(topLeft.x(), y, width, lineHeight),
-                          int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), l);
+                          Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, l);
         y += lineHeight;
     }
+    painter->setLayoutDirection(before);
 }

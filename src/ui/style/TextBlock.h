@@ -15,12 +15,14 @@ struct TextBlock
     qreal lineHeight = 0;
     qreal widest = 0; // the widest line
     bool cut = false;
+    Qt::LayoutDirection direction = Qt::LeftToRight; // the text's own
 
     qreal height() const { return lineHeight * lines.size(); }
 
     // maxLines 0: no limit. An empty text is one empty line.
     static TextBlock layout(const QString &text, const QFont &font, qreal width, int maxLines = 0);
 
-    // Paints the lines top-down from topLeft, in the painter's font and pen.
-    void paint(QPainter *painter, const QPointF &topLeft, qreal width, Qt::Alignment alignment = Qt::AlignLeft) const;
+    // Paints the lines top-down from topLeft, in the painter's font and pen,
+    // each from the side the text's own direction starts from.
+    void paint(QPainter *painter, const QPointF &topLeft, qreal width) const;
 };

@@ -48,6 +48,7 @@ int FeedRow::heightForWidth(int width) const
 void FeedRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    painter.setLayoutDirection(layoutDirection());
     FeedRowPainter::paint(&painter, rect(), m_item, palette(), false);
 }
 

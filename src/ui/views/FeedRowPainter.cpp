@@ -2,6 +2,7 @@
 
 #include "ui/style/Style.h"
 #include "ui/style/TextBlock.h"
+#include "ui/style/TextDirection.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -32,6 +33,16 @@ RowFonts rowFonts(const FeedItem &item)
     };
 }
 
+// The meta and the badge are one line each: a line break in them reads as a
+// space, so that they are measured as they are drawn.
+QString singleLine(QString text)
+{
+    for (const QChar breaking :
+         {QChar(u'\r'), QChar(u'\n'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
+        text.replace(breaking, QChar(u' '));
+    return text;
+}
+
 } // namespace
 
 FeedRowPainter::Layout FeedRowPainter::layout(const FeedItem &item, qreal width, const QPalette &palette,
@@ -51,12 +62,12 @@ FeedRowPainter::Layout FeedRowPainter::layout(const FeedItem &item, qreal width,
     qreal metaWidth = 0;
     qreal badgeWidth = 0;
     if (item.meta) {
-        l.metaText = metaMetrics.elidedText(*item.meta, Qt::ElideRight, trailingCap);
+        l.metaText = metaMetrics.elidedText(singleLine(*item.meta), Qt::ElideRight, trailingCap);
         metaWidth = std::ceil(metaMetrics.horizontalAdvance(l.metaText));
         trailingWidth = std::max(trailingWidth, metaWidth);
     }
     if (item.badge) {
-        l.badgeText = badgeMetrics.elidedText(*item.badge, Qt::ElideRight,
+        l.badgeText = badgeMetrics.elidedText(singleLine(*item.badge), Qt::ElideRight,
                                               std::max<qreal>(0, trailingCap - 2 * badgePaddingX));
         badgeWidth = std::ceil(badgeMetrics.horizontalAdvance(l.badgeText)) + 2 * badgePaddingX;
         trailingWidth = std::max(trailingWidth, badgeWidth);
@@ -127,37 +138,53 @@ void FeedRowPainter::paint(QPainter *painter, const QRect &rect, const FeedItem 
     painter->save();
     painter->translate(rect.topLeft());
     painter->setRenderHint(QPainter::Antialiasing);
+    // In a right-to-left interface the row is mirrored: the dot at the right,
+    // the meta and the badge at the left.
+    const bool mirrored = painter->layoutDirection() == Qt::RightToLeft;
+    const auto place = [&](const QRectF &r) {
+        return mirrored ? QRectF(rect.width() - r.right(), r.top(), r.width(), r.height()) : r;
+    };
 
     painter->setPen(Qt::NoPen);
     painter->setBrush(l.dotColour);
-    painter->drawEllipse(l.dot);
+    painter->drawEllipse(place(l.dot));
 
-    const auto drawLines = [&](const QStringList &lines, const QRectF &area, const QFont &font, const QColor &colour) {
+    // Title and subtitle each start on the side of their own direction.
+    const auto drawLines = [&](const QStringList &lines, const QString &text, const QRectF &area, const QFont &font,
+                               const QColor &colour) {
         painter->setFont(font);
         painter->setPen(colour);
         const qreal lineHeight = lines.isEmpty() ? 0 : area.height() / lines.size();
+        const Qt::LayoutDirection direction = TextDirection::of(text);
+        const Qt::LayoutDirection before = painter->layoutDirection();
+        painter->setLayoutDirection(direction);
         qreal y = area.top();
         for (const QString &line : lines) {
-            painter->drawText(QRectF(area.left(), y, area.width(), lineHeight),
-                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+            painter->drawText(place(QRectF(area.left(), y, area.width(), lineHeight)),
+                              Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, line);
             y += lineHeight;
         }
+        painter->setLayoutDirection(before);
     };
-    drawLines(l.titleLines, l.titleRect, fonts.title, Style::primary(palette));
-    drawLines(l.subtitleLines, l.subtitleRect, fonts.subtitle, Style::secondary(palette));
+    drawLines(l.titleLines, item.title, l.titleRect, fonts.title, Style::primary(palette));
+    drawLines(l.subtitleLines, item.subtitle, l.subtitleRect, fonts.subtitle, Style::secondary(palette));
 
     if (l.metaRect) {
         painter->setFont(fonts.meta);
         painter->setPen(Style::secondary(palette));
-        painter->drawText(*l.metaRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, l.metaText);
+        // At the row's outer edge, whichever way the meta itself runs.
+        painter->drawText(place(*l.metaRect),
+                          (mirrored ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute | Qt::AlignVCenter
+                              | Qt::TextSingleLine,
+                          l.metaText);
     }
     if (l.badgeRect) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(Style::withOpacity(Style::accent(), 0.15));
-        painter->drawPath(Style::capsule(*l.badgeRect));
+        painter->drawPath(Style::capsule(place(*l.badgeRect)));
         painter->setFont(fonts.badge);
         painter->setPen(Style::accent());
-        painter->drawText(*l.badgeRect, Qt::AlignCenter | Qt::TextSingleLine, l.badgeText);
+        painter->drawText(place(*l.badgeRect), Qt::AlignCenter | Qt::TextSingleLine, l.badgeText);
     }
     painter->restore();
 }

@@ -64,7 +64,9 @@ int typicalHeight();
 
 // Paints the row into `rect` (which sets the width and, unless
 // `fitHeight` is false, the height it must fit into), with colours from
-// `palette`. Paints no background.
+// `palette`. Paints no background. The layout's rectangles are those of a
+// left-to-right interface; a painter set to right-to-left (the widget's
+// direction) mirrors them.
 void paint(QPainter *painter, const QRect &rect, const FeedItem &item, const QPalette &palette, bool fitHeight = true);
 
 } // namespace FeedRowPainter

@@ -2,6 +2,7 @@
 
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
+#include "ui/style/TextDirection.h"
 #include "ui/views/CardBackground.h"
 
 #include <QEvent>
@@ -76,7 +77,7 @@ protected:
         QPainter painter(this);
         painter.setFont(font);
         painter.setPen(Style::foreground(Foreground::primary, palette()));
-        painter.drawText(rect(), flags(wraps), text());
+        TextDirection::draw(&painter, rect(), flags(wraps), text());
     }
     void changeEvent(QEvent *event) override
     {

@@ -3,6 +3,7 @@
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
 #include "ui/style/SymbolView.h"
+#include "ui/style/TextDirection.h"
 #include "ui/views/CardBackground.h"
 
 #include <QHBoxLayout>
@@ -39,8 +40,7 @@ protected:
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));
         const QRect r = contentsRect();
-        painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+        TextDirection::draw(&painter, r, Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
     }
 };
 

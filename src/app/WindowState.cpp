@@ -1,0 +1,91 @@
+#include "app/WindowState.h"
+
+#include "ui/shell/RootView.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString geometryKey = u"geometry"_s;
+const QString maximizedKey = u"maximized"_s;
+const QString placeKey = u"place"_s;
+
+// The screen that shows most of `rect`, or the primary screen when none
+// shows any of it (the screen it was on is gone).
+QScreen *screenFor(const QRect &rect)
+{
+    QScreen *best = QGuiApplication::primaryScreen();
+    qint64 bestArea = 0;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect shared = screen->availableGeometry().intersected(rect);
+        const qint64 area = qint64(shared.width()) * shared.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+QString WindowState::group()
+{
+    return u"window"_s;
+}
+
+void WindowState::save(QSettings &settings, const RootView &window)
+{
+    const bool maximized = window.isMaximized() || window.isFullScreen();
+    QRect geometry = maximized ? window.normalGeometry() : window.geometry();
+    if (geometry.isEmpty())
+        geometry = window.geometry();
+    settings.beginGroup(group());
+    settings.setValue(geometryKey, geometry);
+    settings.setValue(maximizedKey, maximized);
+    settings.setValue(placeKey, window.place());
+    settings.endGroup();
+    settings.sync();
+}
+
+bool WindowState::restore(const QSettings &settings, RootView &window)
+{
+    const QVariant storedGeometry = settings.value(group() + u"/"_s + geometryKey);
+    const QVariant storedPlace = settings.value(group() + u"/"_s + placeKey);
+    if (storedPlace.typeId() == QMetaType::QString)
+        window.showPlace(storedPlace.toString());
+
+    // A hand-edited value of another kind counts as none.
+    if (storedGeometry.typeId() != QMetaType::QRect)
+        return false;
+    const QRect stored = storedGeometry.toRect();
+    QScreen *screen = screenFor(stored);
+    if (!screen)
+        return false;
+    const std::optional<QRect> geometry = fitted(stored, screen->availableGeometry());
+    if (!geometry)
+        return false;
+    window.setGeometry(*geometry);
+    if (settings.value(group() + u"/"_s + maximizedKey).toBool())
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    return true;
+}
+
+std::optional<QRect> WindowState::fitted(const QRect &stored, const QRect &available, const QMargins &margins)
+{
+    const QRect room = available.marginsRemoved(margins);
+    if (stored.isEmpty() || room.isEmpty())
+        return std::nullopt;
+    QRect rect = stored;
+    rect.setWidth(std::min(rect.width(), room.width()));
+    rect.setHeight(std::min(rect.height(), room.height()));
+    rect.moveLeft(std::clamp(rect.left(), room.left(), room.right() - rect.width() + 1));
+    rect.moveTop(std::clamp(rect.top(), room.top(), room.bottom() - rect.height() + 1));
+    return rect;
+}

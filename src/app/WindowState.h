@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+class QSettings;
+class RootView;
+
+// The main window as the user left it: its size and place on the desktop,
+// whether it was maximised, and the place it showed. Kept in the settings
+// file in a group of its own, apart from the backend address, and restored at
+// the next start within the screens that are there then.
+namespace WindowState {
+
+// The group in the settings file.
+QString group();
+
+// Writes the window's state; its normal geometry when it is maximised.
+void save(QSettings &settings, const RootView &window);
+
+// Gives the window its stored size, position and maximised state (before it
+// is shown) and shows its stored place. Returns false when nothing usable was
+// stored: the window then keeps its size and the dashboard.
+bool restore(const QSettings &settings, RootView &window);
+
+// `stored` moved and shrunk as little as needed to lie within `available`
+// less `margins`. Nothing when either is empty.
+std::optional<QRect> fitted(const QRect &stored, const QRect &available, const QMargins &margins = {});
+
+} // namespace WindowState

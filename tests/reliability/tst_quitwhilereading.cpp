@@ -1,0 +1,76 @@
+// Closing the window while a large snapshot is still being read: the read
+// runs on the reader's own threads, and the process ends at once instead of
+// waiting seconds for a result nobody will see.
+
+#include "TestHttpServer.h"
+#include "TestPaths.h"
+
+#include "identity/AppIdentity.h"
+#include "model/SnapshotJson.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestQuitWhileReading : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void processEndsWithoutWaitingForTheRead();
+};
+
+void TestQuitWhileReading::processEndsWithoutWaitingForTheRead()
+{
+    // Large enough that its read takes a while (tens of megabytes).
+    QList<FeedItem> items;
+    for (int i = 0; i < 150'000; ++i) {
+        const QString n = QString::number(i);
+        items << FeedItem{n,
+                          u"Orders"_s,
+                          u"Order "_s + n + u" for Zürich"_s,
+                          u"Shipped from the northern warehouse, "_s + n + u" parcels"_s,
+                          u"Today"_s,
+                          u"New"_s,
+                          true};
+    }
+    TestHttpServer backend;
+    backend.route(
+        TestPaths::snapshot,
+        TestHttpServer::Response::json(SnapshotJson::write(AppSnapshot{u"Owner"_s, u"Busy"_s, {}, Feed(items)})));
+
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    QVERIFY(QDir(config.path()).mkpath(AppIdentity::settingsOrganization));
+    QFile settings(
+        config.filePath(AppIdentity::settingsOrganization + u"/"_s + AppIdentity::settingsApplication + u".conf"_s));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[General]\nerpBaseURL=" + backend.baseUrl().toString().toUtf8() + "\n");
+    settings.close();
+
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_CONFIG_HOME"_s, config.path());
+    probe.setProcessEnvironment(env);
+    QSignalSpy finished(&probe, &QProcess::finished);
+    probe.start(QStringLiteral(QUIT_PROBE), {});
+    // The server answers while we wait, so the event loop must run.
+    const bool ended = finished.wait(30'000);
+    if (!ended) {
+        probe.kill();
+        probe.waitForFinished();
+    }
+    const QByteArray out = probe.readAllStandardOutput();
+    QVERIFY2(ended, "still running 30 s after its window was closed");
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+    QCOMPARE(out, QByteArray("reading\nclosed\n"));
+}
+
+QTEST_GUILESS_MAIN(TestQuitWhileReading)
+#include "tst_quitwhilereading.moc"
