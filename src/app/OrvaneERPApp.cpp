@@ -34,8 +34,6 @@ void OrvaneERPApp::show()
         Style::applyAccent(palette);
         m_window->setPalette(palette);
         m_window->resize(defaultWindowSize);
-        // The window takes the application's icon, also one set later.
-
         // The first load waits until the content is on screen.
         connect(m_window.data(), &RootView::appeared, this,
                 [this] { QTimer::singleShot(0, this, &OrvaneERPApp::startupLoad); });

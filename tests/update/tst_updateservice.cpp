@@ -1,3 +1,4 @@
+#include "identity/AppIdentity.h"
 #include "update/PackageInfo.h"
 #include "update/Theme.h"
 #include "update/UpdateService.h"
@@ -15,13 +16,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray feedPath = TestPaths::feed;
+const QByteArray appcastPath = TestPaths::appcast;
 
-std::optional<AppUpdate> checkAgainst(TestHttpServer &server, QNetworkAccessManager *session,
-                                      std::chrono::milliseconds timeout = 2s)
+UpdateService::CheckOutcome checkAgainst(TestHttpServer &server, QNetworkAccessManager *session,
+                                         std::chrono::milliseconds timeout = 2s)
 {
-    UpdateService::Config config{QUrl(server.baseUrl().toString() + QString::fromLatin1(feedPath)), session, timeout};
-    return QCoro::waitFor(UpdateService::check(config));
+    UpdateService::Config config{QUrl(server.baseUrl().toString() + QString::fromLatin1(appcastPath)), session,
+                                 timeout};
+    return QCoro::waitFor(UpdateService::checkAppcast(config));
 }
 
 std::optional<QUrl> url(const QString &text)
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void readsTheFeed();
     void failuresAreSilent_data();
     void failuresAreSilent();
+    void nothingNewerIsUpToDate_data();
+    void nothingNewerIsUpToDate();
     void checkSendsPlainUncachedGet();
 
 private:
@@ -109,13 +113,13 @@ void TestUpdateService::currentVersion()
     QFETCH(std::optional<QVariantMap>, metadata);
     QFETCH(QString, version);
     QCOMPARE(Theme::currentVersion(metadata ? &*metadata : nullptr), version);
-    QCOMPARE(Theme::currentVersion(), u"1.0.0"_s); // this build's own version
+    QCOMPARE(Theme::currentVersion(), QString(AppIdentity::buildVersion)); // this build's own version
 }
 
 void TestUpdateService::addresses()
 {
-    QCOMPARE(UpdateService::feedURL().scheme(), u"https"_s);
-    QCOMPARE(UpdateService::feedURL().path(), QString::fromLatin1(feedPath));
+    QCOMPARE(UpdateService::appcastURL().scheme(), u"https"_s);
+    QCOMPARE(UpdateService::appcastURL().path(), QString::fromLatin1(appcastPath));
     QVERIFY(UpdateService::appStoreSearchAddress().endsWith(u"/search?term=Orvane%20ERP"_s));
     QCOMPARE(Theme::appName(), u"Orvane ERP"_s);
 }
@@ -171,8 +175,8 @@ void TestUpdateService::readsTheFeed()
     QFETCH(std::optional<QUrl>, store);
 
     TestHttpServer server;
-    server.route(feedPath, TestHttpServer::Response::json(feed));
-    const auto update = checkAgainst(server, &m_session);
+    server.route(appcastPath, TestHttpServer::Response::json(feed));
+    const auto update = checkAgainst(server, &m_session).update;
     QVERIFY(update);
     QCOMPARE(update->version, version);
     QCOMPARE(update->notes, notes);
@@ -186,8 +190,6 @@ void TestUpdateService::failuresAreSilent_data()
     QTest::addColumn<TestHttpServer::Response>("response");
 
     using Response = TestHttpServer::Response;
-    QTest::newRow("same version") << Response::json(R"({"version":"1.0.0"})");
-    QTest::newRow("older version") << Response::json(R"({"version":"0.9"})");
     QTest::newRow("no version") << Response::json(R"({"notes":"x"})");
     QTest::newRow("version a number") << Response::json(R"({"version":2})");
     QTest::newRow("notes of wrong kind") << Response::json(R"({"version":"2.0","notes":5})");
@@ -205,17 +207,39 @@ void TestUpdateService::failuresAreSilent()
 {
     QFETCH(TestHttpServer::Response, response);
     TestHttpServer server;
-    server.route(feedPath, response);
-    QVERIFY(!checkAgainst(server, &m_session, 300ms));
+    server.route(appcastPath, response);
+    const auto outcome = checkAgainst(server, &m_session, 300ms);
+    QVERIFY(!outcome.update);
+    QCOMPARE(outcome.result, UpdateService::CheckResult::failed);
+}
+
+void TestUpdateService::nothingNewerIsUpToDate_data()
+{
+    QTest::addColumn<QByteArray>("feed");
+    QTest::newRow("same version") << R"({"version":")"
+            + QByteArray(AppIdentity::buildVersion.data(), AppIdentity::buildVersion.size()) + R"("})";
+    QTest::newRow("older version") << QByteArray(R"({"version":"0.9"})");
+}
+
+// A feed read whole that offers nothing newer is no failure: the check
+// knows the build is up to date.
+void TestUpdateService::nothingNewerIsUpToDate()
+{
+    QFETCH(QByteArray, feed);
+    TestHttpServer server;
+    server.route(appcastPath, TestHttpServer::Response::json(feed));
+    const auto outcome = checkAgainst(server, &m_session);
+    QVERIFY(!outcome.update);
+    QCOMPARE(outcome.result, UpdateService::CheckResult::upToDate);
 }
 
 void TestUpdateService::checkSendsPlainUncachedGet()
 {
     TestHttpServer server;
-    server.route(feedPath, TestHttpServer::Response::json(R"({"version":"2.0"})"));
-    QVERIFY(checkAgainst(server, &m_session));
-    QVERIFY(checkAgainst(server, &m_session)); // asked again, not answered from a cache
-    QCOMPARE(server.requestCount(feedPath), 2);
+    server.route(appcastPath, TestHttpServer::Response::json(R"({"version":"2.0"})"));
+    QVERIFY(checkAgainst(server, &m_session).update);
+    QVERIFY(checkAgainst(server, &m_session).update); // asked again, not answered from a cache
+    QCOMPARE(server.requestCount(appcastPath), 2);
     QCOMPARE(server.requests().first().method, QByteArray("GET"));
     QVERIFY(!server.requests().first().headers.contains("accept"));
 

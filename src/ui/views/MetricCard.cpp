@@ -3,6 +3,7 @@
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
 #include "ui/views/CardBackground.h"
+#include "ui/views/LayoutHeight.h"
 
 #include <QEvent>
 #include <QLabel>
