@@ -177,6 +177,10 @@ siehe orvane-erp(1).
         <source>The connection closed before the whole answer arrived.</source>
         <translation>Die Verbindung wurde geschlossen, bevor die vollständige Antwort eingetroffen ist.</translation>
     </message>
+    <message>
+        <source>The network is not available.</source>
+        <translation>Das Netzwerk ist nicht verfügbar.</translation>
+    </message>
 </context>
 <context>
     <name>LoadingView</name>
@@ -327,10 +331,6 @@ siehe orvane-erp(1).
         <translation>Einstellungen</translation>
     </message>
     <message>
-        <source>Download</source>
-        <translation>Herunterladen</translation>
-    </message>
-    <message>
         <source>Offline (demo)</source>
         <translation>Offline (Demo)</translation>
     </message>
@@ -374,13 +374,13 @@ siehe orvane-erp(1).
         <source>Connecting…</source>
         <translation>Verbinde …</translation>
     </message>
+    <message>
+        <source>Download v%1</source>
+        <translation>Herunterladen v%1</translation>
+    </message>
 </context>
 <context>
     <name>UpdateBanner</name>
-    <message>
-        <source>Update available — v</source>
-        <translation>Aktualisierung verfügbar – v</translation>
-    </message>
     <message>
         <source>A newer version of the application is available.</source>
         <translation>Eine neuere Version der Anwendung ist verfügbar.</translation>
@@ -388,6 +388,14 @@ siehe orvane-erp(1).
     <message>
         <source>Opens the download of version %1 in the browser</source>
         <translation>Öffnet den Download von Version %1 im Browser</translation>
+    </message>
+    <message>
+        <source>Update available — v%1</source>
+        <translation>Aktualisierung verfügbar – v%1</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
     </message>
 </context>
 <context>

@@ -62,8 +62,6 @@ void OrvaneERPApp::show()
         if (!WindowState::restore(settings, *m_window))
             m_window->resize(defaultWindowSize);
         m_window->installEventFilter(this);
-        // The window takes the application's icon, also one set later.
-
         // The first load waits until the content is on screen.
         connect(m_window.data(), &RootView::appeared, this,
                 [this] { QTimer::singleShot(0, this, &OrvaneERPApp::startupLoad); });

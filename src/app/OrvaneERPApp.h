@@ -1,13 +1,12 @@
 #pragma once
 
 #include "state/AppViewModel.h"
+#include "ui/shell/RootView.h"
 #include "ui/wiring/LinkOpener.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QSize>
-
-#include "ui/shell/RootView.h"
 
 // The application: the one state object for the whole process and its main
 // window, which shows the navigation shell, tinted with the accent colour.

@@ -9,6 +9,6 @@ namespace BodyLimits {
 
 // The reader keeps about twice the document, which bounds a load near 1.5 GB.
 inline constexpr qint64 snapshot = qint64(512) << 20;
-inline constexpr qint64 feed = qint64(1) << 20;
+inline constexpr qint64 appcast = qint64(1) << 20;
 
 } // namespace BodyLimits

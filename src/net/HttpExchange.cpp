@@ -201,7 +201,8 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
     if (url.host().isEmpty())
         co_return APIClientError::invalidBaseURL();
     if (!session || pending().closing || pending().abandoned > 0)
-        co_return TransportError{QNetworkReply::OperationCanceledError, u"The network is not available."_s, false};
+        co_return TransportError{QNetworkReply::OperationCanceledError,
+                                 QCoreApplication::translate("HttpExchange", "The network is not available."), false};
 
     const ReleaseLater reply{session->get(request)};
     auto body = std::make_shared<Body>();
@@ -226,7 +227,8 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
 
     co_await Finished(raw);
     if (!reply.reply)
-        co_return TransportError{QNetworkReply::OperationCanceledError, u"The network is not available."_s, false};
+        co_return TransportError{QNetworkReply::OperationCanceledError,
+                                 QCoreApplication::translate("HttpExchange", "The network is not available."), false};
     if (body->tooLarge)
         co_return APIClientError::responseTooLarge(maxBodySize);
 

@@ -11,14 +11,16 @@
 
 // Runs `work(inputs...)` on the global thread pool and resumes the awaiting
 // coroutine with its result, on the awaiting thread. The inputs are moved (or
-// copied) into the pool's own storage before this returns.
+// copied) into the pool's own storage before this returns: a QCoro task runs
+// at once up to its first suspension, so they are taken by reference.
 //
 // Every coroutine that hands work to the pool awaits it through here, never
-// `co_await QtConcurrent::run(...)`: GCC 12 destroys the temporaries of a
-// co_await expression twice, so a capturing lambda or a future made there
-// frees what the pool still uses (a release build crashed on every
-// successful load). Hence the work carries no state of its own, its inputs
-// are arguments, and the future is named here before it is awaited.
+// `co_await QtConcurrent::run(...)`: GCC 12 releases the temporaries of a
+// co_await expression once too often, so a capturing lambda or a future made
+// there frees what the pool still uses (a release build crashed on every
+// successful load). Hence the work carries no state of its own (checked
+// below), its inputs are arguments, and the future is named before it is
+// awaited.
 template<typename Work, typename... Inputs>
 QCoro::Task<std::invoke_result_t<Work, std::decay_t<Inputs>...>> onThreadPool(Work work, Inputs &&...inputs)
 {

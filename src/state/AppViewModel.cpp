@@ -122,14 +122,14 @@ QCoro::Task<> AppViewModel::load()
 
 bool AppViewModel::checksForUpdates() const
 {
-    return m_services.updates.namesFeed();
+    return m_services.updates.namesAppcast();
 }
 
 QCoro::Task<> AppViewModel::checkForUpdates()
 {
     const QPointer<AppViewModel> self(this);
     assign(m_checksRunning, m_checksRunning + 1);
-    UpdateService::CheckOutcome outcome = co_await UpdateService::checkFeed(m_services.updates);
+    UpdateService::CheckOutcome outcome = co_await UpdateService::checkAppcast(m_services.updates);
     if (!self)
         co_return;
     assign(m_update, std::move(outcome.update));

@@ -56,7 +56,7 @@ QList<qint64> components(QStringView version)
 
 } // namespace
 
-QUrl feedURL()
+QUrl appcastURL()
 {
     const QUrl url(u"https://"_s + QString::fromUtf8(ORVANE_UPDATE_HOST) + u"/apps/erp/appcast.json"_s,
                    QUrl::StrictMode);
@@ -72,12 +72,12 @@ QString appStoreSearchAddress()
 
 Config Config::production()
 {
-    return Config{UpdateService::feedURL(), NetworkSession::shared(), defaultTimeout};
+    return Config{UpdateService::appcastURL(), NetworkSession::shared(), defaultTimeout};
 }
 
-bool Config::namesFeed() const
+bool Config::namesAppcast() const
 {
-    return feedURL.isValid() && !feedURL.host().isEmpty();
+    return appcastURL.isValid() && !appcastURL.host().isEmpty();
 }
 
 QCoro::Task<std::optional<AppUpdate>> check()
@@ -87,15 +87,15 @@ QCoro::Task<std::optional<AppUpdate>> check()
 
 QCoro::Task<std::optional<AppUpdate>> check(Config config)
 {
-    co_return (co_await checkFeed(std::move(config))).update;
+    co_return (co_await checkAppcast(std::move(config))).update;
 }
 
-QCoro::Task<CheckOutcome> checkFeed(Config config)
+QCoro::Task<CheckOutcome> checkAppcast(Config config)
 {
-    if (!config.namesFeed())
+    if (!config.namesAppcast())
         co_return CheckOutcome{std::nullopt, CheckResult::notConfigured};
 
-    QNetworkRequest request(config.feedURL);
+    QNetworkRequest request(config.appcastURL);
     request.setTransferTimeout(int(config.timeout.count()));
     // The feed is always loaded from the update host, never from a cache.
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

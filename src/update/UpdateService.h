@@ -22,7 +22,7 @@ inline constexpr std::chrono::milliseconds defaultTimeout = std::chrono::seconds
 
 // "https://<update host>/apps/erp/appcast.json". Invalid when the build names
 // no update host: such a build never sends the check.
-QUrl feedURL();
+QUrl appcastURL();
 
 // "https://<store host>/search?term=Orvane%20ERP", the store link used when
 // the feed names no store page.
@@ -32,13 +32,13 @@ QString appStoreSearchAddress();
 // it at a loopback server.
 struct Config
 {
-    QUrl feedURL;
+    QUrl appcastURL;
     QPointer<QNetworkAccessManager> session;
     std::chrono::milliseconds timeout = defaultTimeout;
-    qint64 maxBodySize = BodyLimits::feed;
+    qint64 maxBodySize = BodyLimits::appcast;
 
     // Whether there is a feed to ask: a build without an update host has none.
-    bool namesFeed() const;
+    bool namesAppcast() const;
 
     static Config production();
 };
@@ -60,7 +60,7 @@ struct CheckOutcome
     std::optional<AppUpdate> update;
     CheckResult result = CheckResult::failed;
 };
-QCoro::Task<CheckOutcome> checkFeed(Config config);
+QCoro::Task<CheckOutcome> checkAppcast(Config config);
 
 // The update a feed offers against the running version, if it is newer.
 std::optional<AppUpdate> evaluate(const Appcast &appcast, const QString &currentVersion);

@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray feedWithUpdate =
+const QByteArray appcastWithUpdate =
     R"({"version": "2.0.0", "notes": "Faster start.", "download_url": "https://downloads.example.com/orvane-2.0.0.tar.gz"})";
 
 bool isInteractive(QAccessible::Role role)
@@ -107,7 +107,7 @@ void TestAccessibility::everyControlIsNamed()
     // Offline with an update on offer: every banner and button is shown.
     StateFixture state;
     state.failSnapshot();
-    state.serveFeed(feedWithUpdate);
+    state.serveAppcast(appcastWithUpdate);
     state.load();
     QVERIFY(state.viewModel()->update().has_value());
 
@@ -130,7 +130,7 @@ void TestAccessibility::bannersCardsAndRowsExposeTheirTexts()
 {
     StateFixture state;
     state.failSnapshot();
-    state.serveFeed(feedWithUpdate);
+    state.serveAppcast(appcastWithUpdate);
     state.load();
 
     RootView root(state.viewModel(), {});

@@ -5,21 +5,107 @@
 #include "StateFixture.h"
 
 #include "app/Translations.h"
+#include "identity/AppIdentity.h"
 #include "model/DemoData.h"
 #include "ui/screens/SectionListModel.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/shell/RootView.h"
 #include "ui/views/FeedRow.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The German texts of the catalogue, each as a pattern in which a
+// placeholder stands for any text.
+QList<QRegularExpression> germanTexts()
+{
+    QFile file(QStringLiteral(GERMAN_CATALOGUE));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QRegularExpression> patterns;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"translation")
+            continue;
+        QString text = QRegularExpression::escape(xml.readElementText().remove(u'&'));
+        text.replace(QRegularExpression(u"\\\\?%\\d"_s), u".*"_s);
+        patterns << QRegularExpression(QRegularExpression::anchoredPattern(text),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    }
+    return patterns;
+}
+
+// Every text of the window a user can see: labels, buttons, field hints,
+// sidebar rows, open menus and the window title. Painted rows are entries
+// of the snapshot, data by definition, and are left out.
+QList<std::pair<QString, QString>> visibleTexts(QWidget &root)
+{
+    QList<std::pair<QString, QString>> texts{{u"window title"_s, root.windowTitle()}};
+    QList<QWidget *> widgets = root.findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (!widget->isVisible())
+            continue;
+        const QString where = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                             : widget->objectName();
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            texts.append({where, label->text()});
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            texts.append({where, button->text()});
+        else if (auto *field = qobject_cast<QLineEdit *>(widget))
+            texts.append({where, field->placeholderText()});
+        else if (auto *list = qobject_cast<QListWidget *>(widget)) {
+            for (int row = 0; row < list->count(); ++row)
+                texts.append({where, list->item(row)->text()});
+        } else if (auto *menu = qobject_cast<QMenu *>(widget)) {
+            for (QAction *action : menu->actions())
+                texts.append({where, action->text()});
+        }
+        if (!widget->toolTip().isEmpty())
+            texts.append({where + u" tool tip"_s, widget->toolTip()});
+    }
+    return texts;
+}
+
+// The texts that are data: the snapshot's, the offered update's, the names
+// of the application.
+QStringList dataTexts(const AppSnapshot &snapshot, const QString &version)
+{
+    QStringList data{snapshot.ownerName, snapshot.headline, version, AppIdentity::displayName,
+                     AppIdentity::buildVersion};
+    for (const Metric &metric : snapshot.metrics)
+        data << metric.label << metric.value << metric.detail.value_or(QString());
+    for (qsizetype i = 0; i < snapshot.items.size(); ++i) {
+        const FeedItem item = snapshot.items.at(i);
+        data << item.title << item.subtitle << item.meta.value_or(QString()) << item.badge.value_or(QString());
+    }
+    return data;
+}
+
+enum class WalkState { demo, online, updateOnOffer, findBar, contextMenu };
+
+const QByteArray newerBuild = R"({"version": "99.0.0", "notes": "Faster lists.",
+                                  "download_url": "https://downloads.example.com/orvane-99.0.0.tar.gz"})";
+
+} // namespace
+
+Q_DECLARE_METATYPE(WalkState)
 
 class TestTranslations : public QObject
 {
@@ -30,6 +116,8 @@ private Q_SLOTS:
     void cleanup();
     void germanInterfaceKeepsDataVerbatim();
     void germanSectionsFilterOnTheWireNames();
+    void germanWalkFindsNoEnglish_data();
+    void germanWalkFindsNoEnglish();
     void qtsOwnTextsAreGermanToo();
     void englishNeedsNoCatalogue();
     void rightToLeftLanguageMirrors_data();
@@ -121,6 +209,87 @@ void TestTranslations::germanSectionsFilterOnTheWireNames()
     root.findChild<QListWidget *>(u"sidebar"_s)->setCurrentRow(3);
     QTRY_COMPARE(root.currentScreen()->findChild<QLabel *>(u"placeholderTitleLabel"_s)->text(),
                  u"Noch keine Buchungen"_s);
+}
+
+void TestTranslations::germanWalkFindsNoEnglish_data()
+{
+    QTest::addColumn<WalkState>("walk");
+    QTest::newRow("demo data, offline") << WalkState::demo;
+    QTest::newRow("online") << WalkState::online;
+    QTest::newRow("update on offer") << WalkState::updateOnOffer;
+    QTest::newRow("find bar") << WalkState::findBar;
+    QTest::newRow("context menu") << WalkState::contextMenu;
+}
+
+// Every screen in every state the user meets shows German or data, nothing
+// else: a fixed text that was never marked for translation, or is built by
+// joining pieces, shows up here as English.
+void TestTranslations::germanWalkFindsNoEnglish()
+{
+    QFETCH(WalkState, walk);
+    const QList<QRegularExpression> german = germanTexts();
+    QVERIFY(german.size() > 20);
+
+    StateFixture state;
+    const AppSnapshot online{
+        u"Acme Traders"_s,
+        u"Quarter close"_s,
+        {Metric{u"m1"_s, u"Open orders"_s, u"12"_s, u"3 overdue"_s}},
+        {FeedItem{u"o1"_s, u"Orders"_s, u"SO-1188"_s, u"Zenith Mills"_s, u"Jun 28"_s, u"Pending"_s, true}}};
+    AppSnapshot shown = online;
+    QString version;
+    if (walk == WalkState::demo) {
+        state.failSnapshot();
+        shown = DemoData::snapshot();
+    } else {
+        state.serveSnapshot(online);
+    }
+    if (walk == WalkState::updateOnOffer) {
+        state.serveAppcast(newerBuild);
+        version = u"99.0.0"_s;
+    }
+    state.load();
+    QStringList data = dataTexts(shown, version);
+    data << u"Faster lists."_s;
+
+    RootView root(state.viewModel(), {});
+    QVERIFY(showWindow(root));
+    auto *sidebar = root.findChild<QListWidget *>(u"sidebar"_s);
+    QList<int> screens;
+    for (int row = 0; row < sidebar->count(); ++row)
+        screens << row;
+    if (walk == WalkState::findBar || walk == WalkState::contextMenu)
+        screens = {1};
+
+    QStringList english;
+    for (int row : screens) {
+        sidebar->setCurrentRow(row);
+        QCoreApplication::processEvents();
+        if (walk == WalkState::findBar) {
+            root.currentScreen()->find();
+            auto *field = root.currentScreen()->findChild<QLineEdit *>(u"findLineEdit"_s);
+            QTest::keyClicks(field, u"nothing like it"_s);
+            QTRY_VERIFY(root.currentScreen()->findChild<QWidget *>(u"findPlaceholder"_s)->isVisible());
+        } else if (walk == WalkState::contextMenu) {
+            auto *list = root.currentScreen()->findChild<QTableView *>(u"sectionList"_s);
+            QTRY_VERIFY(list->isVisible());
+            const QPoint pos = list->visualRect(list->model()->index(0, 0)).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, pos, list->viewport()->mapToGlobal(pos));
+            QApplication::sendEvent(list->viewport(), &event);
+            QTRY_VERIFY(root.currentScreen()->findChild<QMenu *>(u"sectionContextMenu"_s));
+        }
+        for (const auto &[where, shownText] : visibleTexts(root)) {
+            const QString text = QString(shownText).remove(u'&').trimmed();
+            if (!text.contains(QRegularExpression(u"\\p{L}"_s)) || data.contains(text, Qt::CaseInsensitive))
+                continue;
+            const bool isGerman = std::any_of(german.cbegin(), german.cend(), [&](const QRegularExpression &pattern) {
+                return pattern.match(text).hasMatch();
+            });
+            if (!isGerman)
+                english << u"%1 on screen %2: \"%3\""_s.arg(where).arg(row).arg(text);
+        }
+    }
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(u"\n"_s)));
 }
 
 void TestTranslations::qtsOwnTextsAreGermanToo()

@@ -12,7 +12,7 @@ artifacts="$build_dir/fuzz-artifacts"
 mkdir -p "$artifacts"
 
 status=0
-for name in snapshot feed; do
+for name in snapshot appcast; do
     fuzzer="$build_dir/bin/fuzz_$name"
     scratch=$(mktemp -d)
     echo "fuzz_$name: ${seconds}s"

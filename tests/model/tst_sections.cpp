@@ -1,16 +1,13 @@
 #include "model/AppSection.h"
 #include "model/DemoData.h"
 
+#include "TestEntries.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-FeedItem entry(const QString &id, const QString &section)
-{
-    return FeedItem{id, section, id, QString(), std::nullopt, std::nullopt, std::nullopt};
-}
 
 QStringList ids(const QList<FeedItem> &items)
 {
@@ -70,9 +67,9 @@ void TestSections::fromRawValue()
 void TestSections::filtersByExactName()
 {
     AppSnapshot snapshot;
-    snapshot.items = {entry(u"o1"_s, u"Orders"_s), entry(u"f1"_s, u"Finance"_s), entry(u"x"_s, u"orders"_s),
-                      entry(u"o2"_s, u"Orders"_s), entry(u"y"_s, u"Orders "_s),  entry(u"o3"_s, u"Orders"_s),
-                      entry(u"f2"_s, u"Finance"_s)};
+    snapshot.items = {feedItem(u"o1"_s, u"Orders"_s), feedItem(u"f1"_s, u"Finance"_s), feedItem(u"x"_s, u"orders"_s),
+                      feedItem(u"o2"_s, u"Orders"_s), feedItem(u"y"_s, u"Orders "_s),  feedItem(u"o3"_s, u"Orders"_s),
+                      feedItem(u"f2"_s, u"Finance"_s)};
     const AppSection orders(AppSection::orders);
     QCOMPARE(ids(orders.items(snapshot)), (QStringList{u"o1"_s, u"o2"_s, u"o3"_s}));
     QCOMPARE(ids(orders.items(snapshot, 2)), (QStringList{u"o1"_s, u"o2"_s}));

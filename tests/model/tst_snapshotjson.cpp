@@ -109,6 +109,7 @@ void TestSnapshotJson::rejectsBrokenDocuments()
 
     const auto result = SnapshotJson::read(json);
     QVERIFY(!result.hasValue());
+    QVERIFY2(!message.isEmpty(), "every row states its message");
     QVERIFY2(result.error().message().startsWith(message), qPrintable(result.error().message()));
 }
 

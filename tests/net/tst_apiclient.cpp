@@ -136,7 +136,7 @@ void TestAPIClient::failures_data()
     using Behaviour = TestHttpServer::Behaviour;
 
     QTest::addColumn<Response>("response");
-    QTest::addColumn<QString>("message"); // start of the message the user reads
+    QTest::addColumn<QString>("message"); // pattern of the start of the message the user reads
     QTest::addColumn<bool>("transport");  // a failure of the exchange, not of the document
 
     const QByteArray valid = SnapshotJson::write(DemoData::snapshot());
@@ -155,14 +155,16 @@ void TestAPIClient::failures_data()
     cut.behaviour = Behaviour::closeMidBody;
     cut.cutAfter = 30;
     // Qt says either that the connection closed or, racing the close, that all is well with a short body.
-    QTest::newRow("closed mid-body") << cut << QString() << true;
+    QTest::newRow("closed mid-body") << cut
+                                     << u"Connection closed|The connection closed before the whole answer arrived\\."_s
+                                     << true;
     Response refused;
     refused.behaviour = Behaviour::closeAtOnce;
     QTest::newRow("closed before a reply") << refused << u"Connection closed"_s << true;
     Response garbage;
     garbage.behaviour = Behaviour::raw;
     garbage.body = "SSH-2.0-OpenSSH_9.2\r\n";
-    QTest::newRow("not HTTP") << garbage << QString() << true;
+    QTest::newRow("not HTTP") << garbage << u"Connection closed"_s << true;
 }
 
 void TestAPIClient::failures()
@@ -177,7 +179,9 @@ void TestAPIClient::failures()
     QVERIFY(!result.hasValue());
     const QString actual = messageOf(result);
     QVERIFY2(!actual.isEmpty(), "a failure always has a message");
-    QVERIFY2(actual.startsWith(message, Qt::CaseInsensitive), qPrintable(actual));
+    QVERIFY2(!message.isEmpty(), "every row states its message");
+    const QRegularExpression start(u"^(?:%1)"_s.arg(message), QRegularExpression::CaseInsensitiveOption);
+    QVERIFY2(start.match(actual).hasMatch(), qPrintable(actual));
     QCOMPARE(std::holds_alternative<TransportError>(result.error()), transport);
 }
 

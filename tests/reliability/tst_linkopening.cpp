@@ -106,7 +106,7 @@ void TestLinkOpening::downloadOpensOnlyWebAddresses()
     QJsonObject feed{{u"version"_s, u"999.0"_s}, {u"download_url"_s, downloadUrl}};
     if (!appStoreUrl.isEmpty())
         feed.insert(u"app_store_url"_s, appStoreUrl);
-    state.serveFeed(QJsonDocument(feed).toJson(QJsonDocument::Compact));
+    state.serveAppcast(QJsonDocument(feed).toJson(QJsonDocument::Compact));
     state.load();
     AppViewModel &viewModel = *state.viewModel();
     QVERIFY(viewModel.update().has_value());

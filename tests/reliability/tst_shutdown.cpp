@@ -35,7 +35,7 @@ void TestShutdown::quitDuringFetchAndFeedCheck()
     TestHttpServer::Response stall;
     stall.behaviour = TestHttpServer::Behaviour::stall;
     server.route(TestPaths::snapshot, stall);
-    server.route(TestPaths::feed, stall);
+    server.route(TestPaths::appcast, stall);
     AppViewModel &viewModel = *state.viewModel();
 
     auto load = viewModel.load();
@@ -53,7 +53,7 @@ void TestShutdown::quitDuringFetchAndFeedCheck()
     QVERIFY(viewModel.isOffline());
     QVERIFY(viewModel.didCheckUpdates());
     QCOMPARE(viewModel.update(), std::nullopt);
-    QCOMPARE(server.requestCount(TestPaths::feed), 1);
+    QCOMPARE(server.requestCount(TestPaths::appcast), 1);
     QVERIFY(load.isReady());
     QVERIFY(check.isReady());
 }

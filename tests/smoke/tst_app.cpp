@@ -51,7 +51,7 @@ void TestApp::opensTheWindowThenLoadsOnce()
     QTRY_VERIFY(!app.viewModel()->isLoading() && app.viewModel()->didCheckUpdates());
     QCOMPARE(app.viewModel()->snapshot(), served);
     QCOMPARE(server.requestCount(TestPaths::snapshot), 1);
-    QCOMPARE(server.requestCount(TestPaths::feed), 1);
+    QCOMPARE(server.requestCount(TestPaths::appcast), 1);
 
     // Showing the window again does not start a second startup load.
     window->hide();

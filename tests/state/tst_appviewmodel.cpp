@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QByteArray snapshotPath = TestPaths::snapshot;
-const QByteArray feedPath = TestPaths::feed;
+const QByteArray appcastPath = TestPaths::appcast;
 
 AppSnapshot fetchedSnapshot()
 {
@@ -35,7 +35,7 @@ struct Fixture : StateFixture
         : StateFixture(2s, 2s, UpdateHost::ownServer)
     {
         serveSnapshot(fetchedSnapshot());
-        serveFeed(R"({"version":"9.0.0","notes":"Faster"})");
+        serveAppcast(R"({"version":"9.0.0","notes":"Faster"})");
     }
 
     TestHttpServer &backend = server();
@@ -131,7 +131,7 @@ void TestAppViewModel::invalidAddressSendsNothing()
     QCOMPARE(f.backend.requests().size(), 0);
     QVERIFY(f.viewModel()->isOffline());
     QCOMPARE(f.viewModel()->errorMessage(), std::optional(u"The Orvane ERP server address is invalid."_s));
-    QCOMPARE(f.updates.requestCount(feedPath), 1);
+    QCOMPARE(f.updates.requestCount(appcastPath), 1);
     QVERIFY(!f.viewModel()->isLoading());
 }
 
@@ -161,7 +161,7 @@ void TestAppViewModel::recoversAndRelapses()
 
     // A failure does not keep the fetched snapshot; the update found before is cleared too.
     f.backend.route(snapshotPath, TestHttpServer::Response::json("{}", 500));
-    f.updates.route(feedPath, TestHttpServer::Response::json("{}", 404));
+    f.updates.route(appcastPath, TestHttpServer::Response::json("{}", 404));
     f.load();
     QCOMPARE(f.viewModel()->snapshot(), DemoData::snapshot());
     QVERIFY(f.viewModel()->isOffline());
@@ -240,7 +240,7 @@ void TestAppViewModel::overlappingLoadsBothRun()
     QCoro::waitFor(second);
 
     QCOMPARE(f.backend.requestCount(snapshotPath), 2);
-    QCOMPARE(f.updates.requestCount(feedPath), 2);
+    QCOMPARE(f.updates.requestCount(appcastPath), 2);
     QVERIFY(!f.viewModel()->isLoading());
     QCOMPARE(f.viewModel()->snapshot(), fetchedSnapshot());
 }

@@ -5,10 +5,10 @@
 
 #include <qcoro/qcorotask.h>
 
-StateFixture::StateFixture(std::chrono::milliseconds snapshotTimeout, std::chrono::milliseconds feedTimeout,
+StateFixture::StateFixture(std::chrono::milliseconds snapshotTimeout, std::chrono::milliseconds appcastTimeout,
                            UpdateHost updateHost)
     : m_snapshotTimeout(snapshotTimeout)
-    , m_feedTimeout(feedTimeout)
+    , m_appcastTimeout(appcastTimeout)
     , m_updateHost(updateHost)
 {
     if (updateHost == UpdateHost::ownServer)
@@ -30,8 +30,8 @@ AppViewModel::Services StateFixture::services()
 {
     QUrl feed;
     if (m_updateHost != UpdateHost::none)
-        feed = updateServer().baseUrl().resolved(QUrl(QString::fromLatin1(TestPaths::feed)));
-    return AppViewModel::Services{&m_session, m_snapshotTimeout, {feed, &m_session, m_feedTimeout}};
+        feed = updateServer().baseUrl().resolved(QUrl(QString::fromLatin1(TestPaths::appcast)));
+    return AppViewModel::Services{&m_session, m_snapshotTimeout, {feed, &m_session, m_appcastTimeout}};
 }
 
 void StateFixture::serveSnapshot(const AppSnapshot &snapshot)
@@ -49,9 +49,9 @@ void StateFixture::failSnapshot()
     m_server.route(TestPaths::snapshot, TestHttpServer::Response::json("{}", 503));
 }
 
-void StateFixture::serveFeed(const QByteArray &json)
+void StateFixture::serveAppcast(const QByteArray &json)
 {
-    updateServer().route(TestPaths::feed, TestHttpServer::Response::json(json));
+    updateServer().route(TestPaths::appcast, TestHttpServer::Response::json(json));
 }
 
 void StateFixture::load()

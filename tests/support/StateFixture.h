@@ -4,6 +4,7 @@
 // loads from a loopback server, with the settings in a temporary directory
 // and a network session of its own.
 
+#include "TestEntries.h"
 #include "TestHttpServer.h"
 #include "TestPaths.h"
 #include "TestSettings.h"
@@ -27,7 +28,7 @@ public:
     };
 
     explicit StateFixture(std::chrono::milliseconds snapshotTimeout = std::chrono::seconds(10),
-                          std::chrono::milliseconds feedTimeout = std::chrono::seconds(10),
+                          std::chrono::milliseconds appcastTimeout = std::chrono::seconds(10),
                           UpdateHost updateHost = UpdateHost::sameServer);
     ~StateFixture();
 
@@ -45,7 +46,7 @@ public:
     void serveSnapshot(const QByteArray &json);
     // The backend fails: the state goes offline with the demo snapshot.
     void failSnapshot();
-    void serveFeed(const QByteArray &json);
+    void serveAppcast(const QByteArray &json);
 
     // One complete load, as the application runs it.
     void load();
@@ -58,14 +59,7 @@ private:
     std::optional<TestHttpServer> m_updateServer;
     QNetworkAccessManager m_session;
     std::chrono::milliseconds m_snapshotTimeout;
-    std::chrono::milliseconds m_feedTimeout;
+    std::chrono::milliseconds m_appcastTimeout;
     UpdateHost m_updateHost;
     std::unique_ptr<AppViewModel> m_viewModel;
 };
-
-inline FeedItem feedItem(const QString &id, const QString &section, std::optional<QString> meta = {},
-                         std::optional<QString> badge = {}, std::optional<bool> unread = {})
-{
-    using namespace Qt::StringLiterals;
-    return FeedItem{id, section, u"Title "_s + id, u"Subtitle of "_s + id, std::move(meta), std::move(badge), unread};
-}

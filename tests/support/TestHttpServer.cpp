@@ -46,9 +46,10 @@ TestHttpServer::TestHttpServer(QObject *parent)
     : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
-    const bool listening = m_server.listen(QHostAddress::LocalHost, 0);
-    Q_ASSERT(listening);
-    Q_UNUSED(listening);
+    // A set-up that fails stops the test here, in every build, instead of
+    // showing later as a confusing failure.
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        qFatal("The test server cannot listen on 127.0.0.1: %s", qPrintable(m_server.errorString()));
 }
 
 TestHttpServer::~TestHttpServer()

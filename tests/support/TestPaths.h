@@ -5,6 +5,6 @@
 namespace TestPaths {
 
 inline constexpr char snapshot[] = "/api/v1/snapshot";
-inline constexpr char feed[] = "/apps/erp/appcast.json";
+inline constexpr char appcast[] = "/apps/erp/appcast.json";
 
 } // namespace TestPaths

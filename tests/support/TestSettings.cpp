@@ -1,12 +1,13 @@
 #include "TestSettings.h"
 
-#include <QSettings>
+#include "identity/AppIdentity.h"
 
-using namespace Qt::StringLiterals;
+#include <QSettings>
 
 TestSettings::TestSettings()
 {
-    Q_ASSERT(m_dir.isValid());
+    if (!m_dir.isValid())
+        qFatal("No temporary directory for the settings: %s", qPrintable(m_dir.errorString()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
 }
@@ -15,5 +16,5 @@ TestSettings::~TestSettings() = default;
 
 QString TestSettings::filePath() const
 {
-    return m_dir.path() + u"/Orvane/Orvane ERP.conf"_s;
+    return QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).fileName();
 }

@@ -88,9 +88,8 @@ TestTlsFrontend::TestTlsFrontend(const TestCertificateAuthority &authority, quin
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // clients bring no certificate
     m_server.setSslConfiguration(configuration);
     connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, &TestTlsFrontend::onPendingConnection);
-    const bool listening = m_server.listen(QHostAddress::LocalHost, 0);
-    Q_ASSERT(listening);
-    Q_UNUSED(listening);
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        qFatal("The TLS front cannot listen on 127.0.0.1: %s", qPrintable(m_server.errorString()));
 }
 
 TestTlsFrontend::~TestTlsFrontend() = default;

@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 
 // The state's snapshot may be large (a million entries) and slow to arrive.
 inline constexpr auto snapshotTimeout = std::chrono::seconds(60);
-inline constexpr auto feedTimeout = std::chrono::seconds(5);
+inline constexpr auto appcastTimeout = std::chrono::seconds(5);
 
 inline AppSnapshot snapshotWith(QList<FeedItem> items)
 {

@@ -51,7 +51,7 @@ Metric metric(const QString &id, std::optional<QString> detail = u"detail"_s)
     return Metric{id, u"Label "_s + id, u"42"_s, std::move(detail)};
 }
 
-const QByteArray feedWithUpdate =
+const QByteArray appcastWithUpdate =
     R"({"version": "2.0.0", "notes": "", "download_url": "https://downloads.example.com/orvane-2.0.0.tar.gz"})";
 
 } // namespace
@@ -116,7 +116,7 @@ void TestDashboardView::banners()
     else
         state.serveSnapshot(snapshot({}, {}));
     if (update)
-        state.serveFeed(feedWithUpdate);
+        state.serveAppcast(appcastWithUpdate);
     state.load();
     QCOMPARE(state.viewModel()->isOffline(), offline);
 
@@ -237,7 +237,7 @@ void TestDashboardView::downloadOpensTheLinkThroughTheSeam()
 {
     StateFixture state;
     state.serveSnapshot(snapshot({}, {}));
-    state.serveFeed(feedWithUpdate);
+    state.serveAppcast(appcastWithUpdate);
     state.load();
 
     QList<QUrl> opened;

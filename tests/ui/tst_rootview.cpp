@@ -223,7 +223,8 @@ void TestRootView::dashboardAgainShowsTheCurrentState()
 {
     StateFixture state;
     state.failSnapshot();
-    state.serveFeed(R"({"version": "9.0.0", "notes": "", "download_url": "https://downloads.example.com/o.tar.gz"})");
+    state.serveAppcast(
+        R"({"version": "9.0.0", "notes": "", "download_url": "https://downloads.example.com/o.tar.gz"})");
     RootView root(state.viewModel(), [](const QUrl &) {});
     QVERIFY(showWindow(root));
 

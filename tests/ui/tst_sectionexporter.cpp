@@ -80,7 +80,7 @@ void TestSectionExporter::copyEntry_data()
 void TestSectionExporter::copyEntry()
 {
     QFETCH(bool, byKey);
-    StateFixture backend(snapshotTimeout, feedTimeout);
+    StateFixture backend(snapshotTimeout, appcastTimeout);
     backend.serveSnapshot(
         snapshotWith({feedItem(u"o0"_s, u"Orders"_s), feedItem(u"o1"_s, u"Orders"_s, u"Jun 28"_s, u"Paid"_s),
                       feedItem(u"o2"_s, u"Orders"_s)}));
@@ -102,7 +102,7 @@ void TestSectionExporter::copyEntry()
 
 void TestSectionExporter::exportWritesShownEntries()
 {
-    StateFixture backend(snapshotTimeout, feedTimeout);
+    StateFixture backend(snapshotTimeout, appcastTimeout);
     QList<FeedItem> items{feedItem(u"o0"_s, u"Orders"_s), feedItem(u"v0"_s, u"Vendors"_s),
                           FeedItem{u"o1"_s, u"Orders"_s, u"=1+1"_s, u"Acme, \"Pune\""_s, {}, u"Paid"_s, true},
                           feedItem(u"o2"_s, u"Orders"_s)};
@@ -154,7 +154,7 @@ void TestSectionExporter::exportWritesShownEntries()
 
 void TestSectionExporter::failedExportSaysWhy()
 {
-    StateFixture backend(snapshotTimeout, feedTimeout);
+    StateFixture backend(snapshotTimeout, appcastTimeout);
     backend.serveSnapshot(snapshotWith({feedItem(u"o0"_s, u"Orders"_s)}));
     backend.load();
     SectionView view(backend.viewModel(), AppSection::orders);

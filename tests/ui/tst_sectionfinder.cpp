@@ -77,7 +77,7 @@ void TestSectionFinder::findFiltersTheList()
     QFETCH(QStringList, shown);
     QFETCH(QString, count);
 
-    StateFixture backend(snapshotTimeout, feedTimeout);
+    StateFixture backend(snapshotTimeout, appcastTimeout);
     backend.serveSnapshot(snapshotWith(findableEntries()));
     backend.load();
     SectionView view(backend.viewModel(), AppSection::orders);
@@ -98,7 +98,7 @@ void TestSectionFinder::findFiltersTheList()
 
 void TestSectionFinder::findKeysAndClosing()
 {
-    StateFixture backend(snapshotTimeout, feedTimeout);
+    StateFixture backend(snapshotTimeout, appcastTimeout);
     backend.serveSnapshot(snapshotWith(numberedOrders(300)));
     backend.load();
     SectionView view(backend.viewModel(), AppSection::orders);
@@ -140,7 +140,7 @@ void TestSectionFinder::findKeysAndClosing()
 
 void TestSectionFinder::onlyTheNewestSearchIsShown()
 {
-    StateFixture backend(snapshotTimeout, feedTimeout);
+    StateFixture backend(snapshotTimeout, appcastTimeout);
     backend.serveSnapshot(snapshotWith(numberedOrders(200'000)));
     backend.load();
     SectionView view(backend.viewModel(), AppSection::orders);
@@ -160,7 +160,7 @@ void TestSectionFinder::onlyTheNewestSearchIsShown()
 
 void TestSectionFinder::refreshKeepsTheFindText()
 {
-    StateFixture backend(snapshotTimeout, feedTimeout);
+    StateFixture backend(snapshotTimeout, appcastTimeout);
     backend.serveSnapshot(snapshotWith(findableEntries()));
     backend.load();
     SectionView view(backend.viewModel(), AppSection::orders);

@@ -61,7 +61,7 @@ void TestSectionView::placeholderAfterLoad()
     QFETCH(QString, title);
     QFETCH(QString, description);
 
-    StateFixture backend(snapshotTimeout, feedTimeout);
+    StateFixture backend(snapshotTimeout, appcastTimeout);
     backend.serveSnapshot(snapshotWith({feedItem(u"x"_s, u"Elsewhere"_s)}));
     backend.load();
     SectionView view(backend.viewModel(), section);
@@ -80,7 +80,7 @@ void TestSectionView::placeholderAfterLoad()
 
 void TestSectionView::loadingUntilTheFirstLoadEnds()
 {
-    StateFixture backend(snapshotTimeout, feedTimeout);
+    StateFixture backend(snapshotTimeout, appcastTimeout);
     // An answer that crawls in for a few seconds.
     auto crawl = TestHttpServer::Response::json(SnapshotJson::write(snapshotWith({})));
     crawl.behaviour = TestHttpServer::Behaviour::drip;
@@ -105,7 +105,7 @@ void TestSectionView::loadingUntilTheFirstLoadEnds()
 
 void TestSectionView::listFollowsSnapshots()
 {
-    StateFixture backend(snapshotTimeout, feedTimeout);
+    StateFixture backend(snapshotTimeout, appcastTimeout);
     SectionView view(backend.viewModel(), AppSection::orders);
     QVERIFY(showScreen(view));
     QAbstractItemModelTester tester(listOf(view)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -152,7 +152,7 @@ void TestSectionView::listFollowsSnapshots()
 
 void TestSectionView::shortListsShowEntriesWhole()
 {
-    StateFixture backend(snapshotTimeout, feedTimeout);
+    StateFixture backend(snapshotTimeout, appcastTimeout);
     QList<FeedItem> items;
     for (int i = 0; i < 8; ++i)
         items << feedItem(u"o%1"_s.arg(i), u"Orders"_s);
@@ -181,7 +181,7 @@ void TestSectionView::shortListsShowEntriesWhole()
 
 void TestSectionView::sameEntriesKeepScrollPosition()
 {
-    StateFixture backend(snapshotTimeout, feedTimeout);
+    StateFixture backend(snapshotTimeout, appcastTimeout);
     QList<FeedItem> items = numberedOrders(300);
     backend.serveSnapshot(snapshotWith(items));
     backend.load();
@@ -218,7 +218,7 @@ void TestSectionView::millionEntries()
     }
     json += "]}";
 
-    StateFixture backend(snapshotTimeout, feedTimeout);
+    StateFixture backend(snapshotTimeout, appcastTimeout);
     backend.serveSnapshot(json);
     json.clear();
     SectionView view(backend.viewModel(), AppSection::orders);

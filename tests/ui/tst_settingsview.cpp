@@ -7,6 +7,7 @@
 #include "update/Theme.h"
 #include "update/UpdateService.h"
 
+#include "ShowWindow.h"
 #include "StateFixture.h"
 
 #include <QAccessible>
@@ -28,8 +29,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Large enough that every row is in view, so clicks land where the user would click.
+constexpr QSize screenSize(800, 900);
+
 const QByteArray snapshotPath = TestPaths::snapshot;
-const QByteArray feedPath = TestPaths::feed;
+const QByteArray appcastPath = TestPaths::appcast;
 
 // The snapshot in a few pieces, a noticeable pause between them.
 void serveSnapshot(StateFixture &backend, TestHttpServer::Behaviour behaviour = TestHttpServer::Behaviour::normal)
@@ -55,14 +59,6 @@ QString storedBaseURL()
     return QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
         .value(AppSettings::storeKey())
         .toString();
-}
-
-// Large enough that every row is in view, so clicks land where the user would click.
-bool showScreen(QWidget &view)
-{
-    view.resize(800, 900);
-    view.show();
-    return QTest::qWaitForWindowExposed(&view);
 }
 
 enum class StatusScenario { firstLoadCrawling, online, failed, reloadingAfterFailure, messageWhileOnline };
@@ -170,11 +166,11 @@ void TestSettingsView::updatesRow()
     QFETCH(bool, updateHost);
 
     StateFixture backend(5s, 5s, updateHost ? StateFixture::UpdateHost::sameServer : StateFixture::UpdateHost::none);
-    backend.server().route(feedPath, TestHttpServer::Response::json(feed, status));
+    backend.server().route(appcastPath, TestHttpServer::Response::json(feed, status));
     AppViewModel *viewModel = backend.viewModel();
     QList<QUrl> opened;
     SettingsView view(viewModel, [&opened](const QUrl &url) { opened << url; });
-    QVERIFY(showScreen(view));
+    QVERIFY(showScreen(view, screenSize));
     auto *checkButton = child<QPushButton>(view, u"checkForUpdatesButton"_s);
     // A build that never checks offers no button.
     QCOMPARE(checkButton->isVisible(), updateHost);
@@ -199,7 +195,7 @@ void TestSettingsView::updatesRow()
         QCOMPARE(upToDateLabel->text(), outcome);
     QCOMPARE(downloadButton->isVisible(), !link.isEmpty());
     QCOMPARE(checkButton->isVisible(), updateHost);
-    QCOMPARE(backend.server().requestCount(feedPath), updateHost && check ? 1 : 0);
+    QCOMPARE(backend.server().requestCount(appcastPath), updateHost && check ? 1 : 0);
 
     if (!link.isEmpty()) {
         // What the user reads: an ampersand is shown, not turned into a shortcut.
@@ -217,10 +213,10 @@ void TestSettingsView::checkShowsItIsChecking()
     StateFixture backend(5s, 5s);
     TestHttpServer::Response stall;
     stall.behaviour = TestHttpServer::Behaviour::stall;
-    backend.server().route(feedPath, stall);
+    backend.server().route(appcastPath, stall);
     AppViewModel *viewModel = backend.viewModel();
     SettingsView view(viewModel, {});
-    QVERIFY(showScreen(view));
+    QVERIFY(showScreen(view, screenSize));
     auto *checkButton = child<QPushButton>(view, u"checkForUpdatesButton"_s);
     QCOMPARE(checkButton->text(), u"Check for updates"_s);
 
@@ -259,7 +255,7 @@ void TestSettingsView::statusRows()
     QFETCH(QString, detail);
 
     StateFixture backend(5s, 5s);
-    backend.server().route(feedPath, TestHttpServer::Response::json({}, 404));
+    backend.server().route(appcastPath, TestHttpServer::Response::json({}, 404));
     AppViewModel *viewModel = backend.viewModel();
 
     std::optional<QCoro::Task<>> pending;
@@ -306,7 +302,7 @@ void TestSettingsView::statusRows()
     }
 
     SettingsView view(viewModel, {});
-    QVERIFY(showScreen(view));
+    QVERIFY(showScreen(view, screenSize));
     auto *detailValue = child(view, u"detailValueLabel"_s);
     QCOMPARE(child(view, u"connectionValueLabel"_s)->text(), connection);
     QCOMPARE(detailValue->isVisible(), !detail.isEmpty());
@@ -322,7 +318,7 @@ void TestSettingsView::typingStoresEveryKeystroke()
     StateFixture backend(5s, 5s);
     auto viewModel = std::make_unique<AppViewModel>(backend.services());
     SettingsView view(viewModel.get(), {});
-    QVERIFY(showScreen(view));
+    QVERIFY(showScreen(view, screenSize));
     auto *field = child<QLineEdit>(view, u"baseUrlLineEdit"_s);
     QCOMPARE(field->text(), AppSettings::defaultBaseURL());
     QVERIFY(!QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
@@ -369,13 +365,13 @@ void TestSettingsView::resetShowsDefaultInField()
     QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
         .setValue(AppSettings::storeKey(), old);
     backend.server().route("/old/api/v1/snapshot", TestHttpServer::Response::json("{}", 503));
-    backend.server().route(feedPath, TestHttpServer::Response::json({}, 404));
+    backend.server().route(appcastPath, TestHttpServer::Response::json({}, 404));
     auto viewModel = std::make_unique<AppViewModel>(backend.services());
     QCoro::waitFor(viewModel->load());
     QVERIFY(viewModel->isOffline());
 
     SettingsView view(viewModel.get(), {});
-    QVERIFY(showScreen(view));
+    QVERIFY(showScreen(view, screenSize));
     auto *field = child<QLineEdit>(view, u"baseUrlLineEdit"_s);
     auto *resetButton = child<QPushButton>(view, u"resetButton"_s);
     const QString detail = child(view, u"detailValueLabel"_s)->text();
@@ -440,13 +436,13 @@ void TestSettingsView::passwordMaskedAndKeptPrivate()
 void TestSettingsView::reconnectFromOffline()
 {
     StateFixture backend(5s, 5s);
-    backend.server().route(feedPath, TestHttpServer::Response::json(R"({"version":"1.0.0"})"));
+    backend.server().route(appcastPath, TestHttpServer::Response::json(R"({"version":"1.0.0"})"));
     backend.server().route(snapshotPath, TestHttpServer::Response::json("{}", 503));
     AppViewModel *viewModel = backend.viewModel();
     QCoro::waitFor(viewModel->load());
 
     SettingsView view(viewModel, {});
-    QVERIFY(showScreen(view));
+    QVERIFY(showScreen(view, screenSize));
     auto *connectionValue = child(view, u"connectionValueLabel"_s);
     auto *detailValue = child(view, u"detailValueLabel"_s);
     QVERIFY(detailValue->isVisible());
@@ -469,11 +465,11 @@ void TestSettingsView::tasksOutliveTheScreen()
 {
     StateFixture backend(5s, 5s);
     serveSnapshot(backend, TestHttpServer::Behaviour::drip);
-    backend.server().route(feedPath, TestHttpServer::Response::json(R"({"version":"999.0.0"})"));
+    backend.server().route(appcastPath, TestHttpServer::Response::json(R"({"version":"999.0.0"})"));
     AppViewModel *viewModel = backend.viewModel();
 
     auto view = std::make_unique<SettingsView>(viewModel, OpenURL{});
-    QVERIFY(showScreen(*view));
+    QVERIFY(showScreen(*view, screenSize));
     QTest::mouseClick(child<QPushButton>(*view, u"checkForUpdatesButton"_s), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(*view, u"reconnectButton"_s), Qt::LeftButton);
     QVERIFY(viewModel->isLoading());

@@ -1,3 +1,4 @@
+#include "identity/AppIdentity.h"
 #include "update/Appcast.h"
 #include "update/PackageInfo.h"
 #include "update/Theme.h"
@@ -18,13 +19,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray feedPath = TestPaths::feed;
+const QByteArray appcastPath = TestPaths::appcast;
 
-std::optional<AppUpdate> checkAgainst(TestHttpServer &server, QNetworkAccessManager *session,
-                                      std::chrono::milliseconds timeout = 2s)
+UpdateService::CheckOutcome checkAgainst(TestHttpServer &server, QNetworkAccessManager *session,
+                                         std::chrono::milliseconds timeout = 2s)
 {
-    UpdateService::Config config{QUrl(server.baseUrl().toString() + QString::fromLatin1(feedPath)), session, timeout};
-    return QCoro::waitFor(UpdateService::check(config));
+    UpdateService::Config config{QUrl(server.baseUrl().toString() + QString::fromLatin1(appcastPath)), session,
+                                 timeout};
+    return QCoro::waitFor(UpdateService::checkAppcast(config));
 }
 
 std::optional<QUrl> url(const QString &text)
@@ -49,6 +51,8 @@ private Q_SLOTS:
     void failuresAreSilent_data();
     void failuresAreSilent();
     void unreadableFeedsSayWhy();
+    void nothingNewerIsUpToDate_data();
+    void nothingNewerIsUpToDate();
     void checkSendsPlainUncachedGet();
 
 private:
@@ -113,13 +117,13 @@ void TestUpdateService::currentVersion()
     QFETCH(std::optional<QVariantMap>, metadata);
     QFETCH(QString, version);
     QCOMPARE(Theme::currentVersion(metadata ? &*metadata : nullptr), version);
-    QCOMPARE(Theme::currentVersion(), u"1.0.0"_s); // this build's own version
+    QCOMPARE(Theme::currentVersion(), QString(AppIdentity::buildVersion)); // this build's own version
 }
 
 void TestUpdateService::addresses()
 {
-    QCOMPARE(UpdateService::feedURL().scheme(), u"https"_s);
-    QCOMPARE(UpdateService::feedURL().path(), QString::fromLatin1(feedPath));
+    QCOMPARE(UpdateService::appcastURL().scheme(), u"https"_s);
+    QCOMPARE(UpdateService::appcastURL().path(), QString::fromLatin1(appcastPath));
     QVERIFY(UpdateService::appStoreSearchAddress().endsWith(u"/search?term=Orvane%20ERP"_s));
     QCOMPARE(Theme::appName(), u"Orvane ERP"_s);
 }
@@ -159,8 +163,8 @@ void TestUpdateService::readsTheFeed()
     QFETCH(std::optional<QUrl>, store);
 
     TestHttpServer server;
-    server.route(feedPath, TestHttpServer::Response::json(feed));
-    const auto update = checkAgainst(server, &m_session);
+    server.route(appcastPath, TestHttpServer::Response::json(feed));
+    const auto update = checkAgainst(server, &m_session).update;
     QVERIFY(update);
     QCOMPARE(update->version, version);
     QCOMPARE(update->notes, notes);
@@ -174,9 +178,10 @@ void TestUpdateService::failuresAreSilent_data()
     QTest::addColumn<TestHttpServer::Response>("response");
 
     using Response = TestHttpServer::Response;
-    // Feeds that don't read, or are not newer.
+    // Feeds that don't read; one that reads but offers nothing newer is no
+    // failure (nothingNewerIsUpToDate).
     for (const ReaderCase &feed : readerCases(u"feed"_s)) {
-        if (feed.refused || feed.expected.isNull())
+        if (feed.refused)
             QTest::newRow(qPrintable(feed.name)) << Response::json(feed.bytes);
     }
     QTest::newRow("404") << Response::json(R"({"version":"2.0"})", 404);
@@ -192,8 +197,30 @@ void TestUpdateService::failuresAreSilent()
 {
     QFETCH(TestHttpServer::Response, response);
     TestHttpServer server;
-    server.route(feedPath, response);
-    QVERIFY(!checkAgainst(server, &m_session, 300ms));
+    server.route(appcastPath, response);
+    const auto outcome = checkAgainst(server, &m_session, 300ms);
+    QVERIFY(!outcome.update);
+    QCOMPARE(outcome.result, UpdateService::CheckResult::failed);
+}
+
+void TestUpdateService::nothingNewerIsUpToDate_data()
+{
+    QTest::addColumn<QByteArray>("feed");
+    QTest::newRow("same version") << R"({"version":")"
+            + QByteArray(AppIdentity::buildVersion.data(), AppIdentity::buildVersion.size()) + R"("})";
+    QTest::newRow("older version") << QByteArray(R"({"version":"0.9"})");
+}
+
+// A feed read whole that offers nothing newer is no failure: the check
+// knows the build is up to date.
+void TestUpdateService::nothingNewerIsUpToDate()
+{
+    QFETCH(QByteArray, feed);
+    TestHttpServer server;
+    server.route(appcastPath, TestHttpServer::Response::json(feed));
+    const auto outcome = checkAgainst(server, &m_session);
+    QVERIFY(!outcome.update);
+    QCOMPARE(outcome.result, UpdateService::CheckResult::upToDate);
 }
 
 void TestUpdateService::unreadableFeedsSayWhy()
@@ -210,10 +237,10 @@ void TestUpdateService::unreadableFeedsSayWhy()
 void TestUpdateService::checkSendsPlainUncachedGet()
 {
     TestHttpServer server;
-    server.route(feedPath, TestHttpServer::Response::json(R"({"version":"2.0"})"));
-    QVERIFY(checkAgainst(server, &m_session));
-    QVERIFY(checkAgainst(server, &m_session)); // asked again, not answered from a cache
-    QCOMPARE(server.requestCount(feedPath), 2);
+    server.route(appcastPath, TestHttpServer::Response::json(R"({"version":"2.0"})"));
+    QVERIFY(checkAgainst(server, &m_session).update);
+    QVERIFY(checkAgainst(server, &m_session).update); // asked again, not answered from a cache
+    QCOMPARE(server.requestCount(appcastPath), 2);
     QCOMPARE(server.requests().first().method, QByteArray("GET"));
     QVERIFY(!server.requests().first().headers.contains("accept"));
 

@@ -111,7 +111,7 @@ int main(int argc, char *argv[])
         if (state.online)
             fixture.serveSnapshot(snapshot);
         if (state.update)
-            fixture.serveFeed(feed);
+            fixture.serveAppcast(feed);
         fixture.load();
 
         RootView window(fixture.viewModel(), [](const QUrl &) {});

@@ -72,7 +72,7 @@ DashboardView::DashboardView(AppViewModel *viewModel, OpenURL openURL, QWidget *
     m_stack->setSpacing(stackSpacing);
     m_scrollArea->setWidget(m_content);
 
-    m_coalescer = new RedrawCoalescer(
+    new RedrawCoalescer(
         m_viewModel, [this] { redraw(); }, this);
     redraw();
 }

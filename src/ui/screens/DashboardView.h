@@ -4,10 +4,11 @@
 #include "ui/views/MetricGridLayout.h"
 #include "ui/wiring/LinkOpener.h"
 
+class AppSection;
 class AppViewModel;
+struct FeedItem;
 class QScrollArea;
 class QVBoxLayout;
-class RedrawCoalescer;
 
 // The first screen: the application's name and the snapshot's headline, the
 // update and offline banners when they apply, one card per metric in an
@@ -32,12 +33,11 @@ private:
     void redraw();
     QWidget *makeHeader(QWidget *parent) const;
     QWidget *makeMetricGrid(QWidget *parent) const;
-    QWidget *makeSectionPreview(class AppSection section, const QList<struct FeedItem> &items, QWidget *parent) const;
+    QWidget *makeSectionPreview(AppSection section, const QList<FeedItem> &items, QWidget *parent) const;
 
     AppViewModel *m_viewModel;
     OpenURL m_openURL;
     QScrollArea *m_scrollArea;
     QWidget *m_content;
     QVBoxLayout *m_stack;
-    RedrawCoalescer *m_coalescer;
 };

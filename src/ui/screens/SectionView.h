@@ -21,10 +21,9 @@ class SectionListModel;
 // has told which. Above it the offline banner while the entries are the demo
 // ones. Redraws from the application state whenever it announces a change;
 // the window's toolbar offers the refresh. The list's context menu (also on
-// the Menu key) copies an entry and exports the listed entries as CSV.
-// The Find keys open a bar that narrows the list to the entries containing
-// the typed text; the search runs on the thread pool and only its newest
-// answer is shown.
+// the Menu key) copies an entry and exports the listed entries as CSV
+// (SectionExporter). The Find keys open a bar that narrows the list to the
+// entries containing the typed text (SectionFinder).
 class SectionView : public Screen
 {
     Q_OBJECT
@@ -38,6 +37,7 @@ public:
     bool isBusy() const override;
     void find() override;
 
+    // The section shown, fixed when the shell builds the screen.
     AppSection section() const { return m_section; }
 
     // Where exports are asked for a file name; the platform's save dialog

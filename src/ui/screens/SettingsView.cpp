@@ -179,7 +179,7 @@ void SettingsView::redraw()
     m_updatesForm->setRowVisible(m_latestValue, update.has_value());
     // The button opens the link of the update it was drawn for.
     m_downloadLink = link.value_or(QUrl());
-    m_downloadButton->setText(update ? tr("Download") + u" v"_s + literalButtonText(update->version) : QString());
+    m_downloadButton->setText(update ? tr("Download v%1").arg(literalButtonText(update->version)) : QString());
     m_updatesForm->setRowVisible(m_downloadButton, link.has_value());
     QString outcome;
     if (!m_viewModel->checksForUpdates()) {

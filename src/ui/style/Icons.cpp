@@ -41,15 +41,6 @@ public:
     {
     }
 
-    TintedIconEngine(QString name, const QColor &colour)
-        : m_name(std::move(name))
-        , m_normal(colour)
-        , m_selected(colour)
-        , m_disabled(colour)
-    {
-        m_disabled.setAlphaF(m_disabled.alphaF() * 0.4f);
-    }
-
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
@@ -102,13 +93,6 @@ QIcon Icons::icon(const QString &systemName, const QPalette &palette)
     if (!has(systemName))
         return QIcon();
     return QIcon(new TintedIconEngine(systemName, palette));
-}
-
-QIcon Icons::icon(const QString &systemName, const QColor &colour)
-{
-    if (!has(systemName))
-        return QIcon();
-    return QIcon(new TintedIconEngine(systemName, colour));
 }
 
 namespace {

@@ -20,8 +20,6 @@ bool has(const QString &systemName);
 // selected, the disabled text colour when disabled. Sharp at any size and
 // device pixel ratio. An unknown name gives a null icon, which draws nothing.
 QIcon icon(const QString &systemName, const QPalette &palette);
-// The same in one fixed colour (for instance the accent).
-QIcon icon(const QString &systemName, const QColor &colour);
 
 // The icon at `size` (device-independent pixels) in `colour`. An unknown name
 // gives a transparent pixmap of that size. Each drawing is made once and kept

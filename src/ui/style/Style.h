@@ -40,7 +40,7 @@ QColor yellow();
 
 // Tints a palette with the accent: selection highlight, links, default buttons.
 void applyAccent(QPalette &palette);
-// A dark palette, for screenshots and for users who ask for one.
+// A dark palette: the screen renderer draws the dark pictures with it.
 QPalette darkPalette();
 
 // A rounded rectangle with smoothly curving ("continuous") corners.

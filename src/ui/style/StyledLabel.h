@@ -15,11 +15,9 @@ public:
     StyledLabel(const QString &text, TextStyle style, QFont::Weight weight, Foreground level,
                 QWidget *parent = nullptr);
 
-    TextStyle textStyle() const { return m_style; }
     Foreground foregroundLevel() const { return m_level; }
     // At most this many lines (0: no limit); the last shown line is elided.
     void setMaximumLines(int lines);
-    int maximumLines() const { return m_maxLines; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

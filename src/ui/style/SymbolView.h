@@ -14,8 +14,6 @@ class SymbolView : public QWidget
 public:
     SymbolView(const QString &systemName, TextStyle style, Foreground level, QWidget *parent = nullptr);
 
-    const QString &systemName() const { return m_name; }
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

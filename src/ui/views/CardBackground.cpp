@@ -2,7 +2,6 @@
 
 #include "ui/style/Style.h"
 
-#include <QLayout>
 #include <QPainter>
 #include <QWidget>
 
@@ -13,9 +12,4 @@ void paintCardBackground(QWidget *widget, qreal radius, const QColor &colour)
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
     painter.drawPath(Style::continuousRect(QRectF(widget->rect()), radius));
-}
-
-int layoutHeightForWidth(const QWidget *widget, int width)
-{
-    return widget->layout() ? widget->layout()->totalHeightForWidth(width) : -1;
 }

@@ -4,6 +4,7 @@
 #include "ui/style/StyledLabel.h"
 #include "ui/style/TextDirection.h"
 #include "ui/views/CardBackground.h"
+#include "ui/views/LayoutHeight.h"
 
 #include <QEvent>
 #include <QLabel>

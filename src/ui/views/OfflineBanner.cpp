@@ -5,6 +5,7 @@
 #include "ui/style/SymbolView.h"
 #include "ui/style/TextDirection.h"
 #include "ui/views/CardBackground.h"
+#include "ui/views/LayoutHeight.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,7 +26,7 @@ constexpr int lineGap = 2; // between the text and the message
 
 // One line of text, elided at the end to the width it is given; it never asks
 // for more width than it has.
-class ElidedLabel : public StyledLabel
+class OfflineBanner::ElidedLabel : public StyledLabel
 {
 public:
     using StyledLabel::StyledLabel;

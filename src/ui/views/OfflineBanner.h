@@ -34,5 +34,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    class ElidedLabel *m_message = nullptr;
+    class ElidedLabel;
+    ElidedLabel *m_message = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "ui/style/StyledLabel.h"
 #include "ui/style/SymbolView.h"
 #include "ui/views/CardBackground.h"
+#include "ui/views/LayoutHeight.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -35,7 +36,7 @@ UpdateBanner::UpdateBanner(AppUpdate update, OpenURL openURL, QWidget *parent)
 
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    auto *title = new StyledLabel(tr("Update available — v") + m_update.version, TextStyle::subheadline,
+    auto *title = new StyledLabel(tr("Update available — v%1").arg(m_update.version), TextStyle::subheadline,
                                   QFont::DemiBold, Foreground::primary, this);
     title->setObjectName(u"updateBannerTitle"_s);
     column->addWidget(title);
@@ -52,7 +53,7 @@ UpdateBanner::UpdateBanner(AppUpdate update, OpenURL openURL, QWidget *parent)
 
     // The link is chosen once, when the banner is built.
     if (const std::optional<QUrl> link = m_update.downloadLink()) {
-        auto *download = new QPushButton(u"Download"_s, this);
+        auto *download = new QPushButton(tr("Download"), this);
         download->setObjectName(u"downloadButton"_s);
         download->setProperty("prominent", true);
         download->setCursor(Qt::PointingHandCursor);

@@ -16,10 +16,10 @@ class RedrawCoalescer : public QObject
 public:
     RedrawCoalescer(AppViewModel *viewModel, std::function<void()> redraw, QObject *parent);
 
-    // Redraw on the next turn (used by screens for their first draw, too).
+private:
+    // Redraw on the next turn, once for all the announcements until then.
     void schedule();
 
-private:
     std::function<void()> m_redraw;
     bool m_pending = false;
 };

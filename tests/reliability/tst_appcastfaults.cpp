@@ -29,16 +29,16 @@ namespace {
 using Response = TestHttpServer::Response;
 using Behaviour = TestHttpServer::Behaviour;
 
-const QByteArray feedPath = TestPaths::feed;
+const QByteArray appcastPath = TestPaths::appcast;
 const QByteArray otherPath = "/mirror/appcast.json";
-const QByteArray newerFeed =
+const QByteArray newerAppcast =
     R"({"version": "99.0", "notes": "Faster", "download_url": "https://example.com/orvane.tar.gz"})";
 
 } // namespace
 
 Q_DECLARE_METATYPE(Response)
 
-class TestFeedFaults : public QObject
+class TestAppcastFaults : public QObject
 {
     Q_OBJECT
 
@@ -68,30 +68,30 @@ private:
     QNetworkAccessManager m_session;
 };
 
-void TestFeedFaults::initTestCase()
+void TestAppcastFaults::initTestCase()
 {
     QVERIFY2(m_authority.isValid(), qPrintable(m_authority.error()));
     m_authority.trustInThisProcess();
 }
 
-void TestFeedFaults::responses_data()
+void TestAppcastFaults::responses_data()
 {
     QTest::addColumn<Response>("response");
     QTest::addColumn<Response>("other"); // what otherPath answers
     QTest::addColumn<std::chrono::milliseconds>("timeout");
-    QTest::addColumn<bool>("offered");     // an update is offered
-    QTest::addColumn<int>("feedRequests"); // requests the host saw (see RequestCount)
+    QTest::addColumn<bool>("offered");        // an update is offered
+    QTest::addColumn<int>("appcastRequests"); // requests the host saw (see RequestCount)
 
     const Response none;
     const auto normal = std::chrono::milliseconds(5s);
 
     // The cases that do offer one, so that the others cannot pass by failing the handshake.
-    QTest::newRow("newer feed") << Response::json(newerFeed) << none << normal << true << 1;
-    QTest::newRow("deflated newer feed") << Response::deflated(newerFeed) << none << normal << true << 1;
+    QTest::newRow("newer feed") << Response::json(newerAppcast) << none << normal << true << 1;
+    QTest::newRow("deflated newer feed") << Response::deflated(newerAppcast) << none << normal << true << 1;
     QTest::newRow("byte order mark before the feed")
-        << Response::json("\xEF\xBB\xBF" + newerFeed) << none << normal << true << 1;
+        << Response::json("\xEF\xBB\xBF" + newerAppcast) << none << normal << true << 1;
     QTest::newRow("redirect to another path")
-        << Response::redirect(otherPath) << Response::json(newerFeed) << normal << true << 1;
+        << Response::redirect(otherPath) << Response::json(newerAppcast) << normal << true << 1;
     // The head drips too, and Qt counts the time-out across it as a whole, so
     // the body is long enough to take about two time-outs after a head that
     // arrives within a third of one, never silent for more than a twentieth:
@@ -110,20 +110,20 @@ void TestFeedFaults::responses_data()
     Response graceful;
     graceful.behaviour = Behaviour::raw;
     QTest::newRow("closed without a byte") << graceful << none << normal << false << RequestCount::retried;
-    Response cut = Response::json(newerFeed);
+    Response cut = Response::json(newerAppcast);
     cut.behaviour = Behaviour::closeMidBody;
     cut.cutAfter = 20;
     QTest::newRow("reset mid-body") << cut << none << normal << false << RequestCount::retried;
-    Response longer = Response::json(newerFeed);
+    Response longer = Response::json(newerAppcast);
     longer.contentLength = false;
-    longer.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(newerFeed.size() + 100)));
+    longer.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(newerAppcast.size() + 100)));
     QTest::newRow("Content-Length longer than the body") << longer << none << normal << false << RequestCount::retried;
-    Response half = Response::json(newerFeed.left(newerFeed.size() / 2));
+    Response half = Response::json(newerAppcast.left(newerAppcast.size() / 2));
     half.contentLength = false;
     QTest::newRow("half a feed, no length") << half << none << normal << false << RequestCount::retried;
     Response chunked;
     chunked.behaviour = Behaviour::raw;
-    chunked.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + newerFeed + "\r\n0\r\n\r\n";
+    chunked.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + newerAppcast + "\r\n0\r\n\r\n";
     QTest::newRow("broken chunked framing") << chunked << none << normal << false << RequestCount::retried;
     Response garbage;
     garbage.behaviour = Behaviour::raw;
@@ -134,7 +134,7 @@ void TestFeedFaults::responses_data()
     QTest::newRow("299 empty") << Response::json({}, 299) << none << normal << false << 1;
     for (int status : {300, 404, 500, 503})
         QTest::addRow("%d with a newer feed", status)
-            << Response::json(newerFeed, status) << none << normal << false << 1;
+            << Response::json(newerAppcast, status) << none << normal << false << 1;
     Response notModified;
     notModified.status = 304;
     notModified.contentLength = false;
@@ -144,24 +144,24 @@ void TestFeedFaults::responses_data()
     Response corrupt = Response::json("\x1f\x8b\x08\x00not a gzip stream");
     corrupt.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
     QTest::newRow("corrupt gzip") << corrupt << none << normal << false << 1;
-    QTest::newRow("decompression bomb") << Response::deflated(QByteArray(64 << 20, ' ') + newerFeed) << none << normal
-                                        << false << 1;
+    QTest::newRow("decompression bomb") << Response::deflated(QByteArray(64 << 20, ' ') + newerAppcast) << none
+                                        << normal << false << 1;
     QTest::newRow("byte order mark inside the feed")
-        << Response::json("{\xEF\xBB\xBF" + newerFeed.mid(1)) << none << normal << false << 1;
-    Response huge = Response::json(newerFeed);
+        << Response::json("{\xEF\xBB\xBF" + newerAppcast.mid(1)) << none << normal << false << 1;
+    Response huge = Response::json(newerAppcast);
     huge.contentLength = false;
     huge.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("2000000000")));
     QTest::newRow("announces 2 GB") << huge << none << normal << false << 1;
     // Past the feed's ceiling of 1 MiB, a few round trips of the TLS front.
-    Response endless = Response::json(newerFeed);
+    Response endless = Response::json(newerAppcast);
     endless.behaviour = Behaviour::endless;
     QTest::newRow("streams without end") << endless << none << normal << false << 1;
-    QTest::newRow("redirect loop") << Response::redirect(feedPath) << none << normal << false << RequestCount::loop;
+    QTest::newRow("redirect loop") << Response::redirect(appcastPath) << none << normal << false << RequestCount::loop;
 
     Response stall;
     stall.behaviour = Behaviour::stall;
     QTest::newRow("accepted, never answered") << stall << none << std::chrono::milliseconds(400ms) << false << 1;
-    Response slowHead = Response::json(newerFeed);
+    Response slowHead = Response::json(newerAppcast);
     slowHead.behaviour = Behaviour::drip;
     slowHead.dripBytes = 8;
     slowHead.dripPause = 900ms;
@@ -169,20 +169,20 @@ void TestFeedFaults::responses_data()
         << slowHead << none << std::chrono::milliseconds(400ms) << false << 1;
 }
 
-void TestFeedFaults::responses()
+void TestAppcastFaults::responses()
 {
     QFETCH(Response, response);
     QFETCH(Response, other);
     QFETCH(std::chrono::milliseconds, timeout);
     QFETCH(bool, offered);
-    QFETCH(int, feedRequests);
+    QFETCH(int, appcastRequests);
 
     TestHttpServer host;
-    host.route(feedPath, response);
+    host.route(appcastPath, response);
     host.route(otherPath, other);
     TestTlsFrontend tls(m_authority, host.port());
     QUrl feed = tls.baseUrl();
-    feed.setPath(QString::fromLatin1(feedPath));
+    feed.setPath(QString::fromLatin1(appcastPath));
 
     std::optional<AppUpdate> update;
     check(feed, update, timeout);
@@ -196,8 +196,8 @@ void TestFeedFaults::responses()
         QVERIFY2(!update.has_value(), qPrintable(update ? update->version : QString()));
     }
 
-    const int count = host.requestCount(feedPath);
-    QVERIFY2(RequestCount::matches(count, feedRequests), qPrintable(QString::number(count)));
+    const int count = host.requestCount(appcastPath);
+    QVERIFY2(RequestCount::matches(count, appcastRequests), qPrintable(QString::number(count)));
     // The check adds no header of its own.
     for (const TestHttpServer::Request &request : host.requests()) {
         QCOMPARE(request.method, QByteArray("GET"));
@@ -205,81 +205,81 @@ void TestFeedFaults::responses()
     }
 }
 
-void TestFeedFaults::nothingListening()
+void TestAppcastFaults::nothingListening()
 {
     std::optional<AppUpdate> update;
-    check(QUrl(u"https://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort()) + QString::fromLatin1(feedPath)), update);
+    check(QUrl(u"https://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort()) + QString::fromLatin1(appcastPath)), update);
     QVERIFY(!update.has_value());
 }
 
-void TestFeedFaults::untrustedCertificate()
+void TestAppcastFaults::untrustedCertificate()
 {
     // Signed by an authority nobody trusts: the handshake fails and no request is sent.
     const TestCertificateAuthority stranger;
     QVERIFY2(stranger.isValid(), qPrintable(stranger.error()));
     TestHttpServer host;
-    host.route(feedPath, Response::json(newerFeed));
+    host.route(appcastPath, Response::json(newerAppcast));
     TestTlsFrontend tls(stranger, host.port());
     QUrl feed = tls.baseUrl();
-    feed.setPath(QString::fromLatin1(feedPath));
+    feed.setPath(QString::fromLatin1(appcastPath));
 
     std::optional<AppUpdate> update;
     check(feed, update);
     QVERIFY(!update.has_value());
     QCOMPARE(tls.handshakes(), 0);
-    QCOMPARE(host.requestCount(feedPath), 0);
+    QCOMPARE(host.requestCount(appcastPath), 0);
 }
 
-void TestFeedFaults::redirectToPlainHttpIsRefused()
+void TestAppcastFaults::redirectToPlainHttpIsRefused()
 {
     // The feed moves to plain http, where anybody on the way could write it.
     TestHttpServer plain;
-    plain.route(feedPath, Response::json(newerFeed));
+    plain.route(appcastPath, Response::json(newerAppcast));
     TestHttpServer host;
     QUrl target = plain.baseUrl();
-    target.setPath(QString::fromLatin1(feedPath));
-    host.route(feedPath, Response::redirect(target.toEncoded()));
+    target.setPath(QString::fromLatin1(appcastPath));
+    host.route(appcastPath, Response::redirect(target.toEncoded()));
     TestTlsFrontend tls(m_authority, host.port());
     QUrl feed = tls.baseUrl();
-    feed.setPath(QString::fromLatin1(feedPath));
+    feed.setPath(QString::fromLatin1(appcastPath));
 
     std::optional<AppUpdate> update;
     check(feed, update);
     QVERIFY(!update.has_value());
-    QCOMPARE(host.requestCount(feedPath), 1);
-    QCOMPARE(plain.requestCount(feedPath), 0);
+    QCOMPARE(host.requestCount(appcastPath), 1);
+    QCOMPARE(plain.requestCount(appcastPath), 0);
 }
 
-void TestFeedFaults::redirectToFileIsRefused()
+void TestAppcastFaults::redirectToFileIsRefused()
 {
     // A newer feed where the redirect points: following it would offer an update.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QFile file(dir.filePath(u"appcast.json"_s));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(newerFeed);
+    file.write(newerAppcast);
     file.close();
 
     TestHttpServer host;
-    host.route(feedPath, Response::redirect(QUrl::fromLocalFile(file.fileName()).toEncoded()));
+    host.route(appcastPath, Response::redirect(QUrl::fromLocalFile(file.fileName()).toEncoded()));
     TestTlsFrontend tls(m_authority, host.port());
     QUrl feed = tls.baseUrl();
-    feed.setPath(QString::fromLatin1(feedPath));
+    feed.setPath(QString::fromLatin1(appcastPath));
 
     std::optional<AppUpdate> update;
     check(feed, update);
     QVERIFY(!update.has_value());
-    QCOMPARE(host.requestCount(feedPath), 1);
+    QCOMPARE(host.requestCount(appcastPath), 1);
 }
 
-void TestFeedFaults::addressesThatAreNotHttps_data()
+void TestAppcastFaults::addressesThatAreNotHttps_data()
 {
     QTest::addColumn<QString>("address");
     QTest::newRow("file") << u"file:@FILE@"_s;
     QTest::newRow("data") << u"data:application/json,@FEED@"_s;
 }
 
-void TestFeedFaults::addressesThatAreNotHttps()
+void TestAppcastFaults::addressesThatAreNotHttps()
 {
     QFETCH(QString, address);
     // A newer feed where the address points: reading it would offer an update.
@@ -287,15 +287,15 @@ void TestFeedFaults::addressesThatAreNotHttps()
     QVERIFY(dir.isValid());
     QFile file(dir.filePath(u"appcast.json"_s));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(newerFeed);
+    file.write(newerAppcast);
     file.close();
 
     std::optional<AppUpdate> update;
     address.replace(u"@FILE@"_s, file.fileName());
-    address.replace(u"@FEED@"_s, QString::fromLatin1(newerFeed.toPercentEncoding()));
+    address.replace(u"@FEED@"_s, QString::fromLatin1(newerAppcast.toPercentEncoding()));
     check(QUrl(address), update);
     QVERIFY(!update.has_value());
 }
 
-QTEST_GUILESS_MAIN(TestFeedFaults)
-#include "tst_feedfaults.moc"
+QTEST_GUILESS_MAIN(TestAppcastFaults)
+#include "tst_appcastfaults.moc"
