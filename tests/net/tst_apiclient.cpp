@@ -1,6 +1,7 @@
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/APIClient.h"
+#include "net/ReplyRegistry.h"
 
 #include "TestHttpServer.h"
 #include "TestPaths.h"
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void bodyCeilingAndByteOrderMark();
     void addressTyposAreNeverSent_data();
     void addressTyposAreNeverSent();
+    void closingTheSessionEndsItsExchanges();
 
 private:
     QNetworkAccessManager m_session;
@@ -315,6 +317,34 @@ void TestAPIClient::addressTyposAreNeverSent()
                               &m_session);
     QCOMPARE(messageOf(result), message);
     QCOMPARE(server.requests().size(), 0);
+}
+
+void TestAPIClient::closingTheSessionEndsItsExchanges()
+{
+    TestHttpServer server;
+    TestHttpServer::Response stall;
+    stall.behaviour = TestHttpServer::Behaviour::stall;
+    server.route(snapshotPath, stall);
+    QNetworkAccessManager session;
+
+    // A wait far beyond the test's own ends when the session closes...
+    auto waiting = APIClient(server.baseUrl(), &session, 600s).fetchSnapshot();
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10'000);
+    ReplyRegistry::of(session).close();
+    const auto aborted = QCoro::waitFor(waiting);
+    QVERIFY(!aborted.hasValue());
+    QVERIFY(!std::get<TransportError>(aborted.error()).timedOut);
+
+    // ...nothing is sent while it stays closed...
+    server.route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
+    QVERIFY(!fetch(server.baseUrl(), &session).hasValue());
+    QCOMPARE(server.requests().size(), 1);
+
+    // ...and a reopened session fetches again; other sessions were never affected.
+    QVERIFY(fetch(server.baseUrl(), &m_session).hasValue());
+    ReplyRegistry::of(session).reopen();
+    QVERIFY(fetch(server.baseUrl(), &session).hasValue());
+    QCOMPARE(server.requests().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestAPIClient)
