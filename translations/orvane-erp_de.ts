@@ -92,6 +92,10 @@
         <source>The connection closed before the whole answer arrived.</source>
         <translation>Die Verbindung wurde geschlossen, bevor die vollständige Antwort eingetroffen ist.</translation>
     </message>
+    <message>
+        <source>The answer could not be unpacked: its %1 data is damaged or incomplete.</source>
+        <translation>Die Antwort konnte nicht entpackt werden: Ihre %1-Daten sind beschädigt oder unvollständig.</translation>
+    </message>
 </context>
 <context>
     <name>LoadingView</name>

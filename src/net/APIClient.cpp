@@ -46,13 +46,13 @@ QUrl APIClient::address(QStringView path) const
     return url;
 }
 
-QCoro::Task<Expected<AppSnapshot, FetchError>> APIClient::fetchSnapshot() const
+QCoro::Task<Expected<AppSnapshot, FetchError>> APIClient::fetchSnapshot(const QObject *cancelWith) const
 {
-    return request<AppSnapshot>(u"/api/v1/snapshot"_s);
+    return request<AppSnapshot>(u"/api/v1/snapshot"_s, cancelWith);
 }
 
 template<typename T>
-QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path) const
+QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path, const QObject *cancelWith) const
 {
     // Everything the exchange needs is copied here: the client may be gone
     // before the answer arrives.
@@ -60,10 +60,14 @@ QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path) const
     request.setTransferTimeout(int(m_timeout.count()));
     request.setRawHeader("Accept", "application/json");
     const QPointer<QNetworkAccessManager> session = m_session;
+    const QPointer<const QObject> token(cancelWith);
 
-    auto answer = co_await HttpExchange::get(session, std::move(request), m_maxBodySize);
+    auto answer = co_await HttpExchange::get(session, std::move(request), m_maxBodySize, cancelWith);
     if (!answer)
         co_return std::move(answer).error();
+    // A body nobody waits for any more is not decoded.
+    if (cancelWith && !token)
+        co_return HttpExchange::cancelledError();
 
     // A named future, not a temporary co_await operand: built that way with
     // GCC 12 at -O3, the frame touched the captured body after the pool had

@@ -31,12 +31,14 @@ public:
     // one "/" between the base path and the appended one.
     QUrl address(QStringView path) const;
 
-    // GET <base>/api/v1/snapshot, decoded off the UI thread.
-    QCoro::Task<Expected<AppSnapshot, FetchError>> fetchSnapshot() const;
+    // GET <base>/api/v1/snapshot, decoded off the UI thread. When
+    // `cancelWith` is given and goes away first, the exchange is aborted, the
+    // body is not decoded and the fetch fails as HttpExchange::isCancelled says.
+    QCoro::Task<Expected<AppSnapshot, FetchError>> fetchSnapshot(const QObject *cancelWith = nullptr) const;
 
 private:
     template<typename T>
-    QCoro::Task<Expected<T, FetchError>> request(QString path) const;
+    QCoro::Task<Expected<T, FetchError>> request(QString path, const QObject *cancelWith) const;
 
     QUrl m_baseURL;
     QPointer<QNetworkAccessManager> m_session;

@@ -47,12 +47,39 @@ bool cutShort(const QNetworkReply &reply, qint64 received)
     return announced && received < *announced;
 }
 
+const QString notAvailable = u"The network is not available."_s;
+const QString cancelled = u"Replaced by a newer request."_s;
+
+// Qt names a body it could not unpack, but its message may end where the
+// reason should stand.
+QString describeFailure(const QNetworkReply &reply)
+{
+    const QString message = reply.errorString();
+    if (!message.trimmed().endsWith(u':'))
+        return message;
+    const QString encoding = QString::fromLatin1(reply.rawHeader("Content-Encoding").trimmed());
+    return QCoreApplication::translate("HttpExchange",
+                                       "The answer could not be unpacked: its %1 data is damaged or incomplete.")
+        .arg(encoding.isEmpty() ? u"compressed"_s : encoding);
+}
+
 } // namespace
 
 namespace HttpExchange {
 
+FetchError cancelledError()
+{
+    return TransportError{QNetworkReply::OperationCanceledError, cancelled, false};
+}
+
+bool isCancelled(const FetchError &error)
+{
+    const auto *transport = std::get_if<TransportError>(&error);
+    return transport && transport->code == QNetworkReply::OperationCanceledError && transport->message == cancelled;
+}
+
 QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
-                                              qint64 maxBodySize)
+                                              qint64 maxBodySize, const QObject *cancelWith)
 {
     const QUrl url = request.url();
     const QString scheme = url.scheme().toLower();
@@ -61,7 +88,13 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
     if (url.host().isEmpty())
         co_return APIClientError::invalidBaseURL();
     if (!session || ReplyFinished::resumingFromTeardown() || ReplyRegistry::of(*session).isClosing())
-        co_return TransportError{QNetworkReply::OperationCanceledError, u"The network is not available."_s, false};
+        co_return TransportError{QNetworkReply::OperationCanceledError, notAvailable, false};
+
+    const bool cancellable = cancelWith != nullptr;
+    const QPointer<const QObject> token(cancelWith);
+    // Qt refuses a body that unpacks at a high ratio; the ceiling already
+    // bounds what a body may unpack to, which is what that check guards.
+    request.setDecompressedSafetyCheckThreshold(-1);
 
     const ReleaseLater reply{session->get(request)};
     QNetworkReply *raw = reply.reply;
@@ -69,31 +102,34 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
     // Held weakly: the registry goes with the session, which may go first.
     const QPointer<ReplyRegistry> watching(&ReplyRegistry::of(*session));
     watching->watch(raw);
+    if (cancellable)
+        QObject::connect(cancelWith, &QObject::destroyed, raw, &QNetworkReply::abort);
 
     co_await ReplyFinished(raw);
     if (!reply.reply)
-        co_return TransportError{QNetworkReply::OperationCanceledError, u"The network is not available."_s, false};
+        co_return TransportError{QNetworkReply::OperationCanceledError, notAvailable, false};
+    if (cancellable && !token)
+        co_return cancelledError();
     if (body->isTooLarge())
         co_return APIClientError::responseTooLarge(maxBodySize);
 
     const QNetworkReply::NetworkError error = raw->error();
     if (failedBeforeHttp(error)) {
         // Aborted because the application is closing: no time-out.
-        const bool timedOut =
-            error == QNetworkReply::OperationCanceledError && !(watching && watching->isClosing());
+        const bool timedOut = error == QNetworkReply::OperationCanceledError && !(watching && watching->isClosing());
         co_return TransportError{error, raw->errorString(), timedOut};
     }
     const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) {
         if (error != QNetworkReply::NoError)
-            co_return TransportError{error, raw->errorString(), false};
+            co_return TransportError{error, describeFailure(*raw), false};
         co_return APIClientError::invalidResponse();
     }
     const int status = statusAttribute.toInt();
     if (status < 200 || status > 299)
         co_return APIClientError::serverStatus(status);
     if (error != QNetworkReply::NoError)
-        co_return TransportError{error, raw->errorString(), false};
+        co_return TransportError{error, describeFailure(*raw), false};
 
     body->drain(*raw);
     if (body->isTooLarge())

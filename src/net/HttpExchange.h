@@ -32,9 +32,17 @@ struct Answer
 //    reports it as "Operation canceled";
 //  - an answer without an HTTP status is invalidResponse;
 //  - a status outside 200-299 is serverStatus, whether or not Qt calls it an error.
-// The body is collected as it arrives, so no large copy happens at the end;
-// an announced length is only a hint and reserves at most a modest amount.
+//  - a compressed body may unpack at any ratio: the ceiling bounds what it
+//    unpacks to, and a body that can't be unpacked says so;
+//  - when `cancelWith` is given and goes away before the answer is in, the
+//    exchange is aborted at once and ends as cancelled.
+// The body is collected as it arrives (BoundedBody).
 QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
-                                              qint64 maxBodySize);
+                                              qint64 maxBodySize, const QObject *cancelWith = nullptr);
+
+// What `get` reports for an exchange whose `cancelWith` went away.
+FetchError cancelledError();
+// Whether `error` is what `get` reports for an exchange whose `cancelWith` went away.
+bool isCancelled(const FetchError &error);
 
 } // namespace HttpExchange

@@ -248,6 +248,16 @@ void TestAPIClient::bodyCeilingAndByteOrderMark_data()
     // Counted as decompressed: a small deflated body may unpack far past it.
     QTest::newRow("deflated past the ceiling")
         << Response::deflated(valid + QByteArray(4 * small, ' ')) << small << pastSmall;
+    // Qt's own ratio check would refuse these; only the ceiling bounds them.
+    const QByteArray roomy = valid + QByteArray(24 << 20, ' ');
+    QTest::newRow("gzip at a high ratio") << Response::gzipped(roomy) << BodyLimits::snapshot << QString();
+    QTest::newRow("deflate at a high ratio") << Response::deflated(roomy) << BodyLimits::snapshot << QString();
+    QTest::newRow("gzip past the ceiling") << Response::gzipped(roomy) << small << pastSmall;
+    // A body that can't be unpacked says what failed, never a bare "failed: ".
+    Response damaged = Response::gzipped(valid);
+    damaged.body[12] = char(damaged.body[12] ^ 0x5a);
+    damaged.body[20] = char(damaged.body[20] ^ 0x5a);
+    QTest::newRow("damaged gzip") << damaged << BodyLimits::snapshot << u"(?s).*[^:\\s]"_s;
     QTest::newRow("exactly the ceiling") << Response::json(valid + QByteArray(small - valid.size(), ' ')) << small
                                          << QString();
 
