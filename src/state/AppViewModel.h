@@ -62,19 +62,22 @@ public:
     // True once a load has stored a snapshot from the backend or the demo:
     // until then the snapshot is a stand-in that nothing has confirmed.
     bool hasLoaded() const { return m_hasLoaded; }
-    // Unlike `isLoading`, which the first of two overlapping loads clears,
-    // these stay true while any load or update check is still running.
+    // True while any load is still waiting for its snapshot, or any update
+    // check for its feed. `isLoading` also covers the update check of the
+    // load started last, and only that load clears it.
     bool isAnyLoadRunning() const { return m_loadsRunning > 0; }
     bool isCheckingForUpdates() const { return m_checksRunning > 0; }
 
     // Fetches a fresh snapshot; on any failure shows the demo snapshot, marks
     // the state offline and keeps the failure's message. Then checks for
-    // updates. Never fails towards its caller. Overlapping loads are allowed:
-    // each makes its own assignments and the last one wins.
+    // updates. Never fails towards its caller. Overlapping loads are allowed,
+    // and the one started last decides: an older one still waiting is
+    // cancelled and assigns nothing more.
     QCoro::Task<> load();
 
     // Asks the update feed; stores the result (also "none") and marks that a
-    // check has finished. Never fails.
+    // check has finished, unless a newer check has been started meanwhile,
+    // whose result decides. Never fails.
     QCoro::Task<> checkForUpdates();
 
     // The client for the current address: trimmed at both ends, parsed as a
@@ -106,6 +109,9 @@ private:
     bool m_hasLoaded = false;
     int m_loadsRunning = 0;
     int m_checksRunning = 0;
+    quint64 m_loadSerial = 0;
+    quint64 m_checkSerial = 0;
+    QPointer<QObject> m_currentLoad; // its end cancels that load's exchange
 };
 
 // Removes white space and line breaks at both ends: Unicode category Z,

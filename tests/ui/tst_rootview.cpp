@@ -1,5 +1,6 @@
 #include "ShowWindow.h"
 #include "StateFixture.h"
+#include "model/DemoData.h"
 
 #include "ui/screens/DashboardView.h"
 #include "ui/screens/SectionView.h"
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void dashboardAgainShowsTheCurrentState();
     void refreshLoadsOnceAtATime();
     void busyWhileAnyLoadRuns();
+    void unansweredUpdateHostHoldsNothingUp();
     void busyWhileAnExportRuns();
     void offlineBannerLeadsToSettings_data();
     void offlineBannerLeadsToSettings();
@@ -294,6 +296,34 @@ void TestRootView::busyWhileAnyLoadRuns()
     QTRY_VERIFY(busy->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!state.viewModel()->isAnyLoadRunning(), 10'000);
     QTRY_VERIFY(!busy->isVisible());
+}
+
+// An update host that accepts and never answers (a firewall that drops the
+// connection does the same): the refresh and Settings' connection row follow
+// the snapshot, and the check finishes in its own time.
+void TestRootView::unansweredUpdateHostHoldsNothingUp()
+{
+    StateFixture state(std::chrono::seconds(10), std::chrono::seconds(600), StateFixture::UpdateHost::ownServer);
+    state.serveSnapshot(DemoData::snapshot());
+    TestHttpServer::Response stall;
+    stall.behaviour = TestHttpServer::Behaviour::stall;
+    state.updateServer().route(TestPaths::feed, stall);
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    QVERIFY(showWindow(root));
+    QApplication::setActiveWindow(&root);
+    QVERIFY(QTest::qWaitForWindowActive(&root));
+    QSignalSpy finished(&root, &RootView::refreshFinished);
+
+    for (int press = 1; press <= 3; ++press) {
+        QTest::keyClick(&root, Qt::Key_F5);
+        QVERIFY(finished.wait(10'000));
+        QCOMPARE(state.server().requestCount(TestPaths::snapshot), press);
+    }
+    QVERIFY(state.viewModel()->isCheckingForUpdates());
+    QVERIFY(root.findChild<QToolButton *>(u"refreshButton"_s)->isEnabled());
+
+    choose(root, 5);
+    QTRY_COMPARE(root.findChild<QLabel *>(u"connectionValueLabel"_s)->text(), u"Connected"_s);
 }
 
 // Offline, every screen with entries shows the banner with the failure's

@@ -136,7 +136,12 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
     showDestination(dashboardDestination);
     // The busy indicator follows every load, whoever started it.
     new RedrawCoalescer(
-        m_viewModel, [this] { updateChrome(); }, this);
+        m_viewModel,
+        [this] {
+            finishRefreshOnceLoaded();
+            updateChrome();
+        },
+        this);
 }
 
 QWidget *RootView::makeSidebar()
@@ -300,10 +305,17 @@ void RootView::refresh()
     if (m_refreshing || !m_screen || !m_screen->canRefresh())
         return;
     setRefreshing(true);
-    QCoro::connect(m_viewModel->load(), this, [this] {
-        setRefreshing(false);
-        Q_EMIT refreshFinished();
-    });
+    // The refresh is done once the snapshot is in; the update check that
+    // follows it ends in its own time and holds nothing up.
+    QCoro::connect(m_viewModel->load(), this, [] {});
+}
+
+void RootView::finishRefreshOnceLoaded()
+{
+    if (!m_refreshing || m_viewModel->isAnyLoadRunning())
+        return;
+    setRefreshing(false);
+    Q_EMIT refreshFinished();
 }
 
 void RootView::setRefreshing(bool refreshing)
