@@ -1,6 +1,8 @@
 #include "StateFixture.h"
 
+#include "ShowWindow.h"
 #include "ui/screens/DashboardView.h"
+#include "ui/style/ShownText.h"
 #include "ui/views/FeedRow.h"
 #include "ui/views/MetricCard.h"
 #include "ui/views/UpdateBanner.h"
@@ -10,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +74,7 @@ private Q_SLOTS:
     void downloadOpensTheLinkThroughTheSeam();
     void redrawsOnceForABurstOfChanges();
     void redrawKeepsTheScrollPosition();
+    void longTextsAreShownCut();
 };
 
 void TestDashboardView::emptySnapshotShowsHeaderOnly()
@@ -306,6 +310,41 @@ void TestDashboardView::redrawKeepsTheScrollPosition()
     QTRY_VERIFY(!state.viewModel()->isLoading());
     QCoreApplication::processEvents();
     QCOMPARE(bar->value(), 200);
+}
+
+void TestDashboardView::longTextsAreShownCut()
+{
+    // One long text without a space in every place the dashboard shows data:
+    // laid out whole, each would hold the UI thread for minutes.
+    const QString longText = QString(200'000, u'x');
+    const FeedItem item{u"i"_s, u"Orders"_s, longText, longText, longText, longText, true};
+    StateFixture state;
+    state.serveSnapshot(AppSnapshot{longText, longText, {Metric{u"m"_s, longText, longText, longText}}, {item}});
+    state.load();
+    QVERIFY(!state.viewModel()->isOffline());
+    QCOMPARE(state.viewModel()->snapshot().headline.size(), longText.size()); // kept whole for copy and export
+
+    DashboardView view(state.viewModel(), [](const QUrl &) {});
+    view.resize(1000, 680);
+    QVERIFY(showWindow(view));
+
+    const QString cut = longText.left(shownTextLimit) + QChar(0x2026);
+    QCOMPARE(view.findChild<QLabel *>(u"dashboardHeadline"_s)->text(), cut);
+    // A row names its subtitle, meta and badge together.
+    const qsizetype bound = 3 * cut.size() + 64;
+    for (const QWidget *w : view.findChildren<QWidget *>()) {
+        const auto *label = qobject_cast<const QLabel *>(w);
+        for (const QString &shown :
+             {label ? label->text() : QString(), w->accessibleName(), w->accessibleDescription()})
+            QVERIFY2(shown.size() <= bound, qPrintable(w->objectName()));
+    }
+    auto *card = view.findChild<MetricCard *>();
+    QVERIFY(card);
+    QVERIFY(card->accessibleDescription().endsWith(QChar(0x2026)));
+    const QList<FeedRow *> rows = view.findChildren<FeedRow *>();
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(rows.first()->accessibleName().endsWith(QChar(0x2026)));
+    QCOMPARE(rows.first()->item().title, longText);
 }
 
 QTEST_MAIN(TestDashboardView)

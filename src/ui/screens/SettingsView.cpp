@@ -2,6 +2,7 @@
 
 #include "net/AppSettings.h"
 #include "state/AppViewModel.h"
+#include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
 #include "ui/wiring/RedrawCoalescer.h"
@@ -171,7 +172,7 @@ void SettingsView::redraw()
     const std::optional<AppUpdate> &update = m_viewModel->update();
     const std::optional<QUrl> link = update ? update->downloadLink() : std::nullopt;
 
-    m_latestValue->setText(update ? update->version : QString());
+    m_latestValue->setText(update ? shownText(update->version) : QString());
     m_updatesForm->setRowVisible(m_latestValue, update.has_value());
     // The button opens the link of the update it was drawn for.
     m_downloadLink = link.value_or(QUrl());
@@ -195,7 +196,7 @@ void SettingsView::redraw()
     // Nothing is known about the connection while a load waits for its answer.
     const bool connecting = m_viewModel->isAnyLoadRunning() || !m_viewModel->hasLoaded();
     m_connectionValue->setText(connecting ? tr("Connecting…") : offline ? tr("Offline (demo)") : tr("Connected"));
-    m_detailValue->setText(offline && message ? *message : QString());
+    m_detailValue->setText(offline && message ? shownText(*message) : QString());
     m_statusForm->setRowVisible(m_detailValue, offline && message.has_value());
 }
 

@@ -20,6 +20,8 @@ public:
     // At most this many lines (0: no limit); the last shown line is elided.
     void setMaximumLines(int lines);
     int maximumLines() const { return m_maxLines; }
+    // Shows at most the first part of a long text (shownText).
+    void setText(const QString &text);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,5 +1,7 @@
 #include "ui/style/TextBlock.h"
 
+#include "ui/style/ShownText.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -34,7 +36,7 @@ TextBlock TextBlock::layout(const QString &text, const QFont &font, qreal width,
     block.lineHeight = std::ceil(metrics.lineSpacing());
     width = std::max<qreal>(width, 1);
 
-    const QString source = normalised(text);
+    const QString source = normalised(shownText(text));
     QTextLayout layout(source, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

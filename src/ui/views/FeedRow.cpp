@@ -1,5 +1,6 @@
 #include "ui/views/FeedRow.h"
 
+#include "ui/style/ShownText.h"
 #include "ui/views/FeedRowPainter.h"
 
 #include <QEvent>
@@ -13,14 +14,14 @@ FeedRow::FeedRow(FeedItem item, QWidget *parent)
 {
     setObjectName(u"feedRow"_s);
     // The row paints its texts itself, so it names them for assistive technology.
-    setAccessibleName(m_item.title);
+    setAccessibleName(shownText(m_item.title));
     QStringList details;
     if (m_item.unread.value_or(false))
         details << tr("Unread");
-    details << m_item.subtitle;
+    details << shownText(m_item.subtitle);
     for (const std::optional<QString> &text : {m_item.meta, m_item.badge}) {
         if (text && !text->isEmpty())
-            details << *text;
+            details << shownText(*text);
     }
     setAccessibleDescription(details.join(u", "_s));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);

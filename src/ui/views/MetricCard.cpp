@@ -1,5 +1,6 @@
 #include "ui/views/MetricCard.h"
 
+#include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
 #include "ui/views/CardBackground.h"
@@ -27,7 +28,7 @@ class MetricValueLabel : public QLabel
 {
 public:
     MetricValueLabel(const QString &text, QWidget *parent)
-        : QLabel(text, parent)
+        : QLabel(shownText(text), parent)
     {
         setTextFormat(Qt::PlainText);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -111,7 +112,7 @@ MetricCard::MetricCard(Metric metric, QWidget *parent)
 
     auto *value = new MetricValueLabel(m_metric.value, this);
     value->setObjectName(u"metricValue"_s);
-    value->setAccessibleName(m_metric.value);
+    value->setAccessibleName(shownText(m_metric.value));
     stack->addWidget(value);
 
     if (m_metric.detail) {
@@ -121,8 +122,8 @@ MetricCard::MetricCard(Metric metric, QWidget *parent)
         stack->addWidget(detail);
     }
     // Assistive technology reads the figure as one: label and value, then the detail.
-    setAccessibleName(m_metric.label + u": "_s + m_metric.value);
-    setAccessibleDescription(m_metric.detail.value_or(QString()));
+    setAccessibleName(shownText(m_metric.label) + u": "_s + shownText(m_metric.value));
+    setAccessibleDescription(shownText(m_metric.detail.value_or(QString())));
 
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     policy.setHeightForWidth(true);
