@@ -63,7 +63,7 @@ bool showScreen(QWidget &view)
     return QTest::qWaitForWindowExposed(&view);
 }
 
-enum class StatusScenario { firstLoadCrawling, online, failed, reloadingAfterFailure, messageWhileOnline };
+enum class StatusScenario { firstLoadCrawling, online, failed, reloadingAfterFailure, lateAnswerAfterFailure };
 
 } // namespace
 
@@ -246,7 +246,8 @@ void TestSettingsView::statusRows_data()
                                       << u"The Orvane ERP server returned status 503."_s;
     QTest::newRow("reloading after a failure")
         << StatusScenario::reloadingAfterFailure << u"Connecting…"_s << QString();
-    QTest::newRow("online, message") << StatusScenario::messageWhileOnline << u"Connected"_s << QString();
+    QTest::newRow("late answer after a newer failure") << StatusScenario::lateAnswerAfterFailure << u"Offline (demo)"_s
+                                                       << u"The Orvane ERP server address is invalid."_s;
 }
 
 void TestSettingsView::statusRows()
@@ -286,9 +287,9 @@ void TestSettingsView::statusRows()
         QVERIFY(received.wait());
         break;
     }
-    case StatusScenario::messageWhileOnline: {
-        // Two overlapping loads: the slow one succeeds after the quick one has
-        // failed, and a success clears the offline flag but not the message.
+    case StatusScenario::lateAnswerAfterFailure: {
+        // Two overlapping loads: the newer one fails at once, and the older,
+        // slow one is cancelled; the newer outcome stands.
         serveSnapshot(backend, TestHttpServer::Behaviour::drip);
         QSignalSpy received(&backend.server(), &TestHttpServer::requestReceived);
         auto slow = viewModel->load();
@@ -297,7 +298,7 @@ void TestSettingsView::statusRows()
         QCoro::waitFor(viewModel->load());
         QVERIFY(viewModel->isOffline());
         QCoro::waitFor(slow);
-        QVERIFY(viewModel->errorMessage().has_value());
+        QVERIFY(viewModel->isOffline());
         break;
     }
     }
