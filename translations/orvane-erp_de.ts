@@ -338,6 +338,14 @@
         <source>Connecting…</source>
         <translation>Verbinde …</translation>
     </message>
+    <message>
+        <source>Tried address</source>
+        <translation>Versuchte Adresse</translation>
+    </message>
+    <message>
+        <source>Not tried yet</source>
+        <translation>Noch nicht versucht</translation>
+    </message>
 </context>
 <context>
     <name>UpdateBanner</name>

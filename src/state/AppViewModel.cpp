@@ -96,6 +96,7 @@ QCoro::Task<> AppViewModel::load()
     m_currentLoad = new QObject(this);
     const QPointer<QObject> token = m_currentLoad;
 
+    const QString address = m_settings->baseURL();
     assign(m_isLoading, true);
     assign(m_loadsRunning, m_loadsRunning + 1);
     assign(m_errorMessage, std::nullopt);
@@ -130,6 +131,7 @@ QCoro::Task<> AppViewModel::load()
         assign(m_isOffline, false);
     }
     assign(m_hasLoaded, true);
+    assign(m_loadedAddress, std::optional(address));
     // The connection's state and the refresh follow the snapshot; the update
     // check ends in its own time.
     assign(m_loadsRunning, m_loadsRunning - 1);

@@ -62,6 +62,9 @@ public:
     // True once a load has stored a snapshot from the backend or the demo:
     // until then the snapshot is a stand-in that nothing has confirmed.
     bool hasLoaded() const { return m_hasLoaded; }
+    // The backend address, as typed, of the load whose outcome is shown;
+    // none before the first load has one.
+    const std::optional<QString> &loadedAddress() const { return m_loadedAddress; }
     // True while any load is still waiting for its snapshot, or any update
     // check for its feed. `isLoading` also covers the update check of the
     // load started last, and only that load clears it.
@@ -107,6 +110,7 @@ private:
     bool m_didCheckUpdates = false;
     std::optional<UpdateService::CheckResult> m_updateCheck;
     bool m_hasLoaded = false;
+    std::optional<QString> m_loadedAddress;
     int m_loadsRunning = 0;
     int m_checksRunning = 0;
     quint64 m_loadSerial = 0;

@@ -180,24 +180,24 @@ void TestAppViewModel::assignsInOrder()
     f.backend.route(snapshotPath, TestHttpServer::Response::json("{}", 503));
     struct Seen
     {
-        bool loading, running, offline, message, demo, loaded, checking, checked, update;
+        bool loading, running, offline, message, demo, loaded, address, checking, checked, update;
         std::optional<UpdateService::CheckResult> check;
     };
     QList<Seen> seen;
     AppViewModel *vm = f.viewModel();
     const auto record = [&] {
         seen.append({vm->isLoading(), vm->isAnyLoadRunning(), vm->isOffline(), vm->errorMessage().has_value(),
-                     vm->snapshot() == DemoData::snapshot(), vm->hasLoaded(), vm->isCheckingForUpdates(),
-                     vm->didCheckUpdates(), vm->update().has_value(), vm->updateCheck()});
+                     vm->snapshot() == DemoData::snapshot(), vm->hasLoaded(), vm->loadedAddress().has_value(),
+                     vm->isCheckingForUpdates(), vm->didCheckUpdates(), vm->update().has_value(), vm->updateCheck()});
     };
     connect(vm, &AppViewModel::objectWillChange, this, record);
     f.load();
     record();
 
     // isLoading, loads running, errorMessage, snapshot, isOffline, errorMessage,
-    // hasLoaded, loads running, checks running, update, didCheckUpdates,
-    // updateCheck, checks running, isLoading.
-    QCOMPARE(seen.size(), 15);
+    // hasLoaded, loadedAddress, loads running, checks running, update,
+    // didCheckUpdates, updateCheck, checks running, isLoading.
+    QCOMPARE(seen.size(), 16);
     QVERIFY(!seen[0].loading && !seen[0].running);
     QVERIFY(seen[1].loading && !seen[1].running);
     QVERIFY(seen[2].running && !seen[2].message);
@@ -205,15 +205,16 @@ void TestAppViewModel::assignsInOrder()
     QVERIFY(seen[4].demo && !seen[4].offline);
     QVERIFY(seen[5].offline && !seen[5].message);
     QVERIFY(seen[6].message && !seen[6].loaded);
-    QVERIFY(seen[7].loaded && seen[7].running);
+    QVERIFY(seen[7].loaded && !seen[7].address);
+    QVERIFY(seen[8].address && seen[8].running);
     // The load no longer runs once its snapshot is stored; its update check does.
-    QVERIFY(!seen[8].running && !seen[8].checking);
-    QVERIFY(seen[9].checking && !seen[9].update);
-    QVERIFY(!seen[10].checked);
-    QVERIFY(seen[11].checked && !seen[11].check);
-    QVERIFY(seen[12].check && seen[12].checking);
-    QVERIFY(!seen[13].checking && seen[13].loading); // still loading after the check has been stored
-    QVERIFY(!seen[14].loading && !seen[14].running && seen[14].loaded);
+    QVERIFY(!seen[9].running && !seen[9].checking);
+    QVERIFY(seen[10].checking && !seen[10].update);
+    QVERIFY(!seen[11].checked);
+    QVERIFY(seen[12].checked && !seen[12].check);
+    QVERIFY(seen[13].check && seen[13].checking);
+    QVERIFY(!seen[14].checking && seen[14].loading); // still loading after the check has been stored
+    QVERIFY(!seen[15].loading && !seen[15].running && seen[15].loaded);
 }
 
 void TestAppViewModel::editingTheAddressLoadsNothing()

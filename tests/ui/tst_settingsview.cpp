@@ -83,6 +83,7 @@ private Q_SLOTS:
     void typingStoresEveryKeystroke();
     void resetShowsDefaultInField();
     void reconnectFromOffline();
+    void statusSaysWhichAddressItBelongsTo();
     void tasksOutliveTheScreen();
 };
 
@@ -349,8 +350,6 @@ void TestSettingsView::typingStoresEveryKeystroke()
     QCOMPARE(field->cursorPosition(), int(typed.indexOf(u"/base")) + 2);
     QCOMPARE(writes.size(), typed.size() + 3);
 
-    // Return does nothing of its own: no load starts.
-    QTest::keyClick(field, Qt::Key_Return);
     QCoreApplication::processEvents();
     QVERIFY(!viewModel->isLoading());
     QVERIFY(backend.server().requests().isEmpty());
@@ -389,12 +388,19 @@ void TestSettingsView::resetShowsDefaultInField()
     QTest::mouseClick(resetButton, Qt::LeftButton);
     QCOMPARE(writes.size(), qsizetype(2));
 
-    // No reload, and the status stays what the last load left.
+    // No reload; the last load's outcome belongs to the old address, which
+    // the status names, and the default has not been tried.
     QCoreApplication::processEvents();
-    QCOMPARE(child(view, u"connectionValueLabel"_s)->text(), u"Offline (demo)"_s);
-    QVERIFY(child(view, u"detailValueLabel"_s)->isVisible());
-    QCOMPARE(child(view, u"detailValueLabel"_s)->text(), detail);
+    QCOMPARE(child(view, u"connectionValueLabel"_s)->text(), u"Not tried yet"_s);
+    QVERIFY(!child(view, u"detailValueLabel"_s)->isVisible());
+    QCOMPARE(child(view, u"triedAddressValueLabel"_s)->text(), old);
     QCOMPARE(backend.server().requestCount(snapshotPath), 0);
+
+    // Typing the old address back shows its outcome again.
+    field->selectAll();
+    QTest::keyClicks(field, old);
+    QTRY_COMPARE(child(view, u"connectionValueLabel"_s)->text(), u"Offline (demo)"_s);
+    QCOMPARE(child(view, u"detailValueLabel"_s)->text(), detail);
 }
 
 void TestSettingsView::reconnectFromOffline()
@@ -421,6 +427,42 @@ void TestSettingsView::reconnectFromOffline()
 
     QTRY_COMPARE(connectionValue->text(), u"Connected"_s);
     QVERIFY(!detailValue->isVisible());
+    QTRY_VERIFY(!viewModel->isLoading());
+}
+
+// A new address in the field has not been tried: Settings says so rather than
+// showing the old address's result under it, and Enter tries it.
+void TestSettingsView::statusSaysWhichAddressItBelongsTo()
+{
+    StateFixture backend(5s, 5s);
+    backend.server().route(feedPath, TestHttpServer::Response::json(R"({"version":"1.0.0"})"));
+    AppViewModel *viewModel = backend.viewModel();
+    const QString refused = u"http://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort());
+    viewModel->settings().setBaseURL(refused);
+    QCoro::waitFor(viewModel->load());
+    QVERIFY(viewModel->isOffline());
+
+    SettingsView view(viewModel, {});
+    QVERIFY(showScreen(view));
+    auto *connectionValue = child(view, u"connectionValueLabel"_s);
+    auto *detailValue = child(view, u"detailValueLabel"_s);
+    auto *addressValue = child(view, u"triedAddressValueLabel"_s);
+    QCOMPARE(connectionValue->text(), u"Offline (demo)"_s);
+    QCOMPARE(addressValue->text(), refused);
+
+    serveSnapshot(backend);
+    auto *field = child<QLineEdit>(view, u"baseUrlLineEdit"_s);
+    field->selectAll();
+    QTest::keyClicks(field, backend.server().baseUrl().toString());
+    QTRY_COMPARE(connectionValue->text(), u"Not tried yet"_s);
+    QVERIFY(!detailValue->isVisible());
+    QCOMPARE(addressValue->text(), refused);
+    QCOMPARE(backend.server().requestCount(snapshotPath), 0);
+
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(connectionValue->text(), u"Connected"_s);
+    QCOMPARE(addressValue->text(), backend.server().baseUrl().toString());
+    QCOMPARE(backend.server().requestCount(snapshotPath), 1);
     QTRY_VERIFY(!viewModel->isLoading());
 }
 
