@@ -43,7 +43,13 @@ QSize FeedRow::minimumSizeHint() const
 
 int FeedRow::heightForWidth(int width) const
 {
-    return FeedRowPainter::heightForWidth(m_item, width);
+    if (const auto known = m_heights.constFind(width); known != m_heights.cend())
+        return *known;
+    if (m_heights.size() > 64)
+        m_heights.clear();
+    const int height = FeedRowPainter::heightForWidth(m_item, width);
+    m_heights.insert(width, height);
+    return height;
 }
 
 void FeedRow::paintEvent(QPaintEvent *)
@@ -55,6 +61,8 @@ void FeedRow::paintEvent(QPaintEvent *)
 void FeedRow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+        m_heights.clear();
         updateGeometry();
+    }
 }
