@@ -7,6 +7,7 @@
 #include "ui/views/MetricCard.h"
 #include "ui/views/UpdateBanner.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void redrawsOnceForABurstOfChanges();
     void redrawKeepsTheScrollPosition();
     void longTextsAreShownCut();
+    void longFiguresNeverOverlap_data();
+    void longFiguresNeverOverlap();
 };
 
 void TestDashboardView::emptySnapshotShowsHeaderOnly()
@@ -345,6 +348,48 @@ void TestDashboardView::longTextsAreShownCut()
     QCOMPARE(rows.size(), 1);
     QVERIFY(rows.first()->accessibleName().endsWith(QChar(0x2026)));
     QCOMPARE(rows.first()->item().title, longText);
+}
+
+void TestDashboardView::longFiguresNeverOverlap_data()
+{
+    QTest::addColumn<int>("width"); // of the dashboard
+    QTest::newRow("narrowest: one column") << 300;
+    QTest::newRow("four columns in a small window") << 760;
+}
+
+// Long values, labels and details at the grid's narrowest cards: every line
+// of a card lies apart from the others and inside the card.
+void TestDashboardView::longFiguresNeverOverlap()
+{
+    QFETCH(int, width);
+    const QString longValue = u"Rs 12,34,56,78,90,12,34,56,789.00 (provisional)"_s;
+    const QString longLabel = u"Receivables outstanding across every branch this quarter, net of credit notes"_s;
+    const QString longDetail = u"across every open invoice of every branch, including those still awaiting approval"_s;
+    QList<Metric> metrics;
+    for (int i = 0; i < 4; ++i)
+        metrics << Metric{QString::number(i), longLabel, longValue, longDetail};
+    StateFixture state;
+    state.serveSnapshot(snapshot(metrics, {}));
+    state.load();
+
+    DashboardView view(state.viewModel(), [](const QUrl &) {});
+    view.resize(width, 680);
+    QVERIFY(showWindow(view));
+    QCoreApplication::processEvents();
+    const QList<MetricCard *> cards = view.findChildren<MetricCard *>();
+    QCOMPARE(cards.size(), 4);
+    for (MetricCard *card : cards) {
+        const QList<QWidget *> lines{card->findChild<QWidget *>(u"metricLabel"_s),
+                                     card->findChild<QWidget *>(u"metricValue"_s),
+                                     card->findChild<QWidget *>(u"metricDetail"_s)};
+        for (int i = 0; i < lines.size(); ++i) {
+            QWidget *line = lines[i];
+            QVERIFY2(card->rect().contains(line->geometry()), qPrintable(line->objectName()));
+            QVERIFY2(line->height() >= line->heightForWidth(line->width()), qPrintable(line->objectName()));
+            if (i > 0)
+                QVERIFY2(!lines[i - 1]->geometry().intersects(line->geometry()), qPrintable(line->objectName()));
+        }
+    }
 }
 
 QTEST_MAIN(TestDashboardView)

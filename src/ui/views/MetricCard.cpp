@@ -125,7 +125,10 @@ MetricCard::MetricCard(Metric metric, QWidget *parent)
     setAccessibleName(shownText(m_metric.label) + u": "_s + shownText(m_metric.value));
     setAccessibleDescription(shownText(m_metric.detail.value_or(QString())));
 
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Free to grow: a layout caps an item of the Maximum policy at its size
+    // hint, which is measured at the card's widest, and the lines of a narrow
+    // card would then be cut and drawn over each other.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
