@@ -103,6 +103,14 @@
         <source>Loading…</source>
         <translation>Wird geladen …</translation>
     </message>
+    <message>
+        <source>Loading… %1</source>
+        <translation>Wird geladen … %1</translation>
+    </message>
+    <message>
+        <source>Loading… %1 of %2</source>
+        <translation>Wird geladen … %1 von %2</translation>
+    </message>
 </context>
 <context>
     <name>OfflineBanner</name>

@@ -46,13 +46,15 @@ QUrl APIClient::address(QStringView path) const
     return url;
 }
 
-QCoro::Task<Expected<AppSnapshot, FetchError>> APIClient::fetchSnapshot(const QObject *cancelWith) const
+QCoro::Task<Expected<AppSnapshot, FetchError>> APIClient::fetchSnapshot(const QObject *cancelWith,
+                                                                        HttpExchange::Progress progress) const
 {
-    return request<AppSnapshot>(u"/api/v1/snapshot"_s, cancelWith);
+    return request<AppSnapshot>(u"/api/v1/snapshot"_s, cancelWith, std::move(progress));
 }
 
 template<typename T>
-QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path, const QObject *cancelWith) const
+QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path, const QObject *cancelWith,
+                                                        HttpExchange::Progress progress) const
 {
     // Everything the exchange needs is copied here: the client may be gone
     // before the answer arrives.
@@ -62,7 +64,8 @@ QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path, const QObj
     const QPointer<QNetworkAccessManager> session = m_session;
     const QPointer<const QObject> token(cancelWith);
 
-    auto answer = co_await HttpExchange::get(session, std::move(request), m_maxBodySize, cancelWith);
+    auto answer = co_await HttpExchange::get(session, std::move(request), m_maxBodySize, cancelWith,
+                                             std::move(progress));
     if (!answer)
         co_return std::move(answer).error();
     // A body nobody waits for any more is not decoded.

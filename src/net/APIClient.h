@@ -4,6 +4,7 @@
 #include "model/Expected.h"
 #include "net/BodyLimits.h"
 #include "net/FetchError.h"
+#include "net/HttpExchange.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -34,11 +35,14 @@ public:
     // GET <base>/api/v1/snapshot, decoded off the UI thread. When
     // `cancelWith` is given and goes away first, the exchange is aborted, the
     // body is not decoded and the fetch fails as HttpExchange::isCancelled says.
-    QCoro::Task<Expected<AppSnapshot, FetchError>> fetchSnapshot(const QObject *cancelWith = nullptr) const;
+    // `progress` hears how much of the body has arrived.
+    QCoro::Task<Expected<AppSnapshot, FetchError>> fetchSnapshot(const QObject *cancelWith = nullptr,
+                                                                 HttpExchange::Progress progress = {}) const;
 
 private:
     template<typename T>
-    QCoro::Task<Expected<T, FetchError>> request(QString path, const QObject *cancelWith) const;
+    QCoro::Task<Expected<T, FetchError>> request(QString path, const QObject *cancelWith,
+                                                 HttpExchange::Progress progress) const;
 
     QUrl m_baseURL;
     QPointer<QNetworkAccessManager> m_session;

@@ -79,7 +79,7 @@ bool isCancelled(const FetchError &error)
 }
 
 QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
-                                              qint64 maxBodySize, const QObject *cancelWith)
+                                              qint64 maxBodySize, const QObject *cancelWith, Progress progress)
 {
     const QUrl url = request.url();
     const QString scheme = url.scheme().toLower();
@@ -104,6 +104,11 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
     watching->watch(raw);
     if (cancellable)
         QObject::connect(cancelWith, &QObject::destroyed, raw, &QNetworkReply::abort);
+    if (progress) {
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [progress](qint64 received, qint64 total) {
+            progress(received, total > 0 ? std::optional(total) : std::nullopt);
+        });
+    }
 
     co_await ReplyFinished(raw);
     if (!reply.reply)

@@ -101,10 +101,16 @@ QCoro::Task<> AppViewModel::load()
     assign(m_loadsRunning, m_loadsRunning + 1);
     assign(m_errorMessage, std::nullopt);
 
+    setLoadProgress(LoadProgress{}, true);
+    auto progress = [self, serial](qint64 received, std::optional<qint64> total) {
+        if (self && serial == self->m_loadSerial)
+            self->setLoadProgress(LoadProgress{received, total}, total && received >= *total);
+    };
+
     std::optional<FetchError> failure;
     std::optional<AppSnapshot> fetched;
     if (const auto api = client()) {
-        auto result = co_await api->fetchSnapshot(token);
+        auto result = co_await api->fetchSnapshot(token, progress);
         if (!self)
             co_return;
         if (result)
@@ -122,6 +128,7 @@ QCoro::Task<> AppViewModel::load()
         assign(m_loadsRunning, m_loadsRunning - 1);
         co_return;
     }
+    setLoadProgress(std::nullopt, true);
     if (failure) {
         assignSnapshot(DemoData::snapshot());
         assign(m_isOffline, true);
@@ -140,6 +147,17 @@ QCoro::Task<> AppViewModel::load()
     if (!self || serial != m_loadSerial)
         co_return;
     assign(m_isLoading, false);
+}
+
+void AppViewModel::setLoadProgress(std::optional<LoadProgress> progress, bool always)
+{
+    constexpr qint64 interval = 100; // ms
+    const bool due = always || !m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= interval;
+    m_loadProgress = std::move(progress);
+    if (!due)
+        return;
+    m_sinceProgress.start();
+    Q_EMIT loadProgressChanged();
 }
 
 bool AppViewModel::checksForUpdates() const

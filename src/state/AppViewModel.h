@@ -5,6 +5,7 @@
 #include "update/AppUpdate.h"
 #include "update/UpdateService.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -65,6 +66,18 @@ public:
     // The backend address, as typed, of the load whose outcome is shown;
     // none before the first load has one.
     const std::optional<QString> &loadedAddress() const { return m_loadedAddress; }
+
+    // How much of the snapshot the load started last has received, and the
+    // size the backend announced when it did; none when no load waits for
+    // its snapshot. Reported through loadProgressChanged, at most ten times a
+    // second, and not through objectWillChange: a screen redrawn for every
+    // piece of a large download would keep the UI thread busy.
+    struct LoadProgress
+    {
+        qint64 received = 0;
+        std::optional<qint64> total;
+    };
+    const std::optional<LoadProgress> &loadProgress() const { return m_loadProgress; }
     // True while any load is still waiting for its snapshot, or any update
     // check for its feed. `isLoading` also covers the update check of the
     // load started last, and only that load clears it.
@@ -90,6 +103,8 @@ public:
 Q_SIGNALS:
     // Emitted before every assignment to a field. Carries no data.
     void objectWillChange();
+    // Emitted after loadProgress has changed.
+    void loadProgressChanged();
 
 private:
     template<typename T, typename V>
@@ -99,6 +114,7 @@ private:
         field = std::forward<V>(value);
     }
     void assignSnapshot(AppSnapshot snapshot);
+    void setLoadProgress(std::optional<LoadProgress> progress, bool always);
 
     Services m_services;
     AppSnapshot m_snapshot;
@@ -111,6 +127,8 @@ private:
     std::optional<UpdateService::CheckResult> m_updateCheck;
     bool m_hasLoaded = false;
     std::optional<QString> m_loadedAddress;
+    std::optional<LoadProgress> m_loadProgress;
+    QElapsedTimer m_sinceProgress;
     int m_loadsRunning = 0;
     int m_checksRunning = 0;
     quint64 m_loadSerial = 0;

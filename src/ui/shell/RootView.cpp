@@ -8,6 +8,7 @@
 #include "ui/style/Icons.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
+#include "ui/views/LoadingView.h"
 #include "ui/wiring/RedrawCoalescer.h"
 #include "update/Theme.h"
 
@@ -135,6 +136,14 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
     // Until a row is chosen the detail area shows the dashboard.
     showDestination(dashboardDestination);
     // The busy indicator follows every load, whoever started it.
+    // How much of the snapshot has arrived, on the toolbar's indicator.
+    connect(m_viewModel, &AppViewModel::loadProgressChanged, this, [this] {
+        const auto &progress = m_viewModel->loadProgress();
+        LoadingView::showProgress(m_busy, progress);
+        const QString shown = LoadingView::progressText(progress);
+        m_busy->setToolTip(shown);
+        m_busy->setAccessibleDescription(shown);
+    });
     new RedrawCoalescer(
         m_viewModel,
         [this] {
