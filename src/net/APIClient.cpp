@@ -47,12 +47,16 @@ QUrl APIClient::address(QStringView path) const
 QCoro::Task<Expected<AppSnapshot, FetchError>> APIClient::fetchSnapshot(const QObject *cancelWith,
                                                                         HttpExchange::Progress progress) const
 {
-    return request<AppSnapshot>(u"/api/v1/snapshot"_s, cancelWith, std::move(progress));
+    return request<AppSnapshot>(snapshotPath.toString(), cancelWith, std::move(progress));
 }
 
-template<typename T>
-QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path, const QObject *cancelWith,
-                                                        HttpExchange::Progress progress) const
+QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchSnapshotBody() const
+{
+    return fetchBody(snapshotPath.toString(), nullptr, {});
+}
+
+QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchBody(QString path, const QObject *cancelWith,
+                                                                   HttpExchange::Progress progress) const
 {
     // Everything the exchange needs is copied here: the client may be gone
     // before the answer arrives.
@@ -60,10 +64,20 @@ QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path, const QObj
     request.setTransferTimeout(int(m_timeout.count()));
     request.setRawHeader("Accept", "application/json");
     const QPointer<QNetworkAccessManager> session = m_session;
-    const QPointer<const QObject> token(cancelWith);
 
     auto answer = co_await HttpExchange::get(session, std::move(request), m_maxBodySize, cancelWith,
                                              std::move(progress));
+    if (!answer)
+        co_return std::move(answer).error();
+    co_return std::move(answer.value().body);
+}
+
+template<typename T>
+QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path, const QObject *cancelWith,
+                                                        HttpExchange::Progress progress) const
+{
+    const QPointer<const QObject> token(cancelWith);
+    auto answer = co_await fetchBody(std::move(path), cancelWith, std::move(progress));
     if (!answer)
         co_return std::move(answer).error();
     // A body nobody waits for any more is not decoded.
@@ -71,7 +85,7 @@ QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path, const QObj
         co_return HttpExchange::cancelledError();
 
     auto decoded = co_await onThreadPool([](const QByteArray &body) { return Decoder<T>::decode(body); },
-                                         std::move(answer.value().body));
+                                         std::move(answer).value());
     if (!decoded)
         co_return FetchError(std::move(decoded).error());
     co_return std::move(decoded).value();

@@ -21,6 +21,8 @@ class APIClient
 {
 public:
     static constexpr std::chrono::milliseconds defaultTimeout = std::chrono::seconds(15);
+    // Where the snapshot lies below the base address.
+    static constexpr QStringView snapshotPath = u"/api/v1/snapshot";
 
     // `maxBodySize` is the most of a snapshot that is read.
     APIClient(QUrl baseURL, QNetworkAccessManager *session, std::chrono::milliseconds timeout = defaultTimeout,
@@ -32,14 +34,21 @@ public:
     // one "/" between the base path and the appended one.
     QUrl address(QStringView path) const;
 
+    QUrl snapshotAddress() const { return address(snapshotPath); }
+
     // GET <base>/api/v1/snapshot, decoded off the UI thread. When
     // `cancelWith` is given and goes away first, the exchange is aborted, the
     // body is not decoded and the fetch fails as HttpExchange::isCancelled says.
     // `progress` hears how much of the body has arrived.
     QCoro::Task<Expected<AppSnapshot, FetchError>> fetchSnapshot(const QObject *cancelWith = nullptr,
                                                                  HttpExchange::Progress progress = {}) const;
+    // The same exchange, with the body of its 2xx answer not yet read: for
+    // the check tool, which shows where a body that does not read goes wrong.
+    QCoro::Task<Expected<QByteArray, FetchError>> fetchSnapshotBody() const;
 
 private:
+    QCoro::Task<Expected<QByteArray, FetchError>> fetchBody(QString path, const QObject *cancelWith,
+                                                            HttpExchange::Progress progress) const;
     template<typename T>
     QCoro::Task<Expected<T, FetchError>> request(QString path, const QObject *cancelWith,
                                                  HttpExchange::Progress progress) const;
