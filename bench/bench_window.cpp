@@ -309,6 +309,53 @@ int stall(qsizetype items)
     return 0;
 }
 
+// The UI thread's longest work after loading texts no screen can show whole:
+// a 5 MB headline, and `longTitles` entries whose titles are 50 KB each, none
+// with a space; next to an ordinary snapshot, on the dashboard.
+int longText(qsizetype longTitles)
+{
+    Running running;
+    if (!running.start(1000)) {
+        std::fprintf(stderr, "the window did not load the snapshot\n");
+        return 1;
+    }
+    const QByteArray ordinary = SnapshotGenerator::generate(1000);
+    QByteArray headline = ordinary;
+    headline.replace("Run operations end to end.", QByteArray(5 << 20, 'x'));
+    QByteArray titles = "{\"owner_name\":\"Kadrin\",\"headline\":\"Long titles\",\"metrics\":[],\"items\":[";
+    const QByteArray title(50'000, 't');
+    for (qsizetype i = 0; i < longTitles; ++i) {
+        titles += (i ? ",{\"id\":\"i" : "{\"id\":\"i") + QByteArray::number(i) + "\",\"section\":\""
+            + (i % 2 ? "Orders" : "Finance") + "\",\"title\":\"" + title + "\",\"subtitle\":\"s\"}";
+    }
+    titles += "]}";
+
+    StallMeter meter;
+    const std::pair<const char *, const QByteArray *> documents[] = {
+        {"ordinary", &ordinary}, {"headline_5mb", &headline}, {"titles_50kb", &titles}};
+    for (const auto &[kind, document] : documents) {
+        std::vector<double> busy, longest;
+        for (int i = 0; i < reloads; ++i) {
+            running.serve(*document);
+            spin(300ms);
+            meter.start();
+            if (!running.reload()) {
+                std::fprintf(stderr, "the reload did not finish\n");
+                return 1;
+            }
+            settleAndPaint(running.app.window());
+            spin(1000ms);
+            const StallMeter::Figures figures = meter.stop();
+            busy.push_back(figures.longestBusyMs);
+            longest.push_back(figures.longestMs);
+        }
+        std::printf("r9 kind=%s document_mb=%.1f items=%lld median_longest_ms=%.2f median_busy_ms=%.2f\n", kind,
+                    megabytes(document->size()), (long long)running.app.viewModel()->snapshot().items.size(),
+                    median(longest), median(busy));
+    }
+    return 0;
+}
+
 // Typing into the Orders screen's find bar. The first figure is the time from
 // one keystroke into the empty field until the narrowed list is painted (the
 // median of a few); the second the event loop's lateness while five
@@ -617,7 +664,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() != 3) {
-        std::fprintf(stderr, "usage: orvane-bench-window stall|scale|find|repeat ITEMS | startup RUNS\n");
+        std::fprintf(stderr,
+                     "usage: orvane-bench-window stall|scale|find|repeat ITEMS | longtext TITLES | startup RUNS\n");
         return 2;
     }
     const QString mode = arguments[1];
@@ -632,6 +680,8 @@ int main(int argc, char *argv[])
         return repeat(count);
     if (mode == u"startup"_s)
         return startup(int(count));
+    if (mode == u"longtext"_s)
+        return longText(count);
     if (mode == u"startup-child"_s)
         return startupChild(arguments[2] == u"app"_s);
     std::fprintf(stderr, "unknown mode\n");

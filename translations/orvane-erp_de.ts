@@ -181,12 +181,24 @@ siehe orvane-erp(1).
         <source>The network is not available.</source>
         <translation>Das Netzwerk ist nicht verfügbar.</translation>
     </message>
+    <message>
+        <source>The answer could not be unpacked: its %1 data is damaged or incomplete.</source>
+        <translation>Die Antwort konnte nicht entpackt werden: Ihre %1-Daten sind beschädigt oder unvollständig.</translation>
+    </message>
 </context>
 <context>
     <name>LoadingView</name>
     <message>
         <source>Loading…</source>
         <translation>Wird geladen …</translation>
+    </message>
+    <message>
+        <source>Loading… %1</source>
+        <translation>Wird geladen … %1</translation>
+    </message>
+    <message>
+        <source>Loading… %1 of %2</source>
+        <translation>Wird geladen … %1 von %2</translation>
     </message>
 </context>
 <context>
@@ -377,6 +389,14 @@ siehe orvane-erp(1).
     <message>
         <source>Download v%1</source>
         <translation>Herunterladen v%1</translation>
+    </message>
+    <message>
+        <source>Tried address</source>
+        <translation>Versuchte Adresse</translation>
+    </message>
+    <message>
+        <source>Not tried yet</source>
+        <translation>Noch nicht versucht</translation>
     </message>
 </context>
 <context>

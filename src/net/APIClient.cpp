@@ -50,17 +50,19 @@ QUrl APIClient::address(QStringView path) const
     return url;
 }
 
-QCoro::Task<Expected<AppSnapshot, FetchError>> APIClient::fetchSnapshot() const
+QCoro::Task<Expected<AppSnapshot, FetchError>> APIClient::fetchSnapshot(const QObject *cancelWith,
+                                                                        HttpExchange::Progress progress) const
 {
-    return request<AppSnapshot>(snapshotPath.toString());
+    return request<AppSnapshot>(snapshotPath.toString(), cancelWith, std::move(progress));
 }
 
 QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchSnapshotBody() const
 {
-    return fetchBody(snapshotPath.toString());
+    return fetchBody(snapshotPath.toString(), nullptr, {});
 }
 
-QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchBody(QString path) const
+QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchBody(QString path, const QObject *cancelWith,
+                                                                   HttpExchange::Progress progress) const
 {
     // Everything the exchange needs is copied here: the client may be gone
     // before the answer arrives.
@@ -69,18 +71,24 @@ QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchBody(QString path)
     request.setRawHeader("Accept", "application/json");
     const QPointer<QNetworkAccessManager> session = m_session;
 
-    auto answer = co_await HttpExchange::get(session, std::move(request), m_maxBodySize);
+    auto answer = co_await HttpExchange::get(session, std::move(request), m_maxBodySize, cancelWith,
+                                             std::move(progress));
     if (!answer)
         co_return std::move(answer).error();
     co_return std::move(answer.value().body);
 }
 
 template<typename T>
-QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path) const
+QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path, const QObject *cancelWith,
+                                                        HttpExchange::Progress progress) const
 {
-    auto answer = co_await fetchBody(std::move(path));
+    const QPointer<const QObject> token(cancelWith);
+    auto answer = co_await fetchBody(std::move(path), cancelWith, std::move(progress));
     if (!answer)
         co_return std::move(answer).error();
+    // A body nobody waits for any more is not decoded.
+    if (cancelWith && !token)
+        co_return HttpExchange::cancelledError();
 
     auto decoded = co_await onThreadPool(
         readerPool(), [](const QByteArray &body) { return Decoder<T>::decode(body); }, std::move(answer).value());

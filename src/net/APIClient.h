@@ -4,6 +4,7 @@
 #include "model/Expected.h"
 #include "net/BodyLimits.h"
 #include "net/FetchError.h"
+#include "net/HttpExchange.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -36,8 +37,12 @@ public:
 
     QUrl snapshotAddress() const { return address(snapshotPath); }
 
-    // GET <base>/api/v1/snapshot, decoded off the UI thread.
-    QCoro::Task<Expected<AppSnapshot, FetchError>> fetchSnapshot() const;
+    // GET <base>/api/v1/snapshot, decoded off the UI thread. When
+    // `cancelWith` is given and goes away first, the exchange is aborted, the
+    // body is not decoded and the fetch fails as HttpExchange::isCancelled says.
+    // `progress` hears how much of the body has arrived.
+    QCoro::Task<Expected<AppSnapshot, FetchError>> fetchSnapshot(const QObject *cancelWith = nullptr,
+                                                                 HttpExchange::Progress progress = {}) const;
     // The same exchange, with the body of its 2xx answer not yet read: for
     // the check tool, which shows where a body that does not read goes wrong.
     QCoro::Task<Expected<QByteArray, FetchError>> fetchSnapshotBody() const;
@@ -48,9 +53,11 @@ public:
     static QThreadPool *readerPool();
 
 private:
-    QCoro::Task<Expected<QByteArray, FetchError>> fetchBody(QString path) const;
+    QCoro::Task<Expected<QByteArray, FetchError>> fetchBody(QString path, const QObject *cancelWith,
+                                                            HttpExchange::Progress progress) const;
     template<typename T>
-    QCoro::Task<Expected<T, FetchError>> request(QString path) const;
+    QCoro::Task<Expected<T, FetchError>> request(QString path, const QObject *cancelWith,
+                                                 HttpExchange::Progress progress) const;
 
     QUrl m_baseURL;
     QPointer<QNetworkAccessManager> m_session;

@@ -7,11 +7,18 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <functional>
+#include <optional>
+
 #include <qcoro/qcorotask.h>
 
 class QNetworkAccessManager;
 
 namespace HttpExchange {
+
+// How much of a body has arrived, and how much the answer announced when it
+// did (for a compressed answer, both count what travels).
+using Progress = std::function<void(qint64 received, std::optional<qint64> total)>;
 
 // A 2xx answer: its status and the whole body.
 struct Answer
@@ -32,9 +39,19 @@ struct Answer
 //    reports it as "Operation canceled";
 //  - an answer without an HTTP status is invalidResponse;
 //  - a status outside 200-299 is serverStatus, whether or not Qt calls it an error.
-// The body is collected as it arrives, so no large copy happens at the end;
-// an announced length is only a hint and reserves at most a modest amount.
+//  - a compressed body may unpack at any ratio: the ceiling bounds what it
+//    unpacks to, and a body that can't be unpacked says so;
+//  - when `cancelWith` is given and goes away before the answer is in, the
+//    exchange is aborted at once and ends as cancelled;
+//  - `progress`, when given, hears of every piece of the body as it arrives.
+// The body is collected as it arrives (BoundedBody).
 QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
-                                              qint64 maxBodySize);
+                                              qint64 maxBodySize, const QObject *cancelWith = nullptr,
+                                              Progress progress = {});
+
+// What `get` reports for an exchange whose `cancelWith` went away.
+FetchError cancelledError();
+// Whether `error` is what `get` reports for an exchange whose `cancelWith` went away.
+bool isCancelled(const FetchError &error);
 
 } // namespace HttpExchange

@@ -87,37 +87,77 @@ QCoro::Task<> AppViewModel::load()
     // The state may be destroyed while a load waits; nothing is touched then.
     const QPointer<AppViewModel> self(this);
 
+    // The load started last decides what is shown. One still running is
+    // cancelled: its answer, even one that arrives later, never replaces a
+    // newer one, and its body is neither read further nor decoded.
+    const quint64 serial = ++m_loadSerial;
+    if (m_currentLoad)
+        m_currentLoad->deleteLater();
+    m_currentLoad = new QObject(this);
+    const QPointer<QObject> token = m_currentLoad;
+
+    const QString address = m_settings->baseURL();
     assign(m_isLoading, true);
     assign(m_loadsRunning, m_loadsRunning + 1);
     assign(m_errorMessage, std::nullopt);
 
+    setLoadProgress(LoadProgress{}, true);
+    auto progress = [self, serial](qint64 received, std::optional<qint64> total) {
+        if (self && serial == self->m_loadSerial)
+            self->setLoadProgress(LoadProgress{received, total}, total && received >= *total);
+    };
+
     std::optional<FetchError> failure;
+    std::optional<AppSnapshot> fetched;
     if (const auto api = client()) {
-        auto result = co_await api->fetchSnapshot();
+        auto result = co_await api->fetchSnapshot(token, progress);
         if (!self)
             co_return;
         if (result)
-            assignSnapshot(std::move(result).value());
+            fetched = std::move(result).value();
         else
             failure = std::move(result).error();
     } else {
         failure = APIClientError::invalidBaseURL();
     }
 
+    if (serial != m_loadSerial) {
+        // Superseded: the newer load makes every assignment, the update check included.
+        if (fetched)
+            releaseInBackground(std::move(fetched->items));
+        assign(m_loadsRunning, m_loadsRunning - 1);
+        co_return;
+    }
+    setLoadProgress(std::nullopt, true);
     if (failure) {
         assignSnapshot(DemoData::snapshot());
         assign(m_isOffline, true);
         assign(m_errorMessage, ::errorMessage(*failure));
     } else {
+        assignSnapshot(std::move(*fetched));
         assign(m_isOffline, false);
     }
     assign(m_hasLoaded, true);
+    assign(m_loadedAddress, std::optional(address));
+    // The connection's state and the refresh follow the snapshot; the update
+    // check ends in its own time.
+    assign(m_loadsRunning, m_loadsRunning - 1);
 
     co_await checkForUpdates();
-    if (!self)
+    if (!self || serial != m_loadSerial)
         co_return;
     assign(m_isLoading, false);
-    assign(m_loadsRunning, m_loadsRunning - 1);
+}
+
+void AppViewModel::setLoadProgress(std::optional<LoadProgress> progress, bool always)
+{
+    constexpr qint64 interval = 100; // ms
+    const bool due = always || !m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= interval;
+    m_loadProgress = std::move(progress);
+    if (!due)
+        return;
+    m_sinceProgress.start();
+    Q_EMIT loadProgressChanged();
 }
 
 bool AppViewModel::checksForUpdates() const
@@ -128,12 +168,16 @@ bool AppViewModel::checksForUpdates() const
 QCoro::Task<> AppViewModel::checkForUpdates()
 {
     const QPointer<AppViewModel> self(this);
+    // As with loads, the check started last decides.
+    const quint64 serial = ++m_checkSerial;
     assign(m_checksRunning, m_checksRunning + 1);
     UpdateService::CheckOutcome outcome = co_await UpdateService::checkAppcast(m_services.updates);
     if (!self)
         co_return;
-    assign(m_update, std::move(outcome.update));
-    assign(m_didCheckUpdates, true);
-    assign(m_updateCheck, std::optional(outcome.result));
+    if (serial == m_checkSerial) {
+        assign(m_update, std::move(outcome.update));
+        assign(m_didCheckUpdates, true);
+        assign(m_updateCheck, std::optional(outcome.result));
+    }
     assign(m_checksRunning, m_checksRunning - 1);
 }

@@ -5,6 +5,7 @@
 #include "update/AppUpdate.h"
 #include "update/UpdateService.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -62,19 +63,37 @@ public:
     // True once a load has stored a snapshot from the backend or the demo:
     // until then the snapshot is a stand-in that nothing has confirmed.
     bool hasLoaded() const { return m_hasLoaded; }
-    // Unlike `isLoading`, which the first of two overlapping loads clears,
-    // these stay true while any load or update check is still running.
+    // The backend address, as typed, of the load whose outcome is shown;
+    // none before the first load has one.
+    const std::optional<QString> &loadedAddress() const { return m_loadedAddress; }
+
+    // How much of the snapshot the load started last has received, and the
+    // size the backend announced when it did; none when no load waits for
+    // its snapshot. Reported through loadProgressChanged, at most ten times a
+    // second, and not through objectWillChange: a screen redrawn for every
+    // piece of a large download would keep the UI thread busy.
+    struct LoadProgress
+    {
+        qint64 received = 0;
+        std::optional<qint64> total;
+    };
+    const std::optional<LoadProgress> &loadProgress() const { return m_loadProgress; }
+    // True while any load is still waiting for its snapshot, or any update
+    // check for its feed. `isLoading` also covers the update check of the
+    // load started last, and only that load clears it.
     bool isAnyLoadRunning() const { return m_loadsRunning > 0; }
     bool isCheckingForUpdates() const { return m_checksRunning > 0; }
 
     // Fetches a fresh snapshot; on any failure shows the demo snapshot, marks
     // the state offline and keeps the failure's message. Then checks for
-    // updates. Never fails towards its caller. Overlapping loads are allowed:
-    // each makes its own assignments and the last one wins.
+    // updates. Never fails towards its caller. Overlapping loads are allowed,
+    // and the one started last decides: an older one still waiting is
+    // cancelled and assigns nothing more.
     QCoro::Task<> load();
 
     // Asks the update feed; stores the result (also "none") and marks that a
-    // check has finished. Never fails.
+    // check has finished, unless a newer check has been started meanwhile,
+    // whose result decides. Never fails.
     QCoro::Task<> checkForUpdates();
 
     // The client for the current address: trimmed at both ends, parsed as a
@@ -84,6 +103,8 @@ public:
 Q_SIGNALS:
     // Emitted before every assignment to a field. Carries no data.
     void objectWillChange();
+    // Emitted after loadProgress has changed.
+    void loadProgressChanged();
 
 private:
     template<typename T, typename V>
@@ -93,6 +114,7 @@ private:
         field = std::forward<V>(value);
     }
     void assignSnapshot(AppSnapshot snapshot);
+    void setLoadProgress(std::optional<LoadProgress> progress, bool always);
 
     Services m_services;
     AppSnapshot m_snapshot;
@@ -104,8 +126,14 @@ private:
     bool m_didCheckUpdates = false;
     std::optional<UpdateService::CheckResult> m_updateCheck;
     bool m_hasLoaded = false;
+    std::optional<QString> m_loadedAddress;
+    std::optional<LoadProgress> m_loadProgress;
+    QElapsedTimer m_sinceProgress;
     int m_loadsRunning = 0;
     int m_checksRunning = 0;
+    quint64 m_loadSerial = 0;
+    quint64 m_checkSerial = 0;
+    QPointer<QObject> m_currentLoad; // its end cancels that load's exchange
 };
 
 // Removes white space and line breaks at both ends: Unicode category Z,

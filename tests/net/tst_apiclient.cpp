@@ -1,6 +1,7 @@
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/APIClient.h"
+#include "net/ReplyRegistry.h"
 
 #include "TestHttpServer.h"
 #include "TestPaths.h"
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void bodyCeilingAndByteOrderMark();
     void addressTyposAreNeverSent_data();
     void addressTyposAreNeverSent();
+    void closingTheSessionEndsItsExchanges();
 
 private:
     QNetworkAccessManager m_session;
@@ -250,6 +252,16 @@ void TestAPIClient::bodyCeilingAndByteOrderMark_data()
     // Counted as decompressed: a small deflated body may unpack far past it.
     QTest::newRow("deflated past the ceiling")
         << Response::deflated(valid + QByteArray(4 * small, ' ')) << small << pastSmall;
+    // Qt's own ratio check would refuse these; only the ceiling bounds them.
+    const QByteArray roomy = valid + QByteArray(24 << 20, ' ');
+    QTest::newRow("gzip at a high ratio") << Response::gzipped(roomy) << BodyLimits::snapshot << QString();
+    QTest::newRow("deflate at a high ratio") << Response::deflated(roomy) << BodyLimits::snapshot << QString();
+    QTest::newRow("gzip past the ceiling") << Response::gzipped(roomy) << small << pastSmall;
+    // A body that can't be unpacked says what failed, never a bare "failed: ".
+    Response damaged = Response::gzipped(valid);
+    damaged.body[12] = char(damaged.body[12] ^ 0x5a);
+    damaged.body[20] = char(damaged.body[20] ^ 0x5a);
+    QTest::newRow("damaged gzip") << damaged << BodyLimits::snapshot << u"(?s).*[^:\\s]"_s;
     QTest::newRow("exactly the ceiling") << Response::json(valid + QByteArray(small - valid.size(), ' ')) << small
                                          << QString();
 
@@ -319,6 +331,34 @@ void TestAPIClient::addressTyposAreNeverSent()
                               &m_session);
     QCOMPARE(messageOf(result), message);
     QCOMPARE(server.requests().size(), 0);
+}
+
+void TestAPIClient::closingTheSessionEndsItsExchanges()
+{
+    TestHttpServer server;
+    TestHttpServer::Response stall;
+    stall.behaviour = TestHttpServer::Behaviour::stall;
+    server.route(snapshotPath, stall);
+    QNetworkAccessManager session;
+
+    // A wait far beyond the test's own ends when the session closes...
+    auto waiting = APIClient(server.baseUrl(), &session, 600s).fetchSnapshot();
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10'000);
+    ReplyRegistry::of(session).close();
+    const auto aborted = QCoro::waitFor(waiting);
+    QVERIFY(!aborted.hasValue());
+    QVERIFY(!std::get<TransportError>(aborted.error()).timedOut);
+
+    // ...nothing is sent while it stays closed...
+    server.route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
+    QVERIFY(!fetch(server.baseUrl(), &session).hasValue());
+    QCOMPARE(server.requests().size(), 1);
+
+    // ...and a reopened session fetches again; other sessions were never affected.
+    QVERIFY(fetch(server.baseUrl(), &m_session).hasValue());
+    ReplyRegistry::of(session).reopen();
+    QVERIFY(fetch(server.baseUrl(), &session).hasValue());
+    QCOMPARE(server.requests().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestAPIClient)

@@ -163,9 +163,10 @@ void TestSnapshotFaults::responses_data()
     QTest::newRow("corrupt gzip") << corrupt << none << false << u".+"_s << 1 << 0;
     QTest::newRow("deflated snapshot") << Response::deflated(valid) << none << true << QString() << 1 << 0;
     // 64 MB of blanks in front of a valid document: a few dozen kilobytes on
-    // the wire; Qt's ratio check must stop it long before it is inflated.
-    QTest::newRow("decompression bomb") << Response::deflated(QByteArray(64 << 20, ' ') + valid) << none << false
-                                        << u".*[Dd]ecompress.*"_s << 1 << 0;
+    // the wire. Within the body ceiling any ratio loads; what a body may
+    // unpack to is bounded by the ceiling (see the client's own tests).
+    QTest::newRow("compressed at a ratio of about 1000:1")
+        << Response::deflated(QByteArray(64 << 20, ' ') + valid) << none << true << QString() << 1 << 0;
 
     QTest::newRow("redirect to another path")
         << Response::redirect(otherPath) << Response::json(valid) << true << QString() << 1 << 1;

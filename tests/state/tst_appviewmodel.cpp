@@ -59,7 +59,10 @@ private Q_SLOTS:
     void recoversAndRelapses();
     void assignsInOrder();
     void editingTheAddressLoadsNothing();
-    void overlappingLoadsBothRun();
+    void newestLoadDecides_data();
+    void newestLoadDecides();
+    void newestUpdateCheckDecides();
+    void unansweredUpdateCheckLeavesTheLoadDone();
 };
 
 void TestAppViewModel::startsEmptyAndQuiet()
@@ -177,24 +180,24 @@ void TestAppViewModel::assignsInOrder()
     f.backend.route(snapshotPath, TestHttpServer::Response::json("{}", 503));
     struct Seen
     {
-        bool loading, running, offline, message, demo, loaded, checking, checked, update;
+        bool loading, running, offline, message, demo, loaded, address, checking, checked, update;
         std::optional<UpdateService::CheckResult> check;
     };
     QList<Seen> seen;
     AppViewModel *vm = f.viewModel();
     const auto record = [&] {
         seen.append({vm->isLoading(), vm->isAnyLoadRunning(), vm->isOffline(), vm->errorMessage().has_value(),
-                     vm->snapshot() == DemoData::snapshot(), vm->hasLoaded(), vm->isCheckingForUpdates(),
-                     vm->didCheckUpdates(), vm->update().has_value(), vm->updateCheck()});
+                     vm->snapshot() == DemoData::snapshot(), vm->hasLoaded(), vm->loadedAddress().has_value(),
+                     vm->isCheckingForUpdates(), vm->didCheckUpdates(), vm->update().has_value(), vm->updateCheck()});
     };
     connect(vm, &AppViewModel::objectWillChange, this, record);
     f.load();
     record();
 
     // isLoading, loads running, errorMessage, snapshot, isOffline, errorMessage,
-    // hasLoaded, checks running, update, didCheckUpdates, updateCheck, checks
-    // running, isLoading, loads running.
-    QCOMPARE(seen.size(), 15);
+    // hasLoaded, loadedAddress, loads running, checks running, update,
+    // didCheckUpdates, updateCheck, checks running, isLoading.
+    QCOMPARE(seen.size(), 16);
     QVERIFY(!seen[0].loading && !seen[0].running);
     QVERIFY(seen[1].loading && !seen[1].running);
     QVERIFY(seen[2].running && !seen[2].message);
@@ -202,14 +205,16 @@ void TestAppViewModel::assignsInOrder()
     QVERIFY(seen[4].demo && !seen[4].offline);
     QVERIFY(seen[5].offline && !seen[5].message);
     QVERIFY(seen[6].message && !seen[6].loaded);
-    QVERIFY(seen[7].loaded && !seen[7].checking);
-    QVERIFY(seen[8].checking && !seen[8].update);
-    QVERIFY(!seen[9].checked);
-    QVERIFY(seen[10].checked && !seen[10].check);
-    QVERIFY(seen[11].check && seen[11].checking);
-    QVERIFY(!seen[12].checking && seen[12].loading); // still loading after the check has been stored
-    QVERIFY(!seen[13].loading && seen[13].running);
-    QVERIFY(!seen[14].running && seen[14].loaded);
+    QVERIFY(seen[7].loaded && !seen[7].address);
+    QVERIFY(seen[8].address && seen[8].running);
+    // The load no longer runs once its snapshot is stored; its update check does.
+    QVERIFY(!seen[9].running && !seen[9].checking);
+    QVERIFY(seen[10].checking && !seen[10].update);
+    QVERIFY(!seen[11].checked);
+    QVERIFY(seen[12].checked && !seen[12].check);
+    QVERIFY(seen[13].check && seen[13].checking);
+    QVERIFY(!seen[14].checking && seen[14].loading); // still loading after the check has been stored
+    QVERIFY(!seen[15].loading && !seen[15].running && seen[15].loaded);
 }
 
 void TestAppViewModel::editingTheAddressLoadsNothing()
@@ -224,25 +229,93 @@ void TestAppViewModel::editingTheAddressLoadsNothing()
     QCOMPARE(f.backend.requests().size(), 1);
 }
 
-void TestAppViewModel::overlappingLoadsBothRun()
+void TestAppViewModel::newestLoadDecides_data()
+{
+    QTest::addColumn<bool>("olderFails"); // the held answer is a failure
+    QTest::addColumn<bool>("newerFails");
+
+    QTest::newRow("late answer over fresh figures") << false << false;
+    QTest::newRow("late time-out over fresh figures") << true << false;
+    QTest::newRow("late answer over a failure") << false << true;
+}
+
+void TestAppViewModel::newestLoadDecides()
+{
+    QFETCH(bool, olderFails);
+    QFETCH(bool, newerFails);
+
+    // The first address holds its answer; the second answers at once.
+    Fixture f;
+    AppSnapshot old = fetchedSnapshot();
+    old.headline = u"Stale figures"_s;
+    auto held = olderFails ? TestHttpServer::Response::json("{}", 503)
+                           : TestHttpServer::Response::json(SnapshotJson::write(old));
+    held.holdFor = 1500ms;
+    f.backend.route(snapshotPath, held);
+    TestHttpServer fresh;
+    if (newerFails)
+        fresh.route(snapshotPath, TestHttpServer::Response::json("{}", 500));
+    else
+        fresh.route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(fetchedSnapshot())));
+
+    AppViewModel *vm = f.viewModel();
+    auto first = vm->load();
+    QTRY_COMPARE_WITH_TIMEOUT(f.backend.requestCount(snapshotPath), 1, 10'000);
+    vm->settings().setBaseURL(fresh.baseUrl().toString());
+    auto second = vm->load();
+    QCoro::waitFor(second);
+    QVERIFY(first.isReady()); // cancelled, not left to finish
+    QVERIFY(!vm->isLoading());
+    QVERIFY(!vm->isAnyLoadRunning());
+
+    // Well past the held answer's time, the newer outcome still stands.
+    QTest::qWait(2000);
+    QCOMPARE(vm->isOffline(), newerFails);
+    QCOMPARE(vm->snapshot(), newerFails ? DemoData::snapshot() : fetchedSnapshot());
+    QCOMPARE(vm->errorMessage().has_value(), newerFails);
+    // Only the newest load checked for updates.
+    QCOMPARE(f.updates.requestCount(appcastPath), 1);
+}
+
+void TestAppViewModel::newestUpdateCheckDecides()
 {
     Fixture f;
-    auto slow = TestHttpServer::Response::json(SnapshotJson::write(fetchedSnapshot()));
-    slow.behaviour = TestHttpServer::Behaviour::drip;
-    slow.dripBytes = 64;
-    slow.dripPause = 20ms;
-    f.backend.route(snapshotPath, slow);
-
-    auto first = f.viewModel()->load();
-    auto second = f.viewModel()->load();
-    QVERIFY(f.viewModel()->isLoading());
+    auto held = TestHttpServer::Response::json(R"({"version":"9.0.0","notes":"Old news"})");
+    held.holdFor = 1500ms;
+    f.updates.route(appcastPath, held);
+    AppViewModel *vm = f.viewModel();
+    auto first = vm->checkForUpdates();
+    QTRY_COMPARE_WITH_TIMEOUT(f.updates.requestCount(appcastPath), 1, 10'000);
+    f.updates.route(appcastPath, TestHttpServer::Response::json("{}", 404));
+    QCoro::waitFor(vm->checkForUpdates());
+    QCOMPARE(vm->update(), std::nullopt);
     QCoro::waitFor(first);
-    QCoro::waitFor(second);
+    QCOMPARE(vm->update(), std::nullopt);
+    QVERIFY(!vm->isCheckingForUpdates());
+}
 
-    QCOMPARE(f.backend.requestCount(snapshotPath), 2);
-    QCOMPARE(f.updates.requestCount(appcastPath), 2);
-    QVERIFY(!f.viewModel()->isLoading());
-    QCOMPARE(f.viewModel()->snapshot(), fetchedSnapshot());
+void TestAppViewModel::unansweredUpdateCheckLeavesTheLoadDone()
+{
+    // An update host that accepts and never answers: the snapshot's outcome
+    // ends the load as far as the connection is concerned.
+    StateFixture f(10s, 600s, StateFixture::UpdateHost::ownServer);
+    f.serveSnapshot(fetchedSnapshot());
+    TestHttpServer::Response stall;
+    stall.behaviour = TestHttpServer::Behaviour::stall;
+    f.updateServer().route(appcastPath, stall);
+    AppViewModel *vm = f.viewModel();
+
+    auto load = vm->load();
+    QTRY_VERIFY_WITH_TIMEOUT(vm->hasLoaded(), 10'000);
+    QCOMPARE(vm->snapshot(), fetchedSnapshot());
+    QVERIFY(!vm->isAnyLoadRunning());
+    QVERIFY(vm->isCheckingForUpdates());
+    QVERIFY(!load.isReady());
+
+    // A second load fetches at once, whatever the first check still waits for.
+    auto again = vm->load();
+    QTRY_COMPARE_WITH_TIMEOUT(f.server().requestCount(snapshotPath), 2, 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!vm->isAnyLoadRunning(), 10'000);
 }
 
 QTEST_GUILESS_MAIN(TestAppViewModel)

@@ -24,6 +24,33 @@ TestHttpServer::Response TestHttpServer::Response::deflated(const QByteArray &pl
     return response;
 }
 
+TestHttpServer::Response TestHttpServer::Response::gzipped(const QByteArray &plain)
+{
+    // A gzip member around the raw deflate data of a zlib stream: qCompress
+    // writes a 4-byte length, a 2-byte zlib head and a 4-byte checksum.
+    const QByteArray zlib = qCompress(plain, 9);
+    quint32 crc = 0xffffffffu;
+    for (const char c : plain) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    const auto littleEndian = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char((value >> (8 * i)) & 0xff);
+        return bytes;
+    };
+    QByteArray body("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10);
+    body += zlib.mid(6, zlib.size() - 10);
+    body += littleEndian(crc);
+    body += littleEndian(quint32(plain.size()));
+    Response response = json(body);
+    response.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    return response;
+}
+
 TestHttpServer::Response TestHttpServer::Response::redirect(const QByteArray &location, int status)
 {
     Response response;
@@ -133,6 +160,16 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
 
 void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
 {
+    if (response.holdFor.count() > 0) {
+        Response held = response;
+        held.holdFor = {};
+        const QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(response.holdFor, this, [this, guard, held] {
+            if (guard && guard->state() == QAbstractSocket::ConnectedState)
+                answer(guard, held);
+        });
+        return;
+    }
     switch (response.behaviour) {
     case Behaviour::stall:
         return;

@@ -43,10 +43,13 @@ public:
         std::chrono::milliseconds dripPause{50}; // pause between pieces for `drip`
         qsizetype cutAfter = 0;                  // body bytes sent before `closeMidBody`
         qint64 endlessBytes = qint64(8) << 30;   // where `endless` gives up
+        std::chrono::milliseconds holdFor{0};    // a pause before anything is answered
 
         static Response json(QByteArray body, int status = 200);
         // A body sent with "Content-Encoding: deflate" (a zlib stream).
         static Response deflated(const QByteArray &plain);
+        // A body sent with "Content-Encoding: gzip".
+        static Response gzipped(const QByteArray &plain);
         static Response redirect(const QByteArray &location, int status = 302);
     };
 

@@ -1,3 +1,4 @@
+#include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
 #include "ui/style/TextBlock.h"
@@ -322,7 +323,9 @@ void TestComponents::updateBannerTexts()
     banner.resize(500, banner.heightForWidth(500));
     auto *notes = banner.findChild<StyledLabel *>(u"updateBannerNotes"_s);
     QVERIFY(notes);
-    QCOMPARE(notes->text(), withNotes.notes);
+    // Notes longer than any banner shows are held as their first part.
+    QVERIFY(withNotes.notes.size() > shownTextLimit);
+    QCOMPARE(notes->text(), withNotes.notes.left(shownTextLimit) + QChar(0x2026));
     // Two lines of caption, however long the notes are.
     const int lineHeight = QFontMetrics(notes->font()).lineSpacing();
     QVERIFY(notes->heightForWidth(300) <= 2 * lineHeight + 2);

@@ -1,15 +1,19 @@
 #include "StateFixture.h"
 
+#include "ShowWindow.h"
 #include "ui/screens/DashboardView.h"
+#include "ui/style/ShownText.h"
 #include "ui/views/FeedRow.h"
 #include "ui/views/MetricCard.h"
 #include "ui/views/UpdateBanner.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +75,9 @@ private Q_SLOTS:
     void downloadOpensTheLinkThroughTheSeam();
     void redrawsOnceForABurstOfChanges();
     void redrawKeepsTheScrollPosition();
+    void longTextsAreShownCut();
+    void longFiguresNeverOverlap_data();
+    void longFiguresNeverOverlap();
 };
 
 void TestDashboardView::emptySnapshotShowsHeaderOnly()
@@ -306,6 +313,83 @@ void TestDashboardView::redrawKeepsTheScrollPosition()
     QTRY_VERIFY(!state.viewModel()->isLoading());
     QCoreApplication::processEvents();
     QCOMPARE(bar->value(), 200);
+}
+
+void TestDashboardView::longTextsAreShownCut()
+{
+    // One long text without a space in every place the dashboard shows data:
+    // laid out whole, each would hold the UI thread for minutes.
+    const QString longText = QString(200'000, u'x');
+    const FeedItem item{u"i"_s, u"Orders"_s, longText, longText, longText, longText, true};
+    StateFixture state;
+    state.serveSnapshot(AppSnapshot{longText, longText, {Metric{u"m"_s, longText, longText, longText}}, {item}});
+    state.load();
+    QVERIFY(!state.viewModel()->isOffline());
+    QCOMPARE(state.viewModel()->snapshot().headline.size(), longText.size()); // kept whole for copy and export
+
+    DashboardView view(state.viewModel(), [](const QUrl &) {});
+    view.resize(1000, 680);
+    QVERIFY(showWindow(view));
+
+    const QString cut = longText.left(shownTextLimit) + QChar(0x2026);
+    QCOMPARE(view.findChild<QLabel *>(u"dashboardHeadline"_s)->text(), cut);
+    // A row names its subtitle, meta and badge together.
+    const qsizetype bound = 3 * cut.size() + 64;
+    for (const QWidget *w : view.findChildren<QWidget *>()) {
+        const auto *label = qobject_cast<const QLabel *>(w);
+        for (const QString &shown :
+             {label ? label->text() : QString(), w->accessibleName(), w->accessibleDescription()})
+            QVERIFY2(shown.size() <= bound, qPrintable(w->objectName()));
+    }
+    auto *card = view.findChild<MetricCard *>();
+    QVERIFY(card);
+    QVERIFY(card->accessibleDescription().endsWith(QChar(0x2026)));
+    const QList<FeedRow *> rows = view.findChildren<FeedRow *>();
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(rows.first()->accessibleName().endsWith(QChar(0x2026)));
+    QCOMPARE(rows.first()->item().title, longText);
+}
+
+void TestDashboardView::longFiguresNeverOverlap_data()
+{
+    QTest::addColumn<int>("width"); // of the dashboard
+    QTest::newRow("narrowest: one column") << 300;
+    QTest::newRow("four columns in a small window") << 760;
+}
+
+// Long values, labels and details at the grid's narrowest cards: every line
+// of a card lies apart from the others and inside the card.
+void TestDashboardView::longFiguresNeverOverlap()
+{
+    QFETCH(int, width);
+    const QString longValue = u"Rs 12,34,56,78,90,12,34,56,789.00 (provisional)"_s;
+    const QString longLabel = u"Receivables outstanding across every branch this quarter, net of credit notes"_s;
+    const QString longDetail = u"across every open invoice of every branch, including those still awaiting approval"_s;
+    QList<Metric> metrics;
+    for (int i = 0; i < 4; ++i)
+        metrics << Metric{QString::number(i), longLabel, longValue, longDetail};
+    StateFixture state;
+    state.serveSnapshot(snapshot(metrics, {}));
+    state.load();
+
+    DashboardView view(state.viewModel(), [](const QUrl &) {});
+    view.resize(width, 680);
+    QVERIFY(showWindow(view));
+    QCoreApplication::processEvents();
+    const QList<MetricCard *> cards = view.findChildren<MetricCard *>();
+    QCOMPARE(cards.size(), 4);
+    for (MetricCard *card : cards) {
+        const QList<QWidget *> lines{card->findChild<QWidget *>(u"metricLabel"_s),
+                                     card->findChild<QWidget *>(u"metricValue"_s),
+                                     card->findChild<QWidget *>(u"metricDetail"_s)};
+        for (int i = 0; i < lines.size(); ++i) {
+            QWidget *line = lines[i];
+            QVERIFY2(card->rect().contains(line->geometry()), qPrintable(line->objectName()));
+            QVERIFY2(line->height() >= line->heightForWidth(line->width()), qPrintable(line->objectName()));
+            if (i > 0)
+                QVERIFY2(!lines[i - 1]->geometry().intersects(line->geometry()), qPrintable(line->objectName()));
+        }
+    }
 }
 
 QTEST_MAIN(TestDashboardView)

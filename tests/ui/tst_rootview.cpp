@@ -1,5 +1,7 @@
 #include "ShowWindow.h"
 #include "StateFixture.h"
+#include "model/DemoData.h"
+#include "model/SnapshotJson.h"
 
 #include "ui/screens/DashboardView.h"
 #include "ui/screens/SectionView.h"
@@ -11,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +75,9 @@ private Q_SLOTS:
     void dashboardAgainShowsTheCurrentState();
     void refreshLoadsOnceAtATime();
     void busyWhileAnyLoadRuns();
+    void unansweredUpdateHostHoldsNothingUp();
+    void loadingSaysHowMuchHasArrived_data();
+    void loadingSaysHowMuchHasArrived();
     void busyWhileAnExportRuns();
     void offlineBannerLeadsToSettings_data();
     void offlineBannerLeadsToSettings();
@@ -295,6 +302,79 @@ void TestRootView::busyWhileAnyLoadRuns()
     QTRY_VERIFY(busy->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!state.viewModel()->isAnyLoadRunning(), 10'000);
     QTRY_VERIFY(!busy->isVisible());
+}
+
+// An update host that accepts and never answers (a firewall that drops the
+// connection does the same): the refresh and Settings' connection row follow
+// the snapshot, and the check finishes in its own time.
+void TestRootView::unansweredUpdateHostHoldsNothingUp()
+{
+    StateFixture state(std::chrono::seconds(10), std::chrono::seconds(600), StateFixture::UpdateHost::ownServer);
+    state.serveSnapshot(DemoData::snapshot());
+    TestHttpServer::Response stall;
+    stall.behaviour = TestHttpServer::Behaviour::stall;
+    state.updateServer().route(TestPaths::appcast, stall);
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    QVERIFY(showWindow(root));
+    QApplication::setActiveWindow(&root);
+    QVERIFY(QTest::qWaitForWindowActive(&root));
+    QSignalSpy finished(&root, &RootView::refreshFinished);
+
+    for (int press = 1; press <= 3; ++press) {
+        QTest::keyClick(&root, Qt::Key_F5);
+        QVERIFY(finished.wait(10'000));
+        QCOMPARE(state.server().requestCount(TestPaths::snapshot), press);
+    }
+    QVERIFY(state.viewModel()->isCheckingForUpdates());
+    QVERIFY(root.findChild<QToolButton *>(u"refreshButton"_s)->isEnabled());
+
+    choose(root, 5);
+    QTRY_COMPARE(root.findChild<QLabel *>(u"connectionValueLabel"_s)->text(), u"Connected"_s);
+}
+
+void TestRootView::loadingSaysHowMuchHasArrived_data()
+{
+    QTest::addColumn<bool>("announced"); // the answer states its length
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("known size") << true << u"Loading… [0-9.]+ of [0-9.]+ kB"_s;
+    QTest::newRow("unknown size") << false << u"Loading… [0-9.]+ (bytes|kB)"_s;
+}
+
+// A slow snapshot: the loading screen and the toolbar's indicator say how
+// much has arrived, not only that something is going on.
+void TestRootView::loadingSaysHowMuchHasArrived()
+{
+    QFETCH(bool, announced);
+    QFETCH(QString, pattern);
+
+    StateFixture state(std::chrono::seconds(20));
+    QList<FeedItem> items;
+    for (int i = 0; i < 400; ++i)
+        items << feedItem(QString::number(i), u"Orders"_s);
+    auto slow = TestHttpServer::Response::json(
+        SnapshotJson::write(AppSnapshot{u"Owner"_s, u"Headline"_s, {}, Feed(items)}));
+    slow.contentLength = announced;
+    slow.behaviour = TestHttpServer::Behaviour::drip;
+    slow.dripBytes = 2048;
+    slow.dripPause = std::chrono::milliseconds(150);
+    state.server().route(TestPaths::snapshot, slow);
+
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    QVERIFY(showWindow(root));
+    auto startup = state.viewModel()->load();
+    const QRegularExpression expected(QRegularExpression::anchoredPattern(pattern));
+    // The screen is rebuilt as the state changes: the label is looked up afresh.
+    const auto shown = [&root] {
+        auto *label = root.findChild<QLabel *>(u"loadingLabel"_s);
+        return label ? label->text() : QString();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(expected.match(shown()).hasMatch(), qPrintable(shown()), 10'000);
+    auto *busy = root.findChild<QProgressBar *>(u"refreshBusy"_s);
+    QVERIFY(busy->isVisible());
+    QVERIFY(expected.match(busy->accessibleDescription()).hasMatch());
+    QCOMPARE(busy->maximum() > 0, announced); // a share where the size is known, else busy
+    QCoro::waitFor(startup);
+    QVERIFY(!state.viewModel()->loadProgress());
 }
 
 // Offline, every screen with entries shows the banner with the failure's

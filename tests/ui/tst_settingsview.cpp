@@ -61,7 +61,7 @@ QString storedBaseURL()
         .toString();
 }
 
-enum class StatusScenario { firstLoadCrawling, online, failed, reloadingAfterFailure, messageWhileOnline };
+enum class StatusScenario { firstLoadCrawling, online, failed, reloadingAfterFailure, lateAnswerAfterFailure };
 
 } // namespace
 
@@ -82,6 +82,7 @@ private Q_SLOTS:
     void resetShowsDefaultInField();
     void passwordMaskedAndKeptPrivate();
     void reconnectFromOffline();
+    void statusSaysWhichAddressItBelongsTo();
     void tasksOutliveTheScreen();
 };
 
@@ -245,7 +246,8 @@ void TestSettingsView::statusRows_data()
                                       << u"The Orvane ERP server returned status 503."_s;
     QTest::newRow("reloading after a failure")
         << StatusScenario::reloadingAfterFailure << u"Connecting…"_s << QString();
-    QTest::newRow("online, message") << StatusScenario::messageWhileOnline << u"Connected"_s << QString();
+    QTest::newRow("late answer after a newer failure") << StatusScenario::lateAnswerAfterFailure << u"Offline (demo)"_s
+                                                       << u"The Orvane ERP server address is invalid."_s;
 }
 
 void TestSettingsView::statusRows()
@@ -285,9 +287,9 @@ void TestSettingsView::statusRows()
         QVERIFY(received.wait());
         break;
     }
-    case StatusScenario::messageWhileOnline: {
-        // Two overlapping loads: the slow one succeeds after the quick one has
-        // failed, and a success clears the offline flag but not the message.
+    case StatusScenario::lateAnswerAfterFailure: {
+        // Two overlapping loads: the newer one fails at once, and the older,
+        // slow one is cancelled; the newer outcome stands.
         serveSnapshot(backend, TestHttpServer::Behaviour::drip);
         QSignalSpy received(&backend.server(), &TestHttpServer::requestReceived);
         auto slow = viewModel->load();
@@ -296,7 +298,7 @@ void TestSettingsView::statusRows()
         QCoro::waitFor(viewModel->load());
         QVERIFY(viewModel->isOffline());
         QCoro::waitFor(slow);
-        QVERIFY(viewModel->errorMessage().has_value());
+        QVERIFY(viewModel->isOffline());
         break;
     }
     }
@@ -347,8 +349,6 @@ void TestSettingsView::typingStoresEveryKeystroke()
     QCOMPARE(field->cursorPosition(), int(typed.indexOf(u"/base")) + 2);
     QCOMPARE(writes.size(), typed.size() + 3);
 
-    // Return does nothing of its own: no load starts.
-    QTest::keyClick(field, Qt::Key_Return);
     QCoreApplication::processEvents();
     QVERIFY(!viewModel->isLoading());
     QVERIFY(backend.server().requests().isEmpty());
@@ -387,12 +387,19 @@ void TestSettingsView::resetShowsDefaultInField()
     QTest::mouseClick(resetButton, Qt::LeftButton);
     QCOMPARE(writes.size(), qsizetype(2));
 
-    // No reload, and the status stays what the last load left.
+    // No reload; the last load's outcome belongs to the old address, which
+    // the status names, and the default has not been tried.
     QCoreApplication::processEvents();
-    QCOMPARE(child(view, u"connectionValueLabel"_s)->text(), u"Offline (demo)"_s);
-    QVERIFY(child(view, u"detailValueLabel"_s)->isVisible());
-    QCOMPARE(child(view, u"detailValueLabel"_s)->text(), detail);
+    QCOMPARE(child(view, u"connectionValueLabel"_s)->text(), u"Not tried yet"_s);
+    QVERIFY(!child(view, u"detailValueLabel"_s)->isVisible());
+    QCOMPARE(child(view, u"triedAddressValueLabel"_s)->text(), old);
     QCOMPARE(backend.server().requestCount(snapshotPath), 0);
+
+    // Typing the old address back shows its outcome again.
+    field->selectAll();
+    QTest::keyClicks(field, old);
+    QTRY_COMPARE(child(view, u"connectionValueLabel"_s)->text(), u"Offline (demo)"_s);
+    QCOMPARE(child(view, u"detailValueLabel"_s)->text(), detail);
 }
 
 void TestSettingsView::passwordMaskedAndKeptPrivate()
@@ -400,7 +407,7 @@ void TestSettingsView::passwordMaskedAndKeptPrivate()
     StateFixture backend(5s, 5s);
     auto viewModel = std::make_unique<AppViewModel>(backend.services());
     SettingsView view(viewModel.get(), {});
-    QVERIFY(showScreen(view));
+    QVERIFY(showScreen(view, screenSize));
     auto *field = child<QLineEdit>(view, u"baseUrlLineEdit"_s);
     auto *reconnect = child<QPushButton>(view, u"reconnectButton"_s);
 
@@ -457,6 +464,42 @@ void TestSettingsView::reconnectFromOffline()
 
     QTRY_COMPARE(connectionValue->text(), u"Connected"_s);
     QVERIFY(!detailValue->isVisible());
+    QTRY_VERIFY(!viewModel->isLoading());
+}
+
+// A new address in the field has not been tried: Settings says so rather than
+// showing the old address's result under it, and Enter tries it.
+void TestSettingsView::statusSaysWhichAddressItBelongsTo()
+{
+    StateFixture backend(5s, 5s);
+    backend.server().route(appcastPath, TestHttpServer::Response::json(R"({"version":"1.0.0"})"));
+    AppViewModel *viewModel = backend.viewModel();
+    const QString refused = u"http://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort());
+    viewModel->settings().setBaseURL(refused);
+    QCoro::waitFor(viewModel->load());
+    QVERIFY(viewModel->isOffline());
+
+    SettingsView view(viewModel, {});
+    QVERIFY(showScreen(view, screenSize));
+    auto *connectionValue = child(view, u"connectionValueLabel"_s);
+    auto *detailValue = child(view, u"detailValueLabel"_s);
+    auto *addressValue = child(view, u"triedAddressValueLabel"_s);
+    QCOMPARE(connectionValue->text(), u"Offline (demo)"_s);
+    QCOMPARE(addressValue->text(), refused);
+
+    serveSnapshot(backend);
+    auto *field = child<QLineEdit>(view, u"baseUrlLineEdit"_s);
+    field->selectAll();
+    QTest::keyClicks(field, backend.server().baseUrl().toString());
+    QTRY_COMPARE(connectionValue->text(), u"Not tried yet"_s);
+    QVERIFY(!detailValue->isVisible());
+    QCOMPARE(addressValue->text(), refused);
+    QCOMPARE(backend.server().requestCount(snapshotPath), 0);
+
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(connectionValue->text(), u"Connected"_s);
+    QCOMPARE(addressValue->text(), backend.server().baseUrl().toString());
+    QCOMPARE(backend.server().requestCount(snapshotPath), 1);
     QTRY_VERIFY(!viewModel->isLoading());
 }
 

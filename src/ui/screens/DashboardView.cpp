@@ -99,7 +99,7 @@ void DashboardView::redraw()
     if (const std::optional<AppUpdate> &update = m_viewModel->update())
         add(new UpdateBanner(*update, m_openURL, m_content));
     if (!known) {
-        auto *loading = new LoadingView(m_content);
+        auto *loading = new LoadingView(m_viewModel, m_content);
         m_stack->addWidget(loading, 1);
         loading->setVisible(true);
         return;

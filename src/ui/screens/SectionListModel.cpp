@@ -1,5 +1,7 @@
 #include "ui/screens/SectionListModel.h"
 
+#include "ui/style/ShownText.h"
+
 using namespace Qt::StringLiterals;
 
 SectionListModel::SectionListModel(QObject *parent)
@@ -43,9 +45,10 @@ QVariant SectionListModel::data(const QModelIndex &index, int role) const
     const FeedItem entry = item(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return entry.title;
+        return shownText(entry.title);
     case Qt::AccessibleTextRole:
-        return entry.subtitle.isEmpty() ? entry.title : entry.title + u", "_s + entry.subtitle;
+        return entry.subtitle.isEmpty() ? shownText(entry.title)
+                                        : shownText(entry.title) + u", "_s + shownText(entry.subtitle);
     case idRole:
         return entry.id;
     default:

@@ -60,7 +60,7 @@ SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *p
     column->addLayout(m_pages, 1);
     m_pages->addWidget(makeList());
     m_pages->addWidget(makePlaceholder());
-    m_loading = new LoadingView;
+    m_loading = new LoadingView(m_viewModel, nullptr);
     m_pages->addWidget(m_loading);
     auto *noMatches = new StyledLabel(FindBar::noMatchesText(), TextStyle::title2, QFont::Bold, Foreground::secondary);
     noMatches->setObjectName(u"findPlaceholder"_s);

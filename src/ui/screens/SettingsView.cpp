@@ -3,6 +3,7 @@
 #include "net/AddressSecret.h"
 #include "net/AppSettings.h"
 #include "state/AppViewModel.h"
+#include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
 #include "ui/wiring/RedrawCoalescer.h"
@@ -132,6 +133,9 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     m_statusForm = addGroup(column, tr("Status"), u"statusGroup"_s);
     m_connectionValue = addValueRow(m_statusForm, tr("Connection"), u"connectionValueLabel"_s);
     m_detailValue = addValueRow(m_statusForm, tr("Detail"), u"detailValueLabel"_s);
+    // Which address the connection's state belongs to.
+    m_addressValue = addValueRow(m_statusForm, tr("Tried address"), u"triedAddressValueLabel"_s);
+    m_addressValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // About
     QFormLayout *aboutForm = addGroup(column, tr("About"), u"aboutGroup"_s);
@@ -145,6 +149,8 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     AppViewModel *state = m_viewModel;
     connect(checkButton, &QPushButton::clicked, state, [state] { state->checkForUpdates(); });
     connect(reconnectButton, &QPushButton::clicked, state, [state] { state->load(); });
+    // Enter in the address field reconnects, as a dialog's default button would.
+    connect(m_baseURLField, &QLineEdit::returnPressed, state, [state] { state->load(); });
     connect(m_downloadButton, &QPushButton::clicked, this, &SettingsView::openDownload);
     connect(resetButton, &QPushButton::clicked, this,
             [this] { m_viewModel->settings().setBaseURL(AppSettings::defaultBaseURL()); });
@@ -175,7 +181,7 @@ void SettingsView::redraw()
     const std::optional<AppUpdate> &update = m_viewModel->update();
     const std::optional<QUrl> link = update ? update->downloadLink() : std::nullopt;
 
-    m_latestValue->setText(update ? update->version : QString());
+    m_latestValue->setText(update ? shownText(update->version) : QString());
     m_updatesForm->setRowVisible(m_latestValue, update.has_value());
     // The button opens the link of the update it was drawn for.
     m_downloadLink = link.value_or(QUrl());
@@ -198,9 +204,21 @@ void SettingsView::redraw()
     const std::optional<QString> &message = m_viewModel->errorMessage();
     // Nothing is known about the connection while a load waits for its answer.
     const bool connecting = m_viewModel->isAnyLoadRunning() || !m_viewModel->hasLoaded();
-    m_connectionValue->setText(connecting ? tr("Connecting…") : offline ? tr("Offline (demo)") : tr("Connected"));
-    m_detailValue->setText(offline && message ? *message : QString());
-    m_statusForm->setRowVisible(m_detailValue, offline && message.has_value());
+    // An address edited since the shown outcome has not been tried: the
+    // outcome belongs to the address it names, not to the one in the field.
+    const std::optional<QString> &tried = m_viewModel->loadedAddress();
+    const bool untried = !connecting && tried
+        && trimmedAddress(*tried) != trimmedAddress(m_viewModel->settings().baseURL());
+    m_connectionValue->setText(connecting    ? tr("Connecting…")
+                                   : untried ? tr("Not tried yet")
+                                   : offline ? tr("Offline (demo)")
+                                             : tr("Connected"));
+    const bool showDetail = !untried && offline && message.has_value();
+    m_detailValue->setText(showDetail ? shownText(*message) : QString());
+    m_statusForm->setRowVisible(m_detailValue, showDetail);
+    // A password in the tried address is never shown.
+    m_addressValue->setText(!connecting && tried ? shownText(AddressSecret::masked(*tried)) : QString());
+    m_statusForm->setRowVisible(m_addressValue, !connecting && tried.has_value());
 }
 
 void SettingsView::showBaseURL()
@@ -211,6 +229,8 @@ void SettingsView::showBaseURL()
     // Equal while the user types: leave the field and its cursor alone.
     if (m_baseURLField->text() != shown)
         m_baseURLField->setText(shown);
+    // Whether the shown outcome belongs to this address.
+    redraw();
 }
 
 bool SettingsView::eventFilter(QObject *watched, QEvent *event)

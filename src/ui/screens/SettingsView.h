@@ -46,4 +46,5 @@ private:
     QLineEdit *m_baseURLField = nullptr;
     QLabel *m_connectionValue = nullptr;
     QLabel *m_detailValue = nullptr;
+    QLabel *m_addressValue = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "ui/style/Icons.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
+#include "ui/views/LoadingView.h"
 #include "ui/wiring/RedrawCoalescer.h"
 #include "update/Theme.h"
 
@@ -135,8 +136,21 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
     // Until a row is chosen the detail area shows the dashboard.
     showDestination(dashboardDestination);
     // The busy indicator follows every load, whoever started it.
+    // How much of the snapshot has arrived, on the toolbar's indicator.
+    connect(m_viewModel, &AppViewModel::loadProgressChanged, this, [this] {
+        const auto &progress = m_viewModel->loadProgress();
+        LoadingView::showProgress(m_busy, progress);
+        const QString shown = LoadingView::progressText(progress);
+        m_busy->setToolTip(shown);
+        m_busy->setAccessibleDescription(shown);
+    });
     new RedrawCoalescer(
-        m_viewModel, [this] { updateChrome(); }, this);
+        m_viewModel,
+        [this] {
+            finishRefreshOnceLoaded();
+            updateChrome();
+        },
+        this);
 }
 
 QWidget *RootView::makeSidebar()
@@ -313,10 +327,17 @@ void RootView::refresh()
     if (m_refreshing || !m_screen || !m_screen->canRefresh())
         return;
     setRefreshing(true);
-    QCoro::connect(m_viewModel->load(), this, [this] {
-        setRefreshing(false);
-        Q_EMIT refreshFinished();
-    });
+    // The refresh is done once the snapshot is in; the update check that
+    // follows it ends in its own time and holds nothing up.
+    QCoro::connect(m_viewModel->load(), this, [] {});
+}
+
+void RootView::finishRefreshOnceLoaded()
+{
+    if (!m_refreshing || m_viewModel->isAnyLoadRunning())
+        return;
+    setRefreshing(false);
+    Q_EMIT refreshFinished();
 }
 
 void RootView::setRefreshing(bool refreshing)

@@ -62,6 +62,7 @@ private:
     void showDestination(const QString &destination);
     void chooseRow(int row);
     void setRefreshing(bool refreshing);
+    void finishRefreshOnceLoaded();
     void updateChrome();
     void updateIcons();
     void announceAppearance();

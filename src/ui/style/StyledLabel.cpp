@@ -1,5 +1,6 @@
 #include "ui/style/StyledLabel.h"
 
+#include "ui/style/ShownText.h"
 #include "ui/style/TextBlock.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@ StyledLabel::StyledLabel(const QString &text, TextStyle style, QWidget *parent)
 }
 
 StyledLabel::StyledLabel(const QString &text, TextStyle style, QFont::Weight weight, Foreground level, QWidget *parent)
-    : QLabel(text, parent)
+    : QLabel(shownText(text), parent)
     , m_style(style)
     , m_weight(weight)
     , m_level(level)
@@ -24,6 +25,11 @@ StyledLabel::StyledLabel(const QString &text, TextStyle style, QFont::Weight wei
     setWordWrap(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     restyle();
+}
+
+void StyledLabel::setText(const QString &text)
+{
+    QLabel::setText(shownText(text));
 }
 
 void StyledLabel::setMaximumLines(int lines)

@@ -18,6 +18,8 @@ public:
     Foreground foregroundLevel() const { return m_level; }
     // At most this many lines (0: no limit); the last shown line is elided.
     void setMaximumLines(int lines);
+    // Shows at most the first part of a long text (shownText).
+    void setText(const QString &text);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

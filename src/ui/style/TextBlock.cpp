@@ -1,5 +1,6 @@
 #include "ui/style/TextBlock.h"
 
+#include "ui/style/ShownText.h"
 #include "ui/style/TextDirection.h"
 
 #include <QFontMetricsF>
@@ -37,7 +38,7 @@ TextBlock TextBlock::layout(const QString &text, const QFont &font, qreal width,
     block.direction = TextDirection::of(text);
     width = std::max<qreal>(width, 1);
 
-    const QString source = normalised(text);
+    const QString source = normalised(shownText(text));
     QTextLayout layout(source, font);
     QTextOption option;
     option.setTextDirection(block.direction);

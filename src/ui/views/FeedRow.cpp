@@ -1,5 +1,6 @@
 #include "ui/views/FeedRow.h"
 
+#include "ui/style/ShownText.h"
 #include "ui/views/FeedRowPainter.h"
 
 #include <QEvent>
@@ -13,14 +14,14 @@ FeedRow::FeedRow(FeedItem item, QWidget *parent)
 {
     setObjectName(u"feedRow"_s);
     // The row paints its texts itself, so it names them for assistive technology.
-    setAccessibleName(m_item.title);
+    setAccessibleName(shownText(m_item.title));
     QStringList details;
     if (m_item.unread.value_or(false))
         details << tr("Unread");
-    details << m_item.subtitle;
+    details << shownText(m_item.subtitle);
     for (const std::optional<QString> &text : {m_item.meta, m_item.badge}) {
         if (text && !text->isEmpty())
-            details << *text;
+            details << shownText(*text);
     }
     setAccessibleDescription(details.join(u", "_s));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -42,7 +43,13 @@ QSize FeedRow::minimumSizeHint() const
 
 int FeedRow::heightForWidth(int width) const
 {
-    return FeedRowPainter::heightForWidth(m_item, width);
+    if (const auto known = m_heights.constFind(width); known != m_heights.cend())
+        return *known;
+    if (m_heights.size() > 64)
+        m_heights.clear();
+    const int height = FeedRowPainter::heightForWidth(m_item, width);
+    m_heights.insert(width, height);
+    return height;
 }
 
 void FeedRow::paintEvent(QPaintEvent *)
@@ -55,6 +62,8 @@ void FeedRow::paintEvent(QPaintEvent *)
 void FeedRow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+        m_heights.clear();
         updateGeometry();
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "model/AppSnapshot.h"
 
+#include <QHash>
 #include <QWidget>
 
 // One feed entry as a widget, for the dashboard's previews. Its height follows
@@ -26,4 +27,7 @@ protected:
 
 private:
     FeedItem m_item;
+    // Layouts ask for the same widths again and again; a long text costs
+    // each time.
+    mutable QHash<int, int> m_heights;
 };

@@ -1,5 +1,6 @@
 #include "ui/views/FeedRowPainter.h"
 
+#include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
 #include "ui/style/TextBlock.h"
 #include "ui/style/TextDirection.h"
@@ -62,12 +63,12 @@ FeedRowPainter::Layout FeedRowPainter::layout(const FeedItem &item, qreal width,
     qreal metaWidth = 0;
     qreal badgeWidth = 0;
     if (item.meta) {
-        l.metaText = metaMetrics.elidedText(singleLine(*item.meta), Qt::ElideRight, trailingCap);
+        l.metaText = metaMetrics.elidedText(singleLine(shownText(*item.meta)), Qt::ElideRight, trailingCap);
         metaWidth = std::ceil(metaMetrics.horizontalAdvance(l.metaText));
         trailingWidth = std::max(trailingWidth, metaWidth);
     }
     if (item.badge) {
-        l.badgeText = badgeMetrics.elidedText(singleLine(*item.badge), Qt::ElideRight,
+        l.badgeText = badgeMetrics.elidedText(singleLine(shownText(*item.badge)), Qt::ElideRight,
                                               std::max<qreal>(0, trailingCap - 2 * badgePaddingX));
         badgeWidth = std::ceil(badgeMetrics.horizontalAdvance(l.badgeText)) + 2 * badgePaddingX;
         trailingWidth = std::max(trailingWidth, badgeWidth);

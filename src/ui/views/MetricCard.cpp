@@ -1,5 +1,6 @@
 #include "ui/views/MetricCard.h"
 
+#include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
 #include "ui/style/TextDirection.h"
@@ -29,7 +30,7 @@ class MetricValueLabel : public QLabel
 {
 public:
     MetricValueLabel(const QString &text, QWidget *parent)
-        : QLabel(text, parent)
+        : QLabel(shownText(text), parent)
     {
         setTextFormat(Qt::PlainText);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -113,7 +114,7 @@ MetricCard::MetricCard(Metric metric, QWidget *parent)
 
     auto *value = new MetricValueLabel(m_metric.value, this);
     value->setObjectName(u"metricValue"_s);
-    value->setAccessibleName(m_metric.value);
+    value->setAccessibleName(shownText(m_metric.value));
     stack->addWidget(value);
 
     if (m_metric.detail) {
@@ -123,10 +124,13 @@ MetricCard::MetricCard(Metric metric, QWidget *parent)
         stack->addWidget(detail);
     }
     // Assistive technology reads the figure as one: label and value, then the detail.
-    setAccessibleName(m_metric.label + u": "_s + m_metric.value);
-    setAccessibleDescription(m_metric.detail.value_or(QString()));
+    setAccessibleName(shownText(m_metric.label) + u": "_s + shownText(m_metric.value));
+    setAccessibleDescription(shownText(m_metric.detail.value_or(QString())));
 
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Free to grow: a layout caps an item of the Maximum policy at its size
+    // hint, which is measured at the card's widest, and the lines of a narrow
+    // card would then be cut and drawn over each other.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }

@@ -1,5 +1,6 @@
 #include "ui/views/OfflineBanner.h"
 
+#include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
 #include "ui/style/SymbolView.h"
@@ -85,7 +86,7 @@ QString OfflineBanner::text()
 
 void OfflineBanner::setMessage(const std::optional<QString> &message)
 {
-    const QString full = message.value_or(QString());
+    const QString full = shownText(message.value_or(QString()));
     m_message->setText(full);
     m_message->setVisible(!full.isEmpty());
     m_message->setToolTip(full);

@@ -1,5 +1,6 @@
 #include "ui/views/UpdateBanner.h"
 
+#include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
 #include "ui/style/SymbolView.h"
@@ -49,7 +50,7 @@ UpdateBanner::UpdateBanner(AppUpdate update, OpenURL openURL, QWidget *parent)
     row->addLayout(column, 1);
     setAccessibleName(title->text());
     setAccessibleDescription(m_update.notes.isEmpty() ? tr("A newer version of the application is available.")
-                                                      : m_update.notes);
+                                                      : shownText(m_update.notes));
 
     // The link is chosen once, when the banner is built.
     if (const std::optional<QUrl> link = m_update.downloadLink()) {
