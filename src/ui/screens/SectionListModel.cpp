@@ -1,5 +1,7 @@
 #include "ui/screens/SectionListModel.h"
 
+#include "ui/views/FeedRow.h"
+
 using namespace Qt::StringLiterals;
 
 SectionListModel::SectionListModel(QObject *parent)
@@ -45,12 +47,18 @@ QVariant SectionListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return entry.title;
     case Qt::AccessibleTextRole:
-        return entry.subtitle.isEmpty() ? entry.title : entry.title + u", "_s + entry.subtitle;
+        return FeedRow::spokenText(entry);
     case idRole:
         return entry.id;
     default:
         return {};
     }
+}
+
+QVariant SectionListModel::headerData(int, Qt::Orientation, int) const
+{
+    // The headers are hidden: no row numbers for assistive technology either.
+    return {};
 }
 
 Qt::ItemFlags SectionListModel::flags(const QModelIndex &index) const

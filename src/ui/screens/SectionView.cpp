@@ -30,6 +30,7 @@
 #include <QStackedLayout>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -81,6 +82,7 @@ SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *p
     m_findBar->hide();
     connect(m_findBar, &FindBar::textChanged, this, [this] { showEntries(); });
     connect(m_findBar, &FindBar::closeRequested, this, &SectionView::closeFind);
+    connect(m_findBar, &FindBar::counted, this, &Screen::announcement);
     connect(m_findBar, &FindBar::focusListRequested, this, [this] { m_list->setFocus(Qt::OtherFocusReason); });
     column->addWidget(m_findBar);
     m_pages = new QStackedLayout;
@@ -264,6 +266,18 @@ bool SectionView::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
+    // Entering the list reads its current entry, the first one until another
+    // is chosen, and the first Down moves to the second. The entry is made
+    // current again once the list has told that it has the focus, else the
+    // list's own word would come last and the entry go unsaid.
+    if (m_list && watched == m_list && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_list->hasFocus() || m_model->rowCount() == 0)
+                return;
+            const QModelIndex current = m_list->currentIndex().isValid() ? m_list->currentIndex() : m_model->index(0);
+            m_list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+            m_list->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        });
     // Esc in the list, reached from the find field, closes the bar too.
     if (m_list && watched == m_list && event->type() == QEvent::KeyPress && !m_findBar->isHidden()
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {

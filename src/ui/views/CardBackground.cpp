@@ -19,3 +19,12 @@ int layoutHeightForWidth(const QWidget *widget, int width)
 {
     return widget->layout() ? widget->layout()->totalHeightForWidth(width) : -1;
 }
+
+void paintFocusRing(QWidget *widget, qreal radius)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Style::accent(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1), radius, radius);
+}
