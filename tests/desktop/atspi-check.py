@@ -317,10 +317,25 @@ def check_offline(window):
         if row.getRoleName() != "list item":
             problem("sidebar row %r has the role %r" % (row.name, row.getRoleName()))
 
-    # The offline banner on the dashboard, once the startup load has failed.
+    # The window is a frame, where screen readers read its title.
+    if window.getRoleName() != "frame":
+        problem("the window's role is %r, expected 'frame'" % window.getRoleName())
+
+    # The offline banner on the dashboard, once the startup load has failed: a
+    # button whose press opens the settings.
     banner = wait_for("the offline banner", lambda: next(
         (n for n in on_screen(window) if n.name == OFFLINE_TEXT), None))
-    print("offline banner: %r (%s)" % (banner.name, banner.getRoleName()))
+    print("offline banner: %r (%s), %r" % (banner.name, banner.getRoleName(), banner.description))
+    if banner.getRoleName() != "push button" or "Press" not in actions(banner):
+        problem("the offline banner is a %r with the actions %r, expected a push button to press"
+                % (banner.getRoleName(), sorted(actions(banner))))
+    if not re.match(r"^.+[.!?\u2026] Opens the settings", banner.description or ""):
+        problem("the offline banner's description runs its message into the rest: %r" % banner.description)
+
+    # A metric card is one line, label with value, no pieces of it apart.
+    card = find(window, "label", "Orders: 27, open", nodes=on_screen)
+    if card is None or card.childCount:
+        problem("the Orders card is not read as one line 'Orders: 27, open' (%r)" % card)
 
     # And on a section: the banner sits on the Orders screen itself, beside its list.
     if open_place(window, rows, "Orders"):
