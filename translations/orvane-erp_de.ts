@@ -50,6 +50,54 @@
         <source>Vendors</source>
         <translation>Lieferanten</translation>
     </message>
+    <message>
+        <source>No Orders yet</source>
+        <translation>Noch keine Aufträge</translation>
+    </message>
+    <message>
+        <source>No Items yet</source>
+        <translation>Noch keine Artikel</translation>
+    </message>
+    <message>
+        <source>No Entries yet</source>
+        <translation>Noch keine Buchungen</translation>
+    </message>
+    <message>
+        <source>No Vendors yet</source>
+        <translation>Noch keine Lieferanten</translation>
+    </message>
+    <message>
+        <source>New orders will appear here.</source>
+        <translation>Neue Aufträge erscheinen hier.</translation>
+    </message>
+    <message>
+        <source>New items will appear here.</source>
+        <translation>Neue Artikel erscheinen hier.</translation>
+    </message>
+    <message>
+        <source>New entries will appear here.</source>
+        <translation>Neue Buchungen erscheinen hier.</translation>
+    </message>
+    <message>
+        <source>New vendors will appear here.</source>
+        <translation>Neue Lieferanten erscheinen hier.</translation>
+    </message>
+    <message>
+        <source>Export Orders as CSV…</source>
+        <translation>Aufträge als CSV exportieren…</translation>
+    </message>
+    <message>
+        <source>Export Inventory as CSV…</source>
+        <translation>Lagerbestand als CSV exportieren…</translation>
+    </message>
+    <message>
+        <source>Export Finance as CSV…</source>
+        <translation>Finanzen als CSV exportieren…</translation>
+    </message>
+    <message>
+        <source>Export Vendors as CSV…</source>
+        <translation>Lieferanten als CSV exportieren…</translation>
+    </message>
 </context>
 <context>
     <name>FeedRow</name>
@@ -154,63 +202,7 @@
     </message>
 </context>
 <context>
-    <name>SectionView</name>
-    <message>
-        <source>No Orders yet</source>
-        <translation>Noch keine Aufträge</translation>
-    </message>
-    <message>
-        <source>No Items yet</source>
-        <translation>Noch keine Artikel</translation>
-    </message>
-    <message>
-        <source>No Entries yet</source>
-        <translation>Noch keine Buchungen</translation>
-    </message>
-    <message>
-        <source>No Vendors yet</source>
-        <translation>Noch keine Lieferanten</translation>
-    </message>
-    <message>
-        <source>New orders will appear here.</source>
-        <translation>Neue Aufträge erscheinen hier.</translation>
-    </message>
-    <message>
-        <source>New items will appear here.</source>
-        <translation>Neue Artikel erscheinen hier.</translation>
-    </message>
-    <message>
-        <source>New entries will appear here.</source>
-        <translation>Neue Buchungen erscheinen hier.</translation>
-    </message>
-    <message>
-        <source>New vendors will appear here.</source>
-        <translation>Neue Lieferanten erscheinen hier.</translation>
-    </message>
-    <message>
-        <source>Export Orders as CSV…</source>
-        <translation>Aufträge als CSV exportieren…</translation>
-    </message>
-    <message>
-        <source>Export Inventory as CSV…</source>
-        <translation>Lagerbestand als CSV exportieren…</translation>
-    </message>
-    <message>
-        <source>Export Finance as CSV…</source>
-        <translation>Finanzen als CSV exportieren…</translation>
-    </message>
-    <message>
-        <source>Export Vendors as CSV…</source>
-        <translation>Lieferanten als CSV exportieren…</translation>
-    </message>
-    <message>
-        <source>Entry actions</source>
-        <translation>Aktionen für den Eintrag</translation>
-    </message>
-    <message>
-        <source>Copy</source>
-        <translation>Kopieren</translation>
-    </message>
+    <name>SectionExporter</name>
     <message>
         <source>Couldn&apos;t save the file: %1</source>
         <translation>Die Datei konnte nicht gespeichert werden: %1</translation>
@@ -218,6 +210,17 @@
     <message>
         <source>Saved to %1.</source>
         <translation>Gespeichert unter %1.</translation>
+    </message>
+</context>
+<context>
+    <name>SectionView</name>
+    <message>
+        <source>Entry actions</source>
+        <translation>Aktionen für den Eintrag</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
     </message>
 </context>
 <context>

@@ -31,6 +31,11 @@ public:
     Case value() const { return m_case; }
     QString rawValue() const; // the name entries carry in `section`; never translated
     QString title() const;    // the name on screen, in the user's language
+    // What the section's screen says while it has no entries: "No Orders yet",
+    // "New orders will appear here."
+    QString placeholderTitle() const;
+    QString placeholderDescription() const;
+    QString exportActionText() const; // "Export Orders as CSV…"
     QString id() const { return rawValue(); }
     QString iconName() const;     // an icon of the application's icon set
     QString singularNoun() const; // the word for one entry

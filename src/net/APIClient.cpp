@@ -2,11 +2,9 @@
 
 #include "model/SnapshotJson.h"
 #include "net/HttpExchange.h"
+#include "net/ThreadPoolTask.h"
 
 #include <QNetworkAccessManager>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -65,12 +63,8 @@ QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path) const
     if (!answer)
         co_return std::move(answer).error();
 
-    // A named future, not a temporary co_await operand: built that way with
-    // GCC 12 at -O3, the frame touched the captured body after the pool had
-    // freed it, and a release build crashed on every successful load.
-    QFuture<PeerJson::ReadResult<T>> decoding = QtConcurrent::run(
-        [body = std::move(answer.value().body)]() { return Decoder<T>::decode(body); });
-    auto decoded = co_await decoding;
+    auto decoded = co_await onThreadPool([](const QByteArray &body) { return Decoder<T>::decode(body); },
+                                         std::move(answer.value().body));
     if (!decoded)
         co_return FetchError(std::move(decoded).error());
     co_return std::move(decoded).value();

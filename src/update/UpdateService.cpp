@@ -3,15 +3,13 @@
 #include "identity/AppIdentity.h"
 #include "net/HttpExchange.h"
 #include "net/NetworkSession.h"
+#include "net/ThreadPoolTask.h"
 #include "update/Appcast.h"
 #include "update/BuildInfo.h"
 #include "update/Theme.h"
 #include "update/WebLink.h"
 
 #include <QNetworkAccessManager>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <limits>
 
@@ -107,17 +105,15 @@ QCoro::Task<CheckOutcome> checkFeed(Config config)
     if (!answer)
         co_return CheckOutcome{std::nullopt, CheckResult::failed};
 
-    // A named future, not a temporary co_await operand: GCC 12 otherwise lets
-    // the frame touch the captured body after the pool has freed it.
-    QFuture<CheckOutcome> evaluating = QtConcurrent::run([body = std::move(answer.value().body)] {
+    const auto readAndEvaluate = [](const QByteArray &body) {
         const auto appcast = readAppcast(body);
         if (!appcast)
             return CheckOutcome{std::nullopt, CheckResult::failed};
         auto update = evaluate(appcast.value(), Theme::currentVersion());
         const CheckResult result = update ? CheckResult::available : CheckResult::upToDate;
         return CheckOutcome{std::move(update), result};
-    });
-    co_return co_await evaluating;
+    };
+    co_return co_await onThreadPool(readAndEvaluate, std::move(answer.value().body));
 }
 
 std::optional<AppUpdate> evaluate(const Appcast &appcast, const QString &currentVersion)

@@ -92,13 +92,17 @@ void TestFeedFaults::responses_data()
         << Response::json("\xEF\xBB\xBF" + newerFeed) << none << normal << true << 1;
     QTest::newRow("redirect to another path")
         << Response::redirect(otherPath) << Response::json(newerFeed) << normal << true << 1;
-    Response steady = Response::json(newerFeed);
+    // The head drips too, and Qt counts the time-out across it as a whole, so
+    // the body is long enough to take about two time-outs after a head that
+    // arrives within a third of one, never silent for more than a twentieth:
+    // a sanitizer build on a machine whose cores are busy still answers.
+    const QByteArray longNotes = QByteArray(R"({"version": "99.0", "notes": ")") + QByteArray(800, 'x')
+        + R"(", "download_url": "https://example.com/orvane.tar.gz"})";
+    Response steady = Response::json(longNotes);
     steady.behaviour = Behaviour::drip;
-    // About two time-outs in total, never silent for more than an eighth of
-    // one: a sanitizer build on a busy machine still answers in time.
-    steady.dripBytes = 12;
+    steady.dripBytes = 20;
     steady.dripPause = 100ms;
-    QTest::newRow("slow in total, never silent") << steady << none << std::chrono::milliseconds(800ms) << true << 1;
+    QTest::newRow("slow in total, never silent") << steady << none << std::chrono::milliseconds(2s) << true << 1;
 
     Response refused;
     refused.behaviour = Behaviour::closeAtOnce;

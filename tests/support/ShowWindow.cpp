@@ -11,3 +11,10 @@ bool showWindow(QWidget &window)
     window.show();
     return QTest::qWaitForWindowExposed(&window);
 }
+
+bool showScreen(QWidget &screen, QSize size)
+{
+    screen.resize(size);
+    screen.show();
+    return QTest::qWaitForWindowExposed(&screen);
+}

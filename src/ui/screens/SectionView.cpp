@@ -1,8 +1,8 @@
 #include "ui/screens/SectionView.h"
 
-#include "model/CsvExport.h"
-#include "model/FeedSearch.h"
 #include "state/AppViewModel.h"
+#include "ui/screens/SectionExporter.h"
+#include "ui/screens/SectionFinder.h"
 #include "ui/screens/SectionItemDelegate.h"
 #include "ui/screens/SectionListModel.h"
 #include "ui/style/Icons.h"
@@ -13,44 +13,22 @@
 #include "ui/views/OfflineBanner.h"
 #include "ui/wiring/RedrawCoalescer.h"
 
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QCoroFuture>
-#include <QCoroTask>
-#include <QDate>
-#include <QDir>
 #include <QEvent>
-#include <QFutureWatcher>
-#include <QGuiApplication>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int placeholderIconSize = 56;
-
-QCoro::Task<std::optional<QString>> saveInBackground(QString path, Feed feed, QList<qsizetype> positions)
-{
-    // A named future, not a temporary co_await operand, which GCC 12 at -O3
-    // frees while the pool still runs it (see APIClient).
-    QFuture<std::optional<QString>> saving = QtConcurrent::run(
-        [path = std::move(path), feed = std::move(feed), positions = std::move(positions)] {
-            return CsvExport::save(path, feed, positions);
-        });
-    auto error = co_await saving;
-    co_return error;
-}
 
 } // namespace
 
@@ -71,19 +49,13 @@ SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *p
     connect(m_banner, &OfflineBanner::activated, this, &Screen::settingsRequested);
     bannerRow->addWidget(m_banner);
     // How the last export went, until the next one.
-    m_exportStatus = new StyledLabel(QString(), TextStyle::subheadline, QFont::Normal, Foreground::secondary, this);
-    m_exportStatus->setObjectName(u"exportStatusLabel"_s);
-    m_exportStatus->setWordWrap(true);
-    m_exportStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_exportStatus->hide();
-    bannerRow->addWidget(m_exportStatus);
+    m_exporter = new SectionExporter(m_section, this);
+    connect(m_exporter, &SectionExporter::runningChanged, this, &Screen::busyChanged);
+    connect(m_exporter, &SectionExporter::finished, this, &SectionView::exportFinished);
+    bannerRow->addWidget(m_exporter->statusLine());
     column->addLayout(bannerRow);
     m_findBar = new FindBar(this);
     m_findBar->hide();
-    connect(m_findBar, &FindBar::textChanged, this, [this] { showEntries(); });
-    connect(m_findBar, &FindBar::closeRequested, this, &SectionView::closeFind);
-    connect(m_findBar, &FindBar::counted, this, &Screen::announcement);
-    connect(m_findBar, &FindBar::focusListRequested, this, [this] { m_list->setFocus(Qt::OtherFocusReason); });
     column->addWidget(m_findBar);
     m_pages = new QStackedLayout;
     column->addLayout(m_pages, 1);
@@ -96,6 +68,10 @@ SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *p
     noMatches->setAlignment(Qt::AlignCenter);
     m_noMatches = noMatches;
     m_pages->addWidget(m_noMatches);
+    m_finder = new SectionFinder(m_findBar, m_list, this);
+    connect(m_finder, &SectionFinder::questionChanged, this, &SectionView::showEntries);
+    connect(m_finder, &SectionFinder::found, this, &SectionView::showFound);
+    connect(m_findBar, &FindBar::counted, this, &Screen::announcement);
 
     redraw();
     new RedrawCoalescer(
@@ -104,53 +80,17 @@ SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *p
 
 SectionView::~SectionView()
 {
-    m_search.cancel();
     releaseInBackground(std::move(m_feed));
 }
 
-QString SectionView::placeholderTitle(AppSection section)
+bool SectionView::isBusy() const
 {
-    switch (section.value()) {
-    case AppSection::orders:
-        return tr("No Orders yet");
-    case AppSection::inventory:
-        return tr("No Items yet");
-    case AppSection::finance:
-        return tr("No Entries yet");
-    case AppSection::vendors:
-        return tr("No Vendors yet");
-    }
-    Q_UNREACHABLE();
+    return m_exporter->isRunning();
 }
 
-QString SectionView::placeholderDescription(AppSection section)
+void SectionView::setSavePathAsker(AskSavePath askSavePath)
 {
-    switch (section.value()) {
-    case AppSection::orders:
-        return tr("New orders will appear here.");
-    case AppSection::inventory:
-        return tr("New items will appear here.");
-    case AppSection::finance:
-        return tr("New entries will appear here.");
-    case AppSection::vendors:
-        return tr("New vendors will appear here.");
-    }
-    Q_UNREACHABLE();
-}
-
-QString SectionView::exportActionText(AppSection section)
-{
-    switch (section.value()) {
-    case AppSection::orders:
-        return tr("Export Orders as CSV…");
-    case AppSection::inventory:
-        return tr("Export Inventory as CSV…");
-    case AppSection::finance:
-        return tr("Export Finance as CSV…");
-    case AppSection::vendors:
-        return tr("Export Vendors as CSV…");
-    }
-    Q_UNREACHABLE();
+    m_exporter->setSavePathAsker(std::move(askSavePath));
 }
 
 // A single-column table rather than a list view: with a fixed row height it
@@ -201,12 +141,12 @@ QWidget *SectionView::makePlaceholder()
     column->addWidget(m_placeholderIcon);
     column->addSpacing(4);
 
-    auto *title = new StyledLabel(placeholderTitle(m_section), TextStyle::title2, QFont::Bold, Foreground::primary);
+    auto *title = new StyledLabel(m_section.placeholderTitle(), TextStyle::title2, QFont::Bold, Foreground::primary);
     title->setObjectName(u"placeholderTitleLabel"_s);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
-    auto *description = new StyledLabel(placeholderDescription(m_section), TextStyle::body, QFont::Normal,
+    auto *description = new StyledLabel(m_section.placeholderDescription(), TextStyle::body, QFont::Normal,
                                         Foreground::secondary);
     description->setObjectName(u"placeholderDescriptionLabel"_s);
     description->setAlignment(Qt::AlignCenter);
@@ -287,12 +227,6 @@ bool SectionView::eventFilter(QObject *watched, QEvent *event)
             m_list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
             m_list->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
         });
-    // Esc in the list, reached from the find field, closes the bar too.
-    if (m_list && watched == m_list && event->type() == QEvent::KeyPress && !m_findBar->isHidden()
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        closeFind();
-        return true;
-    }
     return Screen::eventFilter(watched, event);
 }
 
@@ -333,7 +267,7 @@ void SectionView::showPage()
         page = m_loading;
     else if (m_model->rowCount() > 0)
         page = m_list;
-    else if (isFinding())
+    else if (m_finder->isFinding())
         page = m_noMatches;
     m_pages->setCurrentWidget(page);
 }
@@ -351,100 +285,33 @@ void SectionView::showContextMenu(int row, const QPoint &globalPos)
     if (copy->isEnabled()) {
         // The entry the user pointed at, even if a reload changes the rows
         // while the menu is open.
-        connect(copy, &QAction::triggered, this, [item = m_model->item(row)] { copyEntry(item); });
+        connect(copy, &QAction::triggered, this, [item = m_model->item(row)] { SectionExporter::copyEntry(item); });
     }
 
-    QAction *exportAction = menu->addAction(exportActionText(m_section));
+    QAction *exportAction = menu->addAction(m_section.exportActionText());
     exportAction->setObjectName(u"exportCsvAction"_s);
-    exportAction->setEnabled(!m_exporting && m_model->rowCount() > 0);
+    exportAction->setEnabled(!m_exporter->isRunning() && m_model->rowCount() > 0);
     connect(exportAction, &QAction::triggered, this, &SectionView::exportShownEntries);
 
     menu->popup(globalPos);
 }
 
-void SectionView::copyEntry(const FeedItem &item)
-{
-    QGuiApplication::clipboard()->setText(CsvExport::tabSeparatedLine(item));
-}
-
 void SectionView::exportShownEntries()
 {
-    if (m_exporting || m_model->rowCount() == 0)
-        return;
-    // The file name stays the same in every language: orvane-orders-2024-06-28.csv.
-    const QString fileName = u"orvane-%1-%2.csv"_s.arg(m_section.rawValue().toLower(),
-                                                       QDate::currentDate().toString(Qt::ISODate));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = m_askSavePath(this, exportActionText(m_section), QDir(folder).filePath(fileName));
-    if (path.isEmpty())
-        return;
-    setExporting(true);
-    m_exportStatus->hide();
-    QCoro::connect(saveInBackground(path, m_model->feed(), m_model->positions()), this,
-                   [this, path](const std::optional<QString> &error) {
-                       setExporting(false);
-                       if (error)
-                           showExportStatus(tr("Couldn't save the file: %1").arg(*error));
-                       else
-                           showExportStatus(tr("Saved to %1.").arg(QDir::toNativeSeparators(path)));
-                       Q_EMIT exportFinished(!error);
-                   });
-}
-
-void SectionView::setExporting(bool exporting)
-{
-    m_exporting = exporting;
-    Q_EMIT busyChanged();
-}
-
-void SectionView::showExportStatus(const QString &text)
-{
-    m_exportStatus->setText(text);
-    m_exportStatus->setAccessibleName(text);
-    m_exportStatus->show();
-}
-
-bool SectionView::isFinding() const
-{
-    return !m_findBar->isHidden() && !m_findBar->text().isEmpty();
+    m_exporter->exportEntries(m_model->feed(), m_model->positions());
 }
 
 // The section's entries, all of them or, while text is typed into the find
 // bar, those that contain it.
 void SectionView::showEntries()
 {
-    m_search.cancel();
-    ++m_searchSerial; // an answer still on its way is for an older question
-    if (isFinding()) {
-        search();
+    if (m_finder->search(m_feed, m_positions))
         return;
-    }
     m_model->setRows(m_feed, m_positions);
     m_fittedWidth = -1;
     fitRows();
     m_findBar->setCount(m_model->rowCount(), m_positions.size());
     showPage();
-}
-
-void SectionView::search()
-{
-    const quint64 serial = m_searchSerial;
-    m_search = QtConcurrent::run([feed = m_feed, positions = m_positions,
-                                  needle = FeedSearch::fold(m_findBar->text())](QPromise<QList<qsizetype>> &promise) {
-        std::optional<QList<qsizetype>> found = FeedSearch::filter(feed, positions, needle,
-                                                                   [&promise] { return promise.isCanceled(); });
-        if (found)
-            promise.addResult(std::move(*found));
-    });
-    // A watcher rather than QFuture::then: a continuation with a context
-    // object crashed here under Qt 6.4 when run.
-    auto *watcher = new QFutureWatcher<QList<qsizetype>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
-        watcher->deleteLater();
-        if (serial == m_searchSerial && !watcher->isCanceled() && watcher->future().resultCount() > 0)
-            showFound(watcher->result());
-    });
-    watcher->setFuture(m_search);
 }
 
 void SectionView::showFound(QList<qsizetype> found)
@@ -459,22 +326,5 @@ void SectionView::showFound(QList<qsizetype> found)
 
 void SectionView::find()
 {
-    if (m_findBar->isHidden())
-        m_scrollBeforeFind = m_list->verticalScrollBar()->value();
-    m_findBar->open();
-}
-
-void SectionView::closeFind()
-{
-    if (m_findBar->isHidden())
-        return;
-    const bool hadFocus = m_findBar->isAncestorOf(focusWidget()) || m_list->hasFocus();
-    m_findBar->hide();
-    m_findBar->clear();
-    showEntries();
-    // Back to the whole list, where the user was before finding.
-    m_list->doItemsLayout();
-    m_list->verticalScrollBar()->setValue(m_scrollBeforeFind);
-    if (hadFocus)
-        m_list->setFocus(Qt::OtherFocusReason);
+    m_finder->open();
 }

@@ -3,21 +3,18 @@
 #include "model/AppSection.h"
 #include "model/Feed.h"
 #include "ui/screens/Screen.h"
-#include "ui/style/StyledLabel.h"
 #include "ui/wiring/SavePathAsker.h"
 
-#include <QFuture>
-
 class AppViewModel;
-struct FeedItem;
 class FindBar;
 class LoadingView;
 class OfflineBanner;
 class QLabel;
 class QStackedLayout;
 class QTableView;
+class SectionExporter;
+class SectionFinder;
 class SectionListModel;
-class StyledLabel;
 
 // Every entry of one section of the current snapshot, as a plain list, or a
 // placeholder when the section has none, or "Loading…" until the first load
@@ -38,24 +35,14 @@ public:
 
     QString navigationTitle() const override { return m_section.title(); }
     bool canRefresh() const override { return true; }
-    bool isBusy() const override { return m_exporting; }
+    bool isBusy() const override;
     void find() override;
 
     AppSection section() const { return m_section; }
 
-    // "No Orders yet", "New orders will appear here.": whole sentences per
-    // section, so each language can say them its own way.
-    static QString placeholderTitle(AppSection section);
-    static QString placeholderDescription(AppSection section);
-    // "Export Orders as CSV…"
-    static QString exportActionText(AppSection section);
-
     // Where exports are asked for a file name; the platform's save dialog
     // unless replaced.
-    void setSavePathAsker(AskSavePath askSavePath) { m_askSavePath = std::move(askSavePath); }
-
-    // Puts the entry on the clipboard as one line of tab-separated cells.
-    static void copyEntry(const FeedItem &item);
+    void setSavePathAsker(AskSavePath askSavePath);
     // Asks for a file and writes the entries the list shows to it, off the
     // UI thread; the screen says how it went.
     void exportShownEntries();
@@ -79,14 +66,9 @@ private:
     void restyle();
     void fitRows();
     void showContextMenu(int row, const QPoint &globalPos);
-    void setExporting(bool exporting);
-    void showExportStatus(const QString &text);
     void showEntries();
-    void search();
     void showFound(QList<qsizetype> found);
     void showPage();
-    void closeFind();
-    bool isFinding() const;
 
     AppViewModel *m_viewModel;
     AppSection m_section;
@@ -98,16 +80,12 @@ private:
     QTableView *m_list = nullptr;
     QWidget *m_placeholder = nullptr;
     QLabel *m_placeholderIcon = nullptr;
-    StyledLabel *m_exportStatus = nullptr;
-    AskSavePath m_askSavePath = systemSavePathAsker();
-    bool m_exporting = false;
     FindBar *m_findBar = nullptr;
     QWidget *m_noMatches = nullptr;
+    SectionFinder *m_finder = nullptr;
+    SectionExporter *m_exporter = nullptr;
     // The feed the list was last given and where the section's entries stand
     // in it; a search narrows these positions.
     Feed m_feed;
     QList<qsizetype> m_positions;
-    QFuture<QList<qsizetype>> m_search;
-    quint64 m_searchSerial = 0;
-    int m_scrollBeforeFind = 0;
 };

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <type_traits>
+
+// Runs `work(inputs...)` on the global thread pool and resumes the awaiting
+// coroutine with its result, on the awaiting thread. The inputs are moved (or
+// copied) into the pool's own storage before this returns.
+//
+// Every coroutine that hands work to the pool awaits it through here, never
+// `co_await QtConcurrent::run(...)`: GCC 12 destroys the temporaries of a
+// co_await expression twice, so a capturing lambda or a future made there
+// frees what the pool still uses (a release build crashed on every
+// successful load). Hence the work carries no state of its own, its inputs
+// are arguments, and the future is named here before it is awaited.
+template<typename Work, typename... Inputs>
+QCoro::Task<std::invoke_result_t<Work, std::decay_t<Inputs>...>> onThreadPool(Work work, Inputs &&...inputs)
+{
+    static_assert(std::is_trivially_destructible_v<Work>,
+                  "pass the work's inputs as arguments, not as lambda captures");
+    QFuture<std::invoke_result_t<Work, std::decay_t<Inputs>...>> running = QtConcurrent::run(
+        work, std::forward<Inputs>(inputs)...);
+    co_return co_await running;
+}
