@@ -10,7 +10,7 @@ packages=(
     qcoro-qt6-dev libsimdjson-dev libbenchmark-dev
     xvfb xauth x11-utils openssl
     qt6-wayland weston
-    dbus at-spi2-core python3-pyatspi orca xdotool
+    dbus at-spi2-core python3-pyatspi python3-jsonschema orca xdotool
     clang clang-format libclang-rt-14-dev
     desktop-file-utils appstream lintian dpkg-dev file scdoc
     mmdebstrap

@@ -46,11 +46,15 @@ QUrl APIClient::address(QStringView path) const
 
 QCoro::Task<Expected<AppSnapshot, FetchError>> APIClient::fetchSnapshot() const
 {
-    return request<AppSnapshot>(u"/api/v1/snapshot"_s);
+    return request<AppSnapshot>(snapshotPath.toString());
 }
 
-template<typename T>
-QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path) const
+QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchSnapshotBody() const
+{
+    return fetchBody(snapshotPath.toString());
+}
+
+QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchBody(QString path) const
 {
     // Everything the exchange needs is copied here: the client may be gone
     // before the answer arrives.
@@ -62,9 +66,18 @@ QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path) const
     auto answer = co_await HttpExchange::get(session, std::move(request), m_maxBodySize);
     if (!answer)
         co_return std::move(answer).error();
+    co_return std::move(answer.value().body);
+}
+
+template<typename T>
+QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path) const
+{
+    auto answer = co_await fetchBody(std::move(path));
+    if (!answer)
+        co_return std::move(answer).error();
 
     auto decoded = co_await onThreadPool([](const QByteArray &body) { return Decoder<T>::decode(body); },
-                                         std::move(answer.value().body));
+                                         std::move(answer).value());
     if (!decoded)
         co_return FetchError(std::move(decoded).error());
     co_return std::move(decoded).value();

@@ -51,7 +51,10 @@ for path in ./usr/bin/orvane-erp \
             ./usr/share/icons/hicolor/scalable/apps/com.orvane.ERP.svg \
             ./usr/share/icons/hicolor/48x48/apps/com.orvane.ERP.png \
             ./usr/share/icons/hicolor/256x256/apps/com.orvane.ERP.png \
-            ./usr/share/doc/orvane-erp/copyright; do
+            ./usr/share/doc/orvane-erp/copyright \
+            ./usr/share/orvane-erp/api/snapshot.schema.json \
+            ./usr/share/orvane-erp/api/appcast.schema.json \
+            ./usr/share/orvane-erp/api/openapi.json; do
     printf '%s\n' "$contents" | grep -q " $path\$" || fail "package lacks $path"
 done
 depends=$(dpkg-deb --field "$deb" Depends)

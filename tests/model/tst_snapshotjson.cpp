@@ -2,22 +2,13 @@
 #include "model/SnakeCase.h"
 #include "model/SnapshotJson.h"
 
+#include "ReaderCases.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// A valid snapshot with one metric and one item; `item` and `metric` replace
-// the bodies of the two records so each row changes only what it tests.
-QByteArray document(const QByteArray &item = R"("id":"i1","section":"Orders","title":"SO-1","subtitle":"Acme")",
-                    const QByteArray &metric = R"("id":"m1","label":"Orders","value":"27")",
-                    const QByteArray &top = R"("ownerName":"Kadrin","headline":"Hi")")
-{
-    return "{" + top + R"(,"metrics":[{)" + metric + R"(}],"items":[{)" + item + "}]}";
-}
-
-} // namespace
 
 class TestSnapshotJson : public QObject
 {
@@ -26,12 +17,11 @@ class TestSnapshotJson : public QObject
 private Q_SLOTS:
     void keyConversion_data();
     void keyConversion();
-    void readsValidDocuments();
-    void optionalFields_data();
-    void optionalFields();
+    void readsAcceptedDocuments_data();
+    void readsAcceptedDocuments();
+    void readsInPlaceAfterByteOrderMark();
     void rejectsBrokenDocuments_data();
     void rejectsBrokenDocuments();
-    void validatesIgnoredValues();
     void writerRoundTrips();
     void demoDataIsExact();
 };
@@ -65,76 +55,40 @@ void TestSnapshotJson::keyConversion()
     QCOMPARE(QByteArray::fromStdString(PeerJson::convertFromSnakeCase(key.toStdString())), converted);
 }
 
-void TestSnapshotJson::readsValidDocuments()
+void TestSnapshotJson::readsAcceptedDocuments_data()
 {
-    // Snake-case and camel-case keys read the same; extra keys are ignored;
-    // order of lists is kept; duplicate ids are not a problem.
-    const QByteArray camel = R"({"ownerName":"K","headline":"H","metrics":[],"items":[
-        {"id":"a","section":"Orders","title":"1","subtitle":"s"},
-        {"id":"a","section":"orders","title":"2","subtitle":"s","color":"red"}]})";
-    const QByteArray snake = R"({"owner_name":"K","headline":"H","metrics":[],"extra":{"x":[1,2]},"items":[
-        {"id":"a","section":"Orders","title":"1","subtitle":"s"},
-        {"id":"a","section":"orders","title":"2","subtitle":"s","color":"red"}]})";
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QJsonObject>("read");
 
-    const auto a = SnapshotJson::read(camel);
-    const auto b = SnapshotJson::read(snake);
-    QVERIFY2(a.hasValue(), qPrintable(a ? QString() : a.error().message()));
-    QVERIFY2(b.hasValue(), qPrintable(b ? QString() : b.error().message()));
-    QCOMPARE(a.value(), b.value());
-    QCOMPARE(a.value().ownerName, u"K"_s);
-    QCOMPARE(a.value().items.size(), 2);
-    QCOMPARE(a.value().items[1].title, u"2"_s);
-    QCOMPARE(a.value().items[1].section, u"orders"_s);
-
-    // A byte order mark may lead the document, also one read in place.
-    QByteArray marked = "\xEF\xBB\xBF" + camel;
-    marked.reserve(marked.size() + 64);
-    const auto c = SnapshotJson::read(marked);
-    QVERIFY2(c.hasValue(), qPrintable(c ? QString() : c.error().message()));
-    QCOMPARE(c.value(), a.value());
-
-    // Text is stored exactly as received, escapes decoded.
-    const auto text = SnapshotJson::read(
-        document(R"("id":" x ","section":"Orders","title":"A\u00b7B \"q\"","subtitle":"\u20b9 5")"));
-    QVERIFY(text.hasValue());
-    QCOMPARE(text.value().items[0].id, u" x "_s);
-    QCOMPARE(text.value().items[0].title, u"A\u00B7B \"q\""_s);
-    QCOMPARE(text.value().items[0].subtitle, u"\u20B9 5"_s);
+    for (const ReaderCase &accepted : readerCases(u"snapshot"_s)) {
+        if (!accepted.refused)
+            QTest::newRow(qPrintable(accepted.name)) << accepted.bytes << accepted.expected.toObject();
+    }
 }
 
-void TestSnapshotJson::optionalFields_data()
+void TestSnapshotJson::readsAcceptedDocuments()
 {
-    QTest::addColumn<QByteArray>("extra");
-    QTest::addColumn<std::optional<QString>>("meta");
-    QTest::addColumn<std::optional<QString>>("badge");
-    QTest::addColumn<std::optional<bool>>("unread");
+    // Compared as written back, where an absent optional field and an empty
+    // or false one differ.
+    QFETCH(QByteArray, json);
+    QFETCH(QJsonObject, read);
 
-    const std::optional<QString> none;
-    QTest::newRow("all missing") << QByteArray() << none << none << std::optional<bool>();
-    QTest::newRow("all null") << QByteArray(R"(,"meta":null,"badge":null,"unread":null)") << none << none
-                              << std::optional<bool>();
-    QTest::newRow("empty meta is present")
-        << QByteArray(R"(,"meta":"")") << std::optional(u""_s) << none << std::optional<bool>();
-    QTest::newRow("all present") << QByteArray(R"(,"meta":"Open","badge":"New","unread":true)")
-                                 << std::optional(u"Open"_s) << std::optional(u"New"_s) << std::optional(true);
-    QTest::newRow("unread false") << QByteArray(R"(,"unread":false)") << none << none << std::optional(false);
-}
-
-void TestSnapshotJson::optionalFields()
-{
-    QFETCH(QByteArray, extra);
-    QFETCH(std::optional<QString>, meta);
-    QFETCH(std::optional<QString>, badge);
-    QFETCH(std::optional<bool>, unread);
-
-    const auto result = SnapshotJson::read(
-        document(R"("id":"i","section":"Orders","title":"t","subtitle":"s")" + extra));
+    const auto result = SnapshotJson::read(json);
     QVERIFY2(result.hasValue(), qPrintable(result ? QString() : result.error().message()));
-    const FeedItem &item = result.value().items.first();
-    QCOMPARE(item.meta, meta);
-    QCOMPARE(item.badge, badge);
-    QCOMPARE(item.unread, unread);
-    QCOMPARE(item.isUnread(), unread.value_or(false));
+    QCOMPARE(QJsonDocument::fromJson(SnapshotJson::write(result.value())).object(), read);
+}
+
+void TestSnapshotJson::readsInPlaceAfterByteOrderMark()
+{
+    // A byte order mark may lead the document, also one read in place.
+    const QByteArray json = R"({"ownerName":"K","headline":"H","metrics":[],"items":[
+        {"id":"a","section":"Orders","title":"1","subtitle":"s"}]})";
+    QByteArray marked = "\xEF\xBB\xBF" + json;
+    marked.reserve(marked.size() + 64);
+    const auto a = SnapshotJson::read(json);
+    const auto b = SnapshotJson::read(marked);
+    QVERIFY2(b.hasValue(), qPrintable(b ? QString() : b.error().message()));
+    QCOMPARE(b.value(), a.value());
 }
 
 void TestSnapshotJson::rejectsBrokenDocuments_data()
@@ -142,54 +96,10 @@ void TestSnapshotJson::rejectsBrokenDocuments_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("message");
 
-    const QByteArray item = R"("id":"i","section":"Orders","title":"t","subtitle":"s")";
-    QTest::newRow("empty") << QByteArray("") << u"the document is empty"_s;
-    QTest::newRow("not JSON") << QByteArray("<html>portal</html>") << u"the document is not valid JSON"_s;
-    QTest::newRow("trailing garbage") << document() + "x" << u"the document is not valid JSON"_s;
-    QTest::newRow("cut short") << document().left(40) << u"the document is not valid JSON"_s;
-    const QByteArray bom = "\xEF\xBB\xBF";
-    QTest::newRow("byte order mark alone") << bom + " \n" << u"the document is empty"_s;
-    QTest::newRow("byte order mark inside") << "{" + bom + document().mid(1) << u"the document is not valid JSON"_s;
-    QTest::newRow("byte order mark at the end") << document() + bom << u"the document is not valid JSON"_s;
-    QTest::newRow("two byte order marks") << bom + bom + document() << u"the document is not valid JSON"_s;
-    QTest::newRow("byte order mark after white space") << " " + bom + document() << u"the document is not valid JSON"_s;
-    QTest::newRow("invalid UTF-8") << document(R"("id":"i","section":"Orders","title":")" + QByteArray("\xff\xfe")
-                                               + R"(","subtitle":"s")")
-                                   << u"the document is not valid UTF-8 text"_s;
-    QTest::newRow("top level array") << QByteArray("[]") << u"expected an object at the top level, found a list"_s;
-    QTest::newRow("top level string") << QByteArray(R"("x")")
-                                      << u"expected an object at the top level, found the text \"x\""_s;
-    QTest::newRow("owner missing") << document(item, R"("id":"m","label":"l","value":"v")", R"("headline":"h")")
-                                   << u"the required key \"ownerName\" is missing"_s;
-    QTest::newRow("owner null") << document(item, R"("id":"m","label":"l","value":"v")",
-                                            R"("ownerName":null,"headline":"h")")
-                                << u"the required key \"ownerName\" is null"_s;
-    QTest::newRow("owner in lower case") << document(item, R"("id":"m","label":"l","value":"v")",
-                                                     R"("ownername":"K","headline":"h")")
-                                         << u"the required key \"ownerName\" is missing"_s;
-    QTest::newRow("leading underscore") << document(item, R"("id":"m","label":"l","value":"v")",
-                                                    R"("_owner_name":"K","headline":"h")")
-                                        << u"the required key \"ownerName\" is missing"_s;
-    QTest::newRow("metric label missing")
-        << document(item, R"("id":"m","value":"v")") << u"metrics[0]: the required key \"label\" is missing"_s;
-    QTest::newRow("metric value a number") << document(item, R"("id":"m","label":"l","value":27)")
-                                           << u"metrics[0].value: expected text, found the number 27"_s;
-    QTest::newRow("detail of wrong kind") << document(item, R"("id":"m","label":"l","value":"v","detail":false)")
-                                          << u"metrics[0].detail: expected text, found false"_s;
-    QTest::newRow("unread a number") << document(item + R"(,"unread":1)")
-                                     << u"items[0].unread: expected true or false, found the number 1"_s;
-    QTest::newRow("unread a string") << document(item + R"(,"unread":"true")")
-                                     << u"items[0].unread: expected true or false, found the text \"true\""_s;
-    QTest::newRow("badge a list") << document(item + R"(,"badge":[])")
-                                  << u"items[0].badge: expected text, found a list"_s;
-    QTest::newRow("items not a list") << QByteArray(R"({"ownerName":"K","headline":"h","metrics":[],"items":{}})")
-                                      << u"items: expected a list, found an object"_s;
-    QTest::newRow("item not an object") << QByteArray(R"({"ownerName":"K","headline":"h","metrics":[],"items":[)"
-                                                      + QByteArray("{") + item + "},3]}")
-                                        << u"items[1]: expected an object, found the number 3"_s;
-    // Declaration order: the metrics fail first although items are broken too.
-    QTest::newRow("first failure wins") << document(R"("id":1)", R"("id":2)")
-                                        << u"metrics[0].id: expected text, found the number 2"_s;
+    for (const ReaderCase &refused : readerCases(u"snapshot"_s)) {
+        if (refused.refused)
+            QTest::newRow(qPrintable(refused.name)) << refused.bytes << *refused.refused;
+    }
 }
 
 void TestSnapshotJson::rejectsBrokenDocuments()
@@ -200,12 +110,6 @@ void TestSnapshotJson::rejectsBrokenDocuments()
     const auto result = SnapshotJson::read(json);
     QVERIFY(!result.hasValue());
     QVERIFY2(result.error().message().startsWith(message), qPrintable(result.error().message()));
-}
-
-void TestSnapshotJson::validatesIgnoredValues()
-{
-    // Values under keys nobody reads are still checked: the document as a whole must be JSON.
-    QVERIFY(!SnapshotJson::read(document(R"("id":"i","section":"Orders","title":"t","subtitle":"s","color":tru)")));
 }
 
 void TestSnapshotJson::writerRoundTrips()

@@ -73,8 +73,9 @@ void TestMemoryLimit::fetchEndsWithItsMessage_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("output");
 
+    // $ADDRESS stands for the address the tool names as asked.
     const QByteArray tooLarge = "offline: The Orvane ERP server sent more than 512 MB. Check that the address leads "
-                                "to the Orvane ERP server and not to another service.\n";
+                                "to the Orvane ERP server and not to another service.\naddress: $ADDRESS\n";
 
     // The limit leaves room for an ordinary load.
     QTest::newRow("a snapshot") << Response::json(SnapshotJson::write(DemoData::snapshot())) << 0
@@ -103,7 +104,7 @@ void TestMemoryLimit::fetchEndsWithItsMessage()
     server.route(snapshotPath, response);
     const Run run = fetchUnderLimit(server.baseUrl());
     QVERIFY2(run.exitStatus == QProcess::NormalExit, run.err.constData());
-    QCOMPARE(run.out, output);
+    QCOMPARE(run.out, QByteArray(output).replace("$ADDRESS", QByteArray(server.baseUrl().toEncoded() + snapshotPath)));
     QCOMPARE(run.exitCode, exitCode);
     // Qt may send the GET again once over a new connection when the first one closes early.
     const int requests = server.requestCount(snapshotPath);

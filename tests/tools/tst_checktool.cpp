@@ -1,9 +1,15 @@
+#include "SyntaxLocator.h"
+
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 
 #include "TestHttpServer.h"
 #include "TestPaths.h"
+#include "TestTls.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -41,15 +47,96 @@ class TestCheckTool : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void locatesSyntaxErrors_data();
+    void locatesSyntaxErrors();
     void snapshotCommand_data();
     void snapshotCommand();
     void fetchCommand();
+    void fetchKeepsToItsOwnMessagesOverTls();
+    void entriesInNoSection();
     void fetchNamesAddressTypos_data();
     void fetchNamesAddressTypos();
     void feedAndVersionCommands_data();
     void feedAndVersionCommands();
     void usageErrors();
 };
+
+void TestCheckTool::locatesSyntaxErrors_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("problem");
+
+    // The mistakes serializers make, each where an editor would show it.
+    QTest::newRow("trailing comma on line 3")
+        << QByteArray("{\"ownerName\":\"K\",\n\"headline\":\"h\",\n\"metrics\":[],}") << 3 << 13 << 46
+        << u"a comma before \"}\""_s;
+    QTest::newRow("trailing comma in a list, lines ending CR LF")
+        << QByteArray("{\r\n\"items\":[1,\r\n2,\r\n]}") << 3 << 2 << 17 << u"a comma before \"]\""_s;
+    QTest::newRow("invalid UTF-8 after a wide character")
+        << QByteArray("{\"title\":\"Z\xC3\xBCrich \xFF\"}") << 1 << 18 << 18 << u"the byte 0xFF is not valid UTF-8"_s;
+    QTest::newRow("Latin-1 text") << QByteArray("{\"title\":\"Z\xFCrich\"}") << 1 << 12 << 11
+                                  << u"the byte 0xFC is not valid UTF-8"_s;
+    QTest::newRow("lone first half of a surrogate pair")
+        << QByteArray(R"({"title":"a\ud83d b"})") << 1 << 12 << 11
+        << u"\\ud83d is the first half of a surrogate pair, and no second half"_s;
+    QTest::newRow("lone second half") << QByteArray(R"({"title":"\uDE00"})") << 1 << 11 << 10
+                                      << u"\\uDE00 is the second half of a surrogate pair"_s;
+    QTest::newRow("UTF-16 with its byte order mark")
+        << QByteArray("\xFF\xFE{\0}\0", 6) << 1 << 1 << 0 << u"the document is UTF-16 (little-endian); send UTF-8"_s;
+    QTest::newRow("UTF-16 big-endian, no mark")
+        << QByteArray("\0{\0}", 4) << 1 << 1 << 0 << u"the document is UTF-16 (big-endian); send UTF-8"_s;
+    QTest::newRow("NaN") << QByteArray(R"({"value":NaN})") << 1 << 10 << 9
+                         << u"NaN is not JSON; send null, or the number as text"_s;
+    QTest::newRow("negative infinity") << QByteArray(R"([1,-Infinity])") << 1 << 4 << 3 << u"-Infinity is not JSON"_s;
+    QTest::newRow("True in capitals") << QByteArray(R"({"unread":True})") << 1 << 11 << 10
+                                      << u"True is not JSON; write true in lower case"_s;
+    QTest::newRow("comma missing between members")
+        << QByteArray(R"({"a":"1" "b":"2"})") << 1 << 10 << 9 << u"a comma is missing before this key"_s;
+    QTest::newRow("single quotes") << QByteArray("{'a':1}") << 1 << 2 << 1 << u"keys are written in double quotes"_s;
+    QTest::newRow("key without quotes") << QByteArray("{a:1}") << 1 << 2 << 1
+                                        << u"the key a must be written in double quotes"_s;
+    QTest::newRow("comment") << QByteArray("{\"a\":1 // one\n}") << 1 << 8 << 7
+                             << u"expected \",\" or \"}\" after the value, found \"/\""_s;
+    QTest::newRow("line break inside a text") << QByteArray("{\"a\":\"one\ntwo\"}") << 1 << 10 << 9
+                                              << u"the control character U+000A (a line break: write \\n)"_s;
+    QTest::newRow("unknown escape") << QByteArray(R"({"a":"C:\temp\x"})") << 1 << 14 << 13
+                                    << u"\\x is no escape of JSON"_s;
+    QTest::newRow("leading zero") << QByteArray(R"({"a":007})") << 1 << 6 << 5 << u"a number may not start with 0"_s;
+    QTest::newRow("number past 64 bits") << QByteArray(R"({"a":18446744073709551616})") << 1 << 6 << 5
+                                         << u"the number 18446744073709551616 does not fit in 64 bits"_s;
+    QTest::newRow("cut short") << QByteArray("{\"items\":[{\"id\":\"1\"}") << 1 << 21 << 20
+                               << u"the document ends before the list opened at line 1, column 10 is closed"_s;
+    QTest::newRow("text never closed") << QByteArray("{\"a\":\"b") << 1 << 8 << 7
+                                       << u"the document ends inside the text opened at line 1, column 6"_s;
+    QTest::newRow("two documents") << QByteArray("{}\n{}") << 2 << 1 << 3
+                                   << u"expected the end of the document after its one value"_s;
+    QTest::newRow("byte order mark inside") << QByteArray("{\xEF\xBB\xBF}") << 1 << 2 << 1
+                                            << u"a byte order mark (U+FEFF) may stand only at the very start"_s;
+    QTest::newRow("after a leading byte order mark")
+        << QByteArray("\xEF\xBB\xBF{,}") << 1 << 2 << 4 << u"expected a key in double quotes, found \",\""_s;
+    QTest::newRow("only white space") << QByteArray(" \n ") << 1 << 1 << 0 << u"the document is empty"_s;
+}
+
+void TestCheckTool::locatesSyntaxErrors()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(int, offset);
+    QFETCH(QString, problem);
+
+    // The locating pass only ever runs on what the reader refused.
+    QVERIFY(!SnapshotJson::read(document));
+    const auto found = SyntaxLocator::locate(document);
+    QVERIFY(found);
+    QVERIFY2(found->problem.startsWith(problem), qPrintable(found->problem));
+    QCOMPARE(found->line, line);
+    QCOMPARE(found->column, column);
+    QCOMPARE(found->offset, offset);
+}
 
 void TestCheckTool::snapshotCommand_data()
 {
@@ -66,6 +153,12 @@ void TestCheckTool::snapshotCommand_data()
     QTest::newRow("bad unread") << QByteArray(R"({"ownerName":"K","headline":"h","metrics":[],"items":[
         {"id":"1","section":"Orders","title":"t","subtitle":"s","unread":1}]})")
                                 << 1 << QByteArray("items[0].unread: expected true or false, found the number 1\n");
+    QTest::newRow("syntax error placed") << QByteArray("{\"ownerName\":\"K\",\n\"metrics\":[],}") << 1
+                                         << QByteArray("line 2, column 13 (byte 30): a comma before \"}\": JSON allows "
+                                                       "no comma after the last member of an object\n");
+    // Valid JSON the reader refuses keeps the reader's words: nothing to place.
+    QTest::newRow("not an object") << QByteArray("[]") << 1
+                                   << QByteArray("expected an object at the top level, found a list\n");
 }
 
 void TestCheckTool::snapshotCommand()
@@ -90,11 +183,109 @@ void TestCheckTool::fetchCommand()
     server.route(TestPaths::snapshot, TestHttpServer::Response::json("{}", 503));
     run = runTool({u"fetch"_s, server.baseUrl().toString()});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out, QByteArray("offline: The Orvane ERP server returned status 503.\n"));
+    QCOMPARE(run.out,
+             "offline: The Orvane ERP server returned status 503.\naddress: " + server.baseUrl().toEncoded()
+                 + "/api/v1/snapshot\n");
+
+    // The whole endpoint pasted as the base address: the address asked shows
+    // the doubled path, and a hint names the base.
+    run = runTool({u"fetch"_s, server.baseUrl().toString() + u"/api/v1/snapshot/"_s});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out,
+             "offline: The Orvane ERP server returned status 404.\naddress: " + server.baseUrl().toEncoded()
+                 + "/api/v1/snapshot/api/v1/snapshot\nhint: the base address is the part before /api/v1/snapshot, "
+                   "which the client adds itself: try "
+                 + server.baseUrl().toEncoded() + "\n");
+
+    // A body that does not read: the app's message, placed.
+    server.route(TestPaths::snapshot, TestHttpServer::Response::json(R"({"ownerName":"K",})"));
+    run = runTool({u"fetch"_s, server.baseUrl().toString()});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out,
+             "offline: The Orvane ERP server sent data that can't be read: line 1, column 17 (byte 16): a "
+             "comma before \"}\": JSON allows no comma after the last member of an object\naddress: "
+                 + server.baseUrl().toEncoded() + "/api/v1/snapshot\n");
 
     run = runTool({u"fetch"_s, u"   "_s});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QByteArray("offline: The Orvane ERP server address is invalid.\n"));
+}
+
+void TestCheckTool::entriesInNoSection()
+{
+    // Warnings name the first few entries and count the rest; they fail the
+    // check only when asked to.
+    AppSnapshot snapshot = DemoData::snapshot();
+    QList<FeedItem> items(snapshot.items.begin(), snapshot.items.end());
+    items[1].section = u"orders"_s;
+    for (int i = 0; i < 6; ++i)
+        items.append(FeedItem{u"s%1"_s.arg(i), u"Sales"_s, u"t"_s, u"s"_s, std::nullopt, std::nullopt, std::nullopt});
+    snapshot.items = items;
+    const QByteArray document = SnapshotJson::write(snapshot);
+
+    Run run = runTool({u"snapshot"_s, u"-"_s}, document);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, document + "\n");
+    QCOMPARE(run.err,
+             QByteArray("warning: items[1]: section \"orders\" is shown on no screen (did you mean \"Orders\"? "
+                        "sections match exactly, case and blanks included)\n"
+                        "warning: items[12]: section \"Sales\" is shown on no screen (the sections are "
+                        "Orders, Inventory, Finance, Vendors)\n"
+                        "warning: items[13]: section \"Sales\" is shown on no screen (the sections are "
+                        "Orders, Inventory, Finance, Vendors)\n"
+                        "warning: items[14]: section \"Sales\" is shown on no screen (the sections are "
+                        "Orders, Inventory, Finance, Vendors)\n"
+                        "warning: items[15]: section \"Sales\" is shown on no screen (the sections are "
+                        "Orders, Inventory, Finance, Vendors)\n"
+                        "warning: 2 more entries in no section\n"));
+    QCOMPARE(runTool({u"snapshot"_s, u"--strict"_s, u"-"_s}, document).exitCode, 1);
+
+    // The same as one object for a pipeline.
+    run = runTool({u"snapshot"_s, u"--json"_s, u"-"_s}, document);
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(json[u"valid"_s].toBool(), true);
+    QCOMPARE(json[u"metrics"_s].toInt(), 4);
+    QCOMPARE(json[u"sections"_s].toObject()[u"Orders"_s].toInt(), 2);
+    QCOMPARE(json[u"inNoSection"_s].toInt(), 7);
+    QCOMPARE(json[u"warnings"_s].toArray().size(), 7);
+    QCOMPARE(json[u"warnings"_s].toArray()[0].toObject()[u"path"_s].toString(), u"items[1]"_s);
+
+    // Refused documents: the place as numbers, or the path.
+    run = runTool({u"snapshot"_s, u"--json"_s, u"-"_s}, "{\n\"a\":NaN}");
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(
+        QJsonDocument::fromJson(run.out).object(),
+        (QJsonObject{{u"valid"_s, false},
+                     {u"message"_s, u"line 2, column 5 (byte 6): NaN is not JSON; send null, or the number as text"_s},
+                     {u"line"_s, 2},
+                     {u"column"_s, 5},
+                     {u"offset"_s, 6},
+                     {u"warnings"_s, QJsonArray()}}));
+    run = runTool({u"snapshot"_s, u"--json"_s, u"-"_s},
+                  R"({"ownerName":"K","headline":"h","metrics":[{}],"items":[]})");
+    QCOMPARE(QJsonDocument::fromJson(run.out).object(),
+             (QJsonObject{{u"valid"_s, false},
+                          {u"message"_s, u"metrics[0]: the required key \"id\" is missing"_s},
+                          {u"path"_s, u"metrics[0]"_s},
+                          {u"warnings"_s, QJsonArray()}}));
+}
+
+void TestCheckTool::fetchKeepsToItsOwnMessagesOverTls()
+{
+    // An https backend whose certificate nobody trusts: the tool says so and
+    // nothing else, also while it exits.
+    const TestCertificateAuthority authority;
+    if (!authority.isValid())
+        QSKIP(qPrintable(u"no throwaway certificate authority: "_s + authority.error()));
+    TestHttpServer server;
+    server.route(TestPaths::snapshot, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
+    TestTlsFrontend frontend(authority, server.baseUrl().port());
+
+    const Run run = runTool({u"fetch"_s, frontend.baseUrl().toString()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.startsWith("offline: SSL handshake failed"), run.out.constData());
+    QCOMPARE(run.err, QByteArray());
 }
 
 void TestCheckTool::fetchNamesAddressTypos_data()

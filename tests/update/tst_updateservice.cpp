@@ -1,10 +1,13 @@
+#include "update/Appcast.h"
 #include "update/PackageInfo.h"
 #include "update/Theme.h"
 #include "update/UpdateService.h"
 
+#include "ReaderCases.h"
 #include "TestHttpServer.h"
 #include "TestPaths.h"
 
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QTest>
 
@@ -45,6 +48,7 @@ private Q_SLOTS:
     void readsTheFeed();
     void failuresAreSilent_data();
     void failuresAreSilent();
+    void unreadableFeedsSayWhy();
     void checkSendsPlainUncachedGet();
 
 private:
@@ -128,38 +132,22 @@ void TestUpdateService::readsTheFeed_data()
     QTest::addColumn<std::optional<QUrl>>("download");
     QTest::addColumn<std::optional<QUrl>>("store");
 
-    const auto search = url(UpdateService::appStoreSearchAddress());
-    const std::optional<QUrl> none;
-
-    QTest::newRow("only a version") << QByteArray(R"({"version":"2.0.0"})") << u"2.0.0"_s << QString() << none
-                                    << search;
-    QTest::newRow("camel case") << QByteArray(R"({"version":"2.0.0","notes":"N","downloadUrl":"https://d.example/a",
-                                    "appStoreUrl":"https://s.example/b"})")
-                                << u"2.0.0"_s << u"N"_s << url(u"https://d.example/a"_s)
-                                << url(u"https://s.example/b"_s);
-    QTest::newRow("snake case") << QByteArray(R"({"version":"2.0.0","notes":"N","download_url":"https://d.example/a",
-                                    "app_store_url":"https://s.example/b","extra":1})")
-                                << u"2.0.0"_s << u"N"_s << url(u"https://d.example/a"_s)
-                                << url(u"https://s.example/b"_s);
-    QTest::newRow("nulls") << QByteArray(R"({"version":"2.0.0","notes":null,"downloadUrl":null,"appStoreUrl":null})")
-                           << u"2.0.0"_s << QString() << none << search;
-    QTest::newRow("empty download") << QByteArray(R"({"version":"2.0.0","downloadUrl":""})") << u"2.0.0"_s << QString()
-                                    << none << search;
-    QTest::newRow("unparsable store page gives none")
-        << QByteArray(R"({"version":"2.0.0","appStoreUrl":"http://exa mple"})") << u"2.0.0"_s << QString() << none
-        << none;
-    // Links that would open something other than a web page are never offered.
-    QTest::newRow("file link") << QByteArray(R"({"version":"2.0.0","downloadUrl":"file:///etc/passwd"})") << u"2.0.0"_s
-                               << QString() << none << search;
-    QTest::newRow("script link") << QByteArray(R"j({"version":"2.0.0","downloadUrl":"javascript:alert(1)",
-                                     "appStoreUrl":"smb://share/x"})j")
-                                 << u"2.0.0"_s << QString() << none << none;
-    QTest::newRow("option-like text") << QByteArray(R"({"version":"2.0.0","downloadUrl":"--help"})") << u"2.0.0"_s
-                                      << QString() << none << search;
-    QTest::newRow("no host") << QByteArray(R"({"version":"2.0.0","downloadUrl":"https:///x"})") << u"2.0.0"_s
-                             << QString() << none << search;
-    QTest::newRow("version untrimmed") << QByteArray(R"({"version":"2.0 "})") << u"2.0 "_s << QString() << none
-                                       << search;
+    // Links that would open something other than a web page are never
+    // offered; "$search" stands for the store's search page.
+    const auto link = [](const QJsonValue &value) -> std::optional<QUrl> {
+        if (value.isNull())
+            return std::nullopt;
+        const QString text = value.toString();
+        return url(text == u"$search"_s ? UpdateService::appStoreSearchAddress() : text);
+    };
+    for (const ReaderCase &newer : readerCases(u"feed"_s)) {
+        const QJsonObject update = newer.expected.toObject();
+        if (newer.refused || update.isEmpty())
+            continue;
+        QTest::newRow(qPrintable(newer.name))
+            << newer.bytes << update[u"version"_s].toString() << update[u"notes"_s].toString()
+            << link(update[u"downloadURL"_s]) << link(update[u"appStoreURL"_s]);
+    }
 }
 
 void TestUpdateService::readsTheFeed()
@@ -186,12 +174,11 @@ void TestUpdateService::failuresAreSilent_data()
     QTest::addColumn<TestHttpServer::Response>("response");
 
     using Response = TestHttpServer::Response;
-    QTest::newRow("same version") << Response::json(R"({"version":"1.0.0"})");
-    QTest::newRow("older version") << Response::json(R"({"version":"0.9"})");
-    QTest::newRow("no version") << Response::json(R"({"notes":"x"})");
-    QTest::newRow("version a number") << Response::json(R"({"version":2})");
-    QTest::newRow("notes of wrong kind") << Response::json(R"({"version":"2.0","notes":5})");
-    QTest::newRow("not JSON") << Response::json("<html/>");
+    // Feeds that don't read, or are not newer.
+    for (const ReaderCase &feed : readerCases(u"feed"_s)) {
+        if (feed.refused || feed.expected.isNull())
+            QTest::newRow(qPrintable(feed.name)) << Response::json(feed.bytes);
+    }
     QTest::newRow("404") << Response::json(R"({"version":"2.0"})", 404);
     Response stall;
     stall.behaviour = TestHttpServer::Behaviour::stall;
@@ -207,6 +194,17 @@ void TestUpdateService::failuresAreSilent()
     TestHttpServer server;
     server.route(feedPath, response);
     QVERIFY(!checkAgainst(server, &m_session, 300ms));
+}
+
+void TestUpdateService::unreadableFeedsSayWhy()
+{
+    // Silent for the user, but the check tool prints the reader's reason.
+    for (const ReaderCase &feed : readerCases(u"feed"_s)) {
+        const auto appcast = UpdateService::readAppcast(feed.bytes);
+        QCOMPARE(appcast.hasValue(), !feed.refused);
+        if (feed.refused)
+            QVERIFY2(appcast.error().message().startsWith(*feed.refused), qPrintable(appcast.error().message()));
+    }
 }
 
 void TestUpdateService::checkSendsPlainUncachedGet()
