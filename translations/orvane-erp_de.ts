@@ -235,16 +235,16 @@ siehe orvane-erp(1).
         <translation>Bereiche</translation>
     </message>
     <message>
-        <source>Choose what the window shows: the dashboard, a section or the settings</source>
-        <translation>Wählen Sie, was das Fenster zeigt: die Übersicht, einen Bereich oder die Einstellungen</translation>
-    </message>
-    <message>
         <source>Loading</source>
         <translation>Wird geladen</translation>
     </message>
     <message>
         <source>Loads the data from the backend again</source>
         <translation>Lädt die Daten erneut vom Backend</translation>
+    </message>
+    <message>
+        <source>Up to date with the backend.</source>
+        <translation>Mit dem Backend auf dem neuesten Stand.</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "app/Translations.h"
 #include "identity/AppIdentity.h"
+#include "ui/wiring/Accessibility.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -72,8 +73,12 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("RESOURCE_NAME"))
         qputenv("RESOURCE_NAME", QByteArray(AppIdentity::appId.data(), AppIdentity::appId.size()));
 
+    Accessibility::install();
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(AppIdentity::appId);
+    // What screen readers call the application. The window's class stays as
+    // above: it is what the desktop entry matches.
+    QGuiApplication::setApplicationDisplayName(AppIdentity::displayName);
     Translations::install();
 
     return Shutdown::finish(run());

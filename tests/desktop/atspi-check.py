@@ -3,6 +3,7 @@
 
 Usage (in a session bus of its own, as ctest runs it):
     dbus-run-session -- /usr/bin/python3 atspi-check.py APPLICATION
+    dbus-run-session -- /usr/bin/python3 atspi-check.py --orca APPLICATION
 
 Starts an X server (Xvfb, on a display it picks itself, so that parallel runs
 never meet) and the accessibility bus, then the application twice, each time
@@ -16,11 +17,23 @@ with a settings file of its own, and checks what an AT-SPI client sees:
   Orders, switching places through the action interface alone, a name on
   every button and text field, and the connection read as offline.
 
+With --orca it listens instead: Orca itself runs beside the application
+(its settings in a temporary directory, no speech server: its debug log
+records every utterance), the keyboard is driven with xdotool, and what Orca
+says is checked: the window's title on Orca's read-title command, the place
+each shortcut opens, the find field and its match count while typing, the
+offline state after F5 with the focus left where it was, an entry with its
+badge, meta and unread state, a word on every Tab stop, and the German
+interface in German. Without Orca or xdotool it says why and exits 77
+(skipped).
+
 Exits 1 on any problem.
 """
 
 import http.server
 import os
+import re
+import shutil
 import select
 import socket
 import subprocess
@@ -29,7 +42,7 @@ import tempfile
 import threading
 import time
 
-APP_NAME = "orvane-erp"
+APP_NAME = "Orvane ERP"
 WINDOW_TITLE = "Orvane ERP"
 PLACES = ["Dashboard", "Orders", "Inventory", "Finance", "Vendors", "Settings"]
 OFFLINE_TEXT = "Offline \u2014 showing sample data. Start the backend to sync."
@@ -304,10 +317,25 @@ def check_offline(window):
         if row.getRoleName() != "list item":
             problem("sidebar row %r has the role %r" % (row.name, row.getRoleName()))
 
-    # The offline banner on the dashboard, once the startup load has failed.
+    # The window is a frame, where screen readers read its title.
+    if window.getRoleName() != "frame":
+        problem("the window's role is %r, expected 'frame'" % window.getRoleName())
+
+    # The offline banner on the dashboard, once the startup load has failed: a
+    # button whose press opens the settings.
     banner = wait_for("the offline banner", lambda: next(
         (n for n in on_screen(window) if n.name == OFFLINE_TEXT), None))
-    print("offline banner: %r (%s)" % (banner.name, banner.getRoleName()))
+    print("offline banner: %r (%s), %r" % (banner.name, banner.getRoleName(), banner.description))
+    if banner.getRoleName() != "push button" or "Press" not in actions(banner):
+        problem("the offline banner is a %r with the actions %r, expected a push button to press"
+                % (banner.getRoleName(), sorted(actions(banner))))
+    if not re.match(r"^.+[.!?\u2026] Opens the settings", banner.description or ""):
+        problem("the offline banner's description runs its message into the rest: %r" % banner.description)
+
+    # A metric card is one line, label with value, no pieces of it apart.
+    card = find(window, "label", "Orders: 27, open", nodes=on_screen)
+    if card is None or card.childCount:
+        problem("the Orders card is not read as one line 'Orders: 27, open' (%r)" % card)
 
     # And on a section: the banner sits on the Orders screen itself, beside its list.
     if open_place(window, rows, "Orders"):
@@ -348,18 +376,21 @@ def check_offline(window):
             problem("the Base URL field reads %r" % text)
 
 
-def run_application(application, port, check):
+def run_application(application, port, check, listen=None, environment=None):
     """Runs the application against 127.0.0.1:`port` with a settings file and
-    a runtime directory of its own, and `check`s its window."""
+    a runtime directory of its own, and `check`s its window; then, given
+    `listen`, hands it the process too."""
     with tempfile.TemporaryDirectory() as config, tempfile.TemporaryDirectory() as runtime:
         os.makedirs(os.path.join(config, "Orvane"))
         with open(os.path.join(config, "Orvane", "Orvane ERP.conf"), "w") as f:
             f.write("[General]\nerpBaseURL=http://127.0.0.1:%d\n" % port)
         env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime,
-                   QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+                   QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **(environment or {}))
         app = subprocess.Popen([application], env=env)
         try:
             check(application_window(app))
+            if listen:
+                listen(app)
         except TimeoutError as error:
             problem(str(error))
         except EndedEarly:
@@ -388,7 +419,263 @@ def start_x_server():
     return server, ":" + display
 
 
+# -- Listening with Orca ---------------------------------------------------
+
+SKIPPED = 77
+# "SPEECH OUTPUT: 'Orders.'{'established': False}": the text, then the voice.
+ORCA_SAYS = re.compile(r"SPEECH OUTPUT: '(.*?)'(?= voice=|\{|\[|\s*$)")
+# Orca's read-title command in its desktop layout: Orca (Insert) + KP_Enter.
+READ_TITLE = "KP_Insert+KP_Enter"
+GERMAN_OFFLINE_TEXT = "Offline \u2013 Beispieldaten werden angezeigt. Starten Sie das Backend zum Synchronisieren."
+
+
+class Orca:
+    """Orca itself, its preferences in a temporary directory and every
+    utterance from its debug log. The log goes to a terminal of the test's
+    own, which Orca writes line by line (to a file it writes in blocks, late)."""
+
+    def __init__(self, directory):
+        prefs = os.path.join(directory, "orca")
+        os.makedirs(prefs)
+        # Orca opens the terminal by name: its other end stays open here
+        # until Orca has gone, or the terminal would close before it starts.
+        self._master, self._slave = os.openpty()
+        self._lines = []
+        self._lock = threading.Lock()
+        self.process = subprocess.Popen(["orca", "--replace", "--user-prefs", prefs, "--debug-file",
+                                         os.ttyname(self._slave)],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        threading.Thread(target=self._read, daemon=True).start()
+        self.heard = 0
+        wait_for("Orca to speak", lambda: "Screen reader on." in self.utterances(), seconds=30)
+
+    def _read(self):
+        pending = b""
+        while True:
+            try:
+                chunk = os.read(self._master, 65536)
+            except OSError:
+                return  # Orca has gone
+            if not chunk:
+                return
+            pending += chunk
+            *complete, pending = pending.split(b"\r\n")
+            said = [m.group(1) for m in map(ORCA_SAYS.search, (line.decode("utf-8", "replace") for line in complete))
+                    if m]
+            with self._lock:
+                self._lines += said
+
+    def utterances(self):
+        with self._lock:
+            return list(self._lines)
+
+    def listen(self, settle=1.0, seconds=8.0):
+        """What Orca said since the last call, once it has been quiet for
+        `settle` seconds; its echo of the keys pressed left out."""
+        deadline = time.monotonic() + seconds
+        count, quiet_since = -1, time.monotonic()
+        while time.monotonic() < deadline:
+            said = self.utterances()
+            if len(said) != count:
+                count, quiet_since = len(said), time.monotonic()
+            elif time.monotonic() - quiet_since >= settle:
+                break
+            time.sleep(0.1)
+        said = self.utterances()
+        new, self.heard = said[self.heard:], len(said)
+        return [u for u in new if not u.endswith(" ")]  # key echo: "tab ", "left control "
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self._slave)
+        os.close(self._master)
+
+
+def press(orca, keys, settle=1.0, expect=None):
+    """Presses `keys` (xdotool's names) and returns what Orca said after them;
+    given `expect`, it waits up to 8 s for an utterance containing it first
+    (the application may wait on Orca's answer to a key before it acts)."""
+    orca.listen(settle=0.3, seconds=3)  # what came before is not theirs
+    subprocess.run(["xdotool", "key", "--delay", "80", keys], check=True)
+    if expect:
+        try:
+            wait_for("Orca to say %r" % expect, lambda: any(expect in u for u in orca.utterances()[orca.heard:]),
+                     seconds=8)
+        except TimeoutError:
+            pass  # told by the caller, with what was said instead
+    said = orca.listen(settle=settle)
+    print("  %-22s -> %r" % (keys, said), flush=True)
+    return said
+
+
+def type_text(orca, text):
+    orca.listen(settle=0.3, seconds=3)
+    subprocess.run(["xdotool", "type", "--delay", "120", text], check=True)
+    said = orca.listen(settle=1.2)
+    print("  %-22s -> %r" % ("type " + text, said), flush=True)
+    return said
+
+
+def heard(said, text):
+    return any(text in u for u in said)
+
+
+def focus_window(process):
+    """Gives the application's window the keyboard (there is no window
+    manager to do it); returns the X window."""
+    def found():
+        if process.poll() is not None:
+            raise EndedEarly()
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid), "--name", "."],
+                             capture_output=True, text=True).stdout.split()
+        return out[-1] if out else None
+    window = wait_for("the application's X window", found)
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    return window
+
+
+def check_heard_offline(orca, process):
+    """English, offline against a closed port: the whole walk, heard."""
+    window = focus_window(process)
+    wm_class = subprocess.run(["xprop", "-id", window, "WM_CLASS"], capture_output=True, text=True).stdout
+    print("WM_CLASS: %s" % wm_class.strip())
+    if '"com.orvane.ERP"' not in wm_class:
+        problem("the window's class %r lost the instance the desktop entry matches" % wm_class.strip())
+
+    said = orca.listen(settle=1.5, seconds=15)
+    print("  %-22s -> %r" % ("(start)", said))
+    if not heard(said, "notification " + OFFLINE_TEXT):
+        problem("going offline at start was not announced: %r" % said)
+
+    said = press(orca, READ_TITLE)
+    if said[:1] != [WINDOW_TITLE]:
+        problem("Orca's read-title command says %r, expected %r" % (said, WINDOW_TITLE))
+
+    # Each shortcut names the place it opened.
+    shortcuts = [("ctrl+%d" % (i + 1), place) for i, place in enumerate(PLACES)] + [("ctrl+1", "Dashboard"),
+                                                                                    ("ctrl+comma", "Settings")]
+    for keys, place in shortcuts:
+        said = press(orca, keys, expect=place)
+        if not heard(said, place):
+            problem("%s opened %s without saying so: %r" % (keys, place, said))
+
+    # No silent Tab stop: every stop of each screen says something of its own.
+    for keys, place, stops in (("ctrl+1", "Dashboard", 8), ("ctrl+6", "Settings", 7), ("ctrl+2", "Orders", 4)):
+        press(orca, keys, expect=place)
+        for stop in range(stops):
+            said = press(orca, "Tab")
+            if not said:
+                problem("Tab stop %d on %s is silent" % (stop + 1, place))
+
+    # The offline state after F5, the focus left where it was.
+    press(orca, "ctrl+2")
+    said = press(orca, "F5", settle=1.5, expect=OFFLINE_TEXT)
+    if not heard(said, OFFLINE_TEXT):
+        problem("F5 offline did not announce the offline state: %r" % said)
+    if any(u == "Places." or "push button" in u for u in said):
+        problem("F5 moved the focus: %r" % said)
+
+    # Find: the field, then the count as typing narrows the list.
+    said = press(orca, "ctrl+f", expect="Find")
+    if not heard(said, "Find"):
+        problem("Ctrl+F did not say the find field: %r" % said)
+    said = type_text(orca, "so-1188")
+    if not any(re.search(r"^notification \d+ of \d+", u) for u in said):
+        problem("typing into the find field did not say the match count: %r" % said)
+    said = type_text(orca, "zz")
+    if not heard(said, "No matches"):
+        problem("typing a text that matches nothing did not say 'No matches': %r" % said)
+    press(orca, "Escape")
+
+    # Entering the list reads its first entry whole: title, subtitle, badge,
+    # meta and unread state.
+    press(orca, "ctrl+2", expect="Orders")
+    said = []
+    for _ in range(4):
+        said = press(orca, "Tab")
+        if heard(said, "SO-1188"):
+            break
+    entry = next((u for u in said if "SO-1188" in u), "")
+    for part in ("Acme Corp", "Open, Open", "Unread"):
+        if part not in entry:
+            problem("the first order is read without %r: %r" % (part, said))
+
+    # Enter on the offline banner opens Settings at the address field.
+    press(orca, "ctrl+1", expect="Dashboard")
+    said = []
+    for _ in range(4):
+        said = press(orca, "Tab")
+        if heard(said, OFFLINE_TEXT):
+            break
+    if not any(OFFLINE_TEXT in u and "push button" in u for u in said):
+        problem("the offline banner is not read as a button: %r" % said)
+    said = press(orca, "Return", expect="Base URL")
+    if not heard(said, "Base URL"):
+        problem("Enter on the offline banner did not land on the address field: %r" % said)
+
+
+def check_heard_german(orca, process):
+    """German: what the application says, it says in German."""
+    focus_window(process)
+    orca.listen(settle=1.5, seconds=15)
+    said = press(orca, "ctrl+2", expect="Aufträge")
+    if not heard(said, "Aufträge"):
+        problem("Ctrl+2 in German did not say 'Aufträge': %r" % said)
+    said = press(orca, "F5", settle=1.5, expect=GERMAN_OFFLINE_TEXT)
+    if not heard(said, GERMAN_OFFLINE_TEXT):
+        problem("F5 offline in German did not announce %r: %r" % (GERMAN_OFFLINE_TEXT, said))
+    press(orca, "ctrl+f", expect="Suchen")
+    said = type_text(orca, "zz")
+    if not heard(said, "Keine Treffer"):
+        problem("the German find count was not said: %r" % said)
+
+
+def main_orca(application):
+    missing = [tool for tool in ("orca", "xdotool", "xprop") if shutil.which(tool) is None]
+    if missing:
+        print("SKIP: %s not installed (tools/install-deps.sh installs them)" % ", ".join(missing))
+        return SKIPPED
+    started = time.monotonic()
+    x_server, display = start_x_server()
+    os.environ["DISPLAY"] = display
+    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    orca = None
+    try:
+        with tempfile.TemporaryDirectory() as directory:
+            wait_for("the accessibility bus", lambda: bus_has("org.a11y.Bus"), seconds=15)
+            try:
+                orca = Orca(directory)
+            except (TimeoutError, OSError) as error:
+                print("SKIP: Orca does not run here (%s)" % error)
+                return SKIPPED
+            print("-- heard, offline: the backend's port is closed", flush=True)
+            run_application(application, closed_port(), lambda window: None,
+                            listen=lambda process: check_heard_offline(orca, process))
+            print("-- heard in German", flush=True)
+            run_application(application, closed_port(), lambda window: None,
+                            listen=lambda process: check_heard_german(orca, process),
+                            environment={"LANGUAGE": "de", "LANG": "de_DE.UTF-8", "LC_ALL": "de_DE.UTF-8"})
+    except TimeoutError as error:
+        problem(str(error))
+    finally:
+        if orca:
+            orca.stop()
+        launcher.terminate()
+        launcher.wait(10)
+        x_server.terminate()
+        x_server.wait(10)
+    print("%d problem(s) in %.1f s" % (len(problems), time.monotonic() - started))
+    return 1 if problems else 0
+
+
 def main():
+    if sys.argv[1] == "--orca":
+        return main_orca(sys.argv[2])
     application = sys.argv[1]
     started = time.monotonic()
     x_server, display = start_x_server()

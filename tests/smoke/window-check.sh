@@ -15,7 +15,9 @@ pid=$!
 found=""
 i=0
 while [ $i -lt 75 ]; do
-    found=$(xwininfo -root -tree 2>/dev/null | grep '"Orvane ERP"' | head -n 1)
+    # The window with a class: Qt's unmapped client leader window carries
+    # the application's display name too, but no class.
+    found=$(xwininfo -root -tree 2>/dev/null | grep '"Orvane ERP": ("' | head -n 1)
     # A window that is still being mapped may show up at 1x1 first.
     case "$found" in *" 1000x680+"*) break ;; esac
     kill -0 "$pid" 2>/dev/null || break

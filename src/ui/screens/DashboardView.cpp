@@ -61,6 +61,9 @@ DashboardView::DashboardView(AppViewModel *viewModel, OpenURL openURL, QWidget *
 
     m_scrollArea->setObjectName(u"dashboardScrollArea"_s);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
+    // The cards and rows inside take the focus; the area itself would be a
+    // silent stop of the keyboard.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -24,4 +24,7 @@ Q_SIGNALS:
     // The user asked to see the settings (from the offline banner).
     void settingsRequested();
     void busyChanged();
+    // Something changed that a glance tells but a screen reader does not
+    // (how many entries a find matches): the window says it out loud.
+    void announcement(const QString &text);
 };

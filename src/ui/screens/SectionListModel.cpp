@@ -1,6 +1,7 @@
 #include "ui/screens/SectionListModel.h"
 
 #include "ui/style/ShownText.h"
+#include "ui/views/FeedRow.h"
 
 using namespace Qt::StringLiterals;
 
@@ -47,13 +48,18 @@ QVariant SectionListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return shownText(entry.title);
     case Qt::AccessibleTextRole:
-        return entry.subtitle.isEmpty() ? shownText(entry.title)
-                                        : shownText(entry.title) + u", "_s + shownText(entry.subtitle);
+        return FeedRow::spokenText(entry);
     case idRole:
         return entry.id;
     default:
         return {};
     }
+}
+
+QVariant SectionListModel::headerData(int, Qt::Orientation, int) const
+{
+    // The headers are hidden: no row numbers for assistive technology either.
+    return {};
 }
 
 Qt::ItemFlags SectionListModel::flags(const QModelIndex &index) const

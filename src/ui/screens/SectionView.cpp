@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +71,7 @@ SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *p
     m_finder = new SectionFinder(m_findBar, m_list, this);
     connect(m_finder, &SectionFinder::questionChanged, this, &SectionView::showEntries);
     connect(m_finder, &SectionFinder::found, this, &SectionView::showFound);
+    connect(m_findBar, &FindBar::counted, this, &Screen::announcement);
 
     redraw();
     new RedrawCoalescer(
@@ -204,6 +206,27 @@ bool SectionView::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
+    // Entering the list reads its current entry (while in view; else the
+    // first entry wholly in view, the first of the list at its top), and the
+    // next Down moves on from there. The entry is made current again once
+    // the list has told that it has the focus, else the list's own word
+    // would come last and the entry go unsaid.
+    if (m_list && watched == m_list && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_list->hasFocus() || m_model->rowCount() == 0)
+                return;
+            const QRect view = m_list->viewport()->rect();
+            QModelIndex current = m_list->currentIndex();
+            if (!current.isValid() || !view.contains(m_list->visualRect(current))) {
+                current = m_list->indexAt(QPoint(0, 0));
+                if (current.isValid() && m_list->visualRect(current).top() < 0)
+                    current = m_model->index(std::min(current.row() + 1, m_model->rowCount() - 1));
+                if (!current.isValid())
+                    current = m_model->index(0);
+            }
+            m_list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+            m_list->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        });
     return Screen::eventFilter(watched, event);
 }
 

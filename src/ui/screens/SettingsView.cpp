@@ -82,6 +82,9 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     scroll->setObjectName(u"settingsScrollArea"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The form's fields and buttons take the focus; the area itself would be
+    // a silent stop of the keyboard.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
@@ -116,7 +119,10 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
 
     // Backend
     QFormLayout *backendForm = addGroup(column, tr("Backend"), u"backendGroup"_s);
-    m_baseURLField = new QLineEdit;
+    // Made with the address in it: setting a text moves the caret, and a
+    // caret that moves before the field has the focus makes screen readers
+    // take the field for known and say nothing when it gets the focus.
+    m_baseURLField = new QLineEdit(m_viewModel->settings().baseURL());
     m_baseURLField->setObjectName(u"baseUrlLineEdit"_s);
     m_baseURLField->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     backendForm->addRow(tr("Base URL"), m_baseURLField);
@@ -167,6 +173,13 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     redraw();
     new RedrawCoalescer(
         m_viewModel, [this] { redraw(); }, this);
+}
+
+void SettingsView::focusBaseURL()
+{
+    // Not a Tab or shortcut reason, which would select the text before the
+    // focus is told, and screen readers would move there silently.
+    m_baseURLField->setFocus(Qt::OtherFocusReason);
 }
 
 QString SettingsView::navigationTitle() const

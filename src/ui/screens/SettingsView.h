@@ -21,6 +21,8 @@ public:
     SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent = nullptr);
 
     QString navigationTitle() const override;
+    // Puts the focus into the backend address field.
+    void focusBaseURL();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

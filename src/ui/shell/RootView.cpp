@@ -8,7 +8,10 @@
 #include "ui/style/Icons.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
+#include "ui/views/Announcer.h"
 #include "ui/views/LoadingView.h"
+#include "ui/views/OfflineBanner.h"
+#include "ui/wiring/Accessibility.h"
 #include "ui/wiring/RedrawCoalescer.h"
 #include "update/Theme.h"
 
@@ -96,6 +99,7 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
     , m_openURL(std::move(openURL))
 {
     setObjectName(u"rootView"_s);
+    Accessibility::install();
     // The window's icons are drawn on the thread pool while its widgets are
     // built and the fonts loaded, ready for the first frame.
     QStringList icons{dashboardIcon, settingsIcon, refreshIcon};
@@ -128,6 +132,7 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({sidebarWidth, 1000 - sidebarWidth});
 
+    m_announcer = new Announcer(this);
     installShortcuts();
     // The keyboard moves from the places to the toolbar to the shown screen.
     setTabOrder(m_sidebar, m_refreshButton);
@@ -173,7 +178,6 @@ QWidget *RootView::makeSidebar()
     m_sidebar = new QListWidget(sidebar);
     m_sidebar->setObjectName(u"sidebar"_s);
     m_sidebar->setAccessibleName(tr("Places"));
-    m_sidebar->setAccessibleDescription(tr("Choose what the window shows: the dashboard, a section or the settings"));
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sidebar->setIconSize(iconSize);
@@ -259,7 +263,8 @@ void RootView::showDestination(const QString &destination)
     m_screen = screen;
     m_place = destination == settingsDestination || AppSection::fromRawValue(destination) ? destination
                                                                                           : dashboardDestination;
-    connect(m_screen, &Screen::settingsRequested, this, [this] { chooseRow(m_sidebar->count() - 1); });
+    connect(m_screen, &Screen::settingsRequested, this, &RootView::openSettingsAtAddress);
+    connect(m_screen, &Screen::announcement, m_announcer, &Announcer::announce);
     connect(m_screen, &Screen::busyChanged, this, &RootView::updateChrome);
     m_detailLayout->addWidget(m_screen, 1);
     updateChrome();
@@ -278,8 +283,28 @@ bool RootView::showPlace(const QString &place)
 
 void RootView::chooseRow(int row)
 {
-    m_sidebar->setCurrentRow(row);
+    // The focus first, then the row: screen readers read the row that
+    // becomes current in the focused list, that is, the place just opened.
+    // A row that already is current in the focused list changes nothing
+    // they would read, so its place is said.
+    const bool unchanged = m_sidebar->hasFocus() && m_sidebar->currentRow() == row;
     m_sidebar->setFocus(Qt::ShortcutFocusReason);
+    m_sidebar->setCurrentRow(row);
+    if (unchanged)
+        m_announcer->announce(m_sidebar->item(row)->text());
+}
+
+// The offline banner asks for the settings because of the address: the
+// focus goes straight to it.
+void RootView::openSettingsAtAddress()
+{
+    m_sidebar->setCurrentRow(m_sidebar->count() - 1);
+    // Once the screen is shown (the layout shows it a turn later): a hidden
+    // field takes the focus without telling anyone.
+    QTimer::singleShot(0, this, [this] {
+        if (auto *settings = qobject_cast<SettingsView *>(m_screen))
+            settings->focusBaseURL();
+    });
 }
 
 void RootView::updateChrome()
@@ -292,8 +317,33 @@ void RootView::updateChrome()
         window()->setWindowTitle(windowTitle());
     const bool refreshable = m_screen && m_screen->canRefresh();
     m_refreshButton->setVisible(refreshable);
-    m_refreshButton->setEnabled(!m_refreshing);
+    // Busy while a refresh runs, except where it has the focus: disabled, it
+    // would hand the focus on and screen readers would read some other
+    // control mid-refresh. Its clicks are ignored until the refresh returns.
+    m_refreshButton->setEnabled(!m_refreshing || m_refreshButton->hasFocus());
     m_busy->setVisible(m_refreshing || m_viewModel->isAnyLoadRunning() || (m_screen && m_screen->isBusy()));
+    announceLoads();
+}
+
+// A load is said when it starts and how it ended when the last one ends,
+// whoever started them; the end of a refresh of this window is said even if
+// it ended before its start was seen.
+void RootView::announceLoads()
+{
+    const bool running = m_viewModel->isAnyLoadRunning();
+    if (running && !m_loadAnnounced) {
+        m_loadAnnounced = true;
+        m_announcer->announce(LoadingView::text());
+    } else if (!running && (m_loadAnnounced || m_refreshFinishing)) {
+        m_loadAnnounced = false;
+        m_refreshFinishing = false;
+        if (m_viewModel->isOffline()) {
+            const QString message = m_viewModel->errorMessage().value_or(QString());
+            m_announcer->announce(message.isEmpty() ? OfflineBanner::text() : OfflineBanner::text() + u' ' + message);
+        } else {
+            m_announcer->announce(tr("Up to date with the backend."));
+        }
+    }
 }
 
 // Every key of the window, in one place (the README's keyboard table lists them).
@@ -336,6 +386,7 @@ void RootView::finishRefreshOnceLoaded()
 {
     if (!m_refreshing || m_viewModel->isAnyLoadRunning())
         return;
+    m_refreshFinishing = true;
     setRefreshing(false);
     Q_EMIT refreshFinished();
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class Announcer;
 class AppViewModel;
 class QLabel;
 class QListWidget;
@@ -20,6 +21,10 @@ class Screen;
 // offer it, the refresh control (also on F5 and Ctrl+R). Ctrl+1 to Ctrl+6
 // choose the sidebar's rows and Ctrl+, the settings; the arrow keys move
 // through the sidebar. Ctrl+W closes the window and Ctrl+Q quits.
+//
+// What changes without the focus moving (a load starting, going offline,
+// coming back) is announced to screen readers; a place chosen by its
+// shortcut is read as the sidebar's current row.
 //
 // The shell keeps nothing but the widgets: the chosen row is the list's
 // selection, and every screen reads the one shared application state.
@@ -61,6 +66,8 @@ private:
     void installShortcuts();
     void showDestination(const QString &destination);
     void chooseRow(int row);
+    void openSettingsAtAddress();
+    void announceLoads();
     void setRefreshing(bool refreshing);
     void finishRefreshOnceLoaded();
     void updateChrome();
@@ -79,6 +86,10 @@ private:
     QProgressBar *m_busy = nullptr;
     Screen *m_screen = nullptr;
     QString m_place;
+    Announcer *m_announcer = nullptr;
+    // A load was said to run and its end is still to be said.
+    bool m_loadAnnounced = false;
+    bool m_refreshFinishing = false;
     bool m_refreshing = false;
     bool m_shown = false;
     bool m_appeared = false;

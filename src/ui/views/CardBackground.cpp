@@ -13,3 +13,12 @@ void paintCardBackground(QWidget *widget, qreal radius, const QColor &colour)
     painter.setBrush(colour);
     painter.drawPath(Style::continuousRect(QRectF(widget->rect()), radius));
 }
+
+void paintFocusRing(QWidget *widget, qreal radius)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Style::accent(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1), radius, radius);
+}

@@ -1,6 +1,7 @@
 #include "ui/views/FeedRow.h"
 
 #include "ui/style/ShownText.h"
+#include "ui/views/CardBackground.h"
 #include "ui/views/FeedRowPainter.h"
 
 #include <QEvent>
@@ -8,25 +9,38 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+constexpr qreal focusRadius = 6;
+
+} // namespace
+
 FeedRow::FeedRow(FeedItem item, QWidget *parent)
     : QWidget(parent)
     , m_item(std::move(item))
 {
     setObjectName(u"feedRow"_s);
-    // The row paints its texts itself, so it names them for assistive technology.
-    setAccessibleName(shownText(m_item.title));
-    QStringList details;
-    if (m_item.unread.value_or(false))
-        details << tr("Unread");
-    details << shownText(m_item.subtitle);
-    for (const std::optional<QString> &text : {m_item.meta, m_item.badge}) {
-        if (text && !text->isEmpty())
-            details << shownText(*text);
-    }
-    setAccessibleDescription(details.join(u", "_s));
+    // The row paints its texts itself, so it names them for assistive
+    // technology: all of them, as screen readers read a name but not always
+    // a description.
+    setAccessibleName(spokenText(m_item));
+    // A stop of the keyboard, so that the previews can be read one by one.
+    setFocusPolicy(Qt::TabFocus);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+QString FeedRow::spokenText(const FeedItem &item)
+{
+    QStringList parts{shownText(item.title)};
+    for (const std::optional<QString> &text : {std::optional<QString>(item.subtitle), item.badge, item.meta}) {
+        if (text && !text->isEmpty())
+            parts << shownText(*text);
+    }
+    if (item.isUnread())
+        parts << tr("Unread");
+    return parts.join(u", "_s);
 }
 
 QSize FeedRow::sizeHint() const
@@ -57,6 +71,9 @@ void FeedRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setLayoutDirection(layoutDirection());
     FeedRowPainter::paint(&painter, rect(), m_item, palette(), false);
+    painter.end();
+    if (hasFocus())
+        paintFocusRing(this, focusRadius);
 }
 
 void FeedRow::changeEvent(QEvent *event)

@@ -16,6 +16,10 @@ public:
 
     const FeedItem &item() const { return m_item; }
 
+    // An entry as assistive technology reads it in one go: what the row shows
+    // (title, subtitle, badge, meta) and whether it is unread.
+    static QString spokenText(const FeedItem &item);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

@@ -57,7 +57,10 @@ void FindBar::clear()
 void FindBar::open()
 {
     show();
-    m_field->setFocus(Qt::ShortcutFocusReason);
+    // The focus before the selection: with the shortcut as the reason the
+    // field would select its text before the focus is told, and screen
+    // readers would move there without a word.
+    m_field->setFocus(Qt::OtherFocusReason);
     m_field->selectAll();
 }
 
@@ -77,6 +80,8 @@ void FindBar::setCount(qsizetype matching, qsizetype total)
         //: how many entries match of all in the list, "12 of 340"
         m_count->setText(tr("%1 of %2").arg(locale.toString(matching), locale.toString(total)));
     m_count->setAccessibleName(m_count->text());
+    if (!m_count->text().isEmpty())
+        Q_EMIT counted(m_count->text());
 }
 
 bool FindBar::eventFilter(QObject *watched, QEvent *event)

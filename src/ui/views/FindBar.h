@@ -30,6 +30,9 @@ Q_SIGNALS:
     void textChanged(const QString &text);
     void closeRequested();
     void focusListRequested();
+    // A count for typed text was shown ("3 of 12", "No matches"): what the
+    // window says as the typing narrows the list.
+    void counted(const QString &count);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

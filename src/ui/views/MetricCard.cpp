@@ -124,8 +124,14 @@ MetricCard::MetricCard(Metric metric, QWidget *parent)
         stack->addWidget(detail);
     }
     // Assistive technology reads the figure as one: label and value, then the detail.
-    setAccessibleName(shownText(m_metric.label) + u": "_s + shownText(m_metric.value));
-    setAccessibleDescription(shownText(m_metric.detail.value_or(QString())));
+    // All the card shows in one name ("Orders: 27, open"): screen readers
+    // read a name but not always a description.
+    QString name = shownText(m_metric.label) + u": "_s + shownText(m_metric.value);
+    if (m_metric.detail && !m_metric.detail->isEmpty())
+        name += u", "_s + shownText(*m_metric.detail);
+    setAccessibleName(name);
+    // A stop of the keyboard, so that the figures can be read one by one.
+    setFocusPolicy(Qt::TabFocus);
 
     // Free to grow: a layout caps an item of the Maximum policy at its size
     // hint, which is measured at the card's widest, and the lines of a narrow
@@ -154,4 +160,6 @@ int MetricCard::heightForWidth(int width) const
 void MetricCard::paintEvent(QPaintEvent *)
 {
     paintCardBackground(this, cardRadius, Style::withOpacity(Style::quaternary(palette()), 0.4));
+    if (hasFocus())
+        paintFocusRing(this, cardRadius);
 }

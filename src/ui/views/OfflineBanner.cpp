@@ -23,6 +23,16 @@ constexpr qreal bannerRadius = 10;
 constexpr int iconGap = 6; // between the icon and the text
 constexpr int lineGap = 2; // between the text and the message
 
+// The message as a sentence of its own, so that what follows is not read
+// as a part of it.
+QString sentence(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || u".!?…"_s.contains(trimmed.back()))
+        return trimmed;
+    return trimmed + u'.';
+}
+
 } // namespace
 
 // One line of text, elided at the end to the width it is given; it never asks
@@ -92,7 +102,7 @@ void OfflineBanner::setMessage(const std::optional<QString> &message)
     m_message->setToolTip(full);
     setToolTip(full);
     const QString opens = tr("Opens the settings, where the backend address is.");
-    setAccessibleDescription(full.isEmpty() ? opens : full + u' ' + opens);
+    setAccessibleDescription(full.isEmpty() ? opens : sentence(full) + u' ' + opens);
     updateGeometry();
 }
 
@@ -115,7 +125,7 @@ void OfflineBanner::paintEvent(QPaintEvent *)
 void OfflineBanner::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT activated();
+        activate();
     else
         QWidget::mouseReleaseEvent(event);
 }
@@ -126,7 +136,7 @@ void OfflineBanner::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        Q_EMIT activated();
+        activate();
         break;
     default:
         QWidget::keyPressEvent(event);

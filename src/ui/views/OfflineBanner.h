@@ -9,7 +9,8 @@ class QLabel;
 // The notice shown while the application works offline on sample data: a
 // fixed text and, beneath it, why the last load failed (one line, the whole
 // message in the tooltip). Activating it (click, Enter, Space) asks for the
-// settings, where the backend address is.
+// settings, where the backend address is. Assistive technology reads it as a
+// button named with the text, the message and what it does as its description.
 class OfflineBanner : public QWidget
 {
     Q_OBJECT
@@ -21,6 +22,9 @@ public:
 
     // The failure's message; none hides the second line.
     void setMessage(const std::optional<QString> &message);
+
+    // What a click, Enter, Space or the press of assistive technology does.
+    void activate() { Q_EMIT activated(); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
