@@ -7,6 +7,7 @@
 #include "app/Translations.h"
 #include "identity/AppIdentity.h"
 #include "model/DemoData.h"
+#include "net/AppSettings.h"
 #include "ui/screens/SectionListModel.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/shell/RootView.h"
@@ -250,7 +251,8 @@ void TestTranslations::germanWalkFindsNoEnglish()
     }
     state.load();
     QStringList data = dataTexts(shown, version);
-    data << u"Faster lists."_s;
+    // The update's notes, and the address Settings names as tried.
+    data << u"Faster lists."_s << state.viewModel()->settings().baseURL();
 
     RootView root(state.viewModel(), {});
     QVERIFY(showWindow(root));

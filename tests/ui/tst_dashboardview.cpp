@@ -333,8 +333,8 @@ void TestDashboardView::longTextsAreShownCut()
 
     const QString cut = longText.left(shownTextLimit) + QChar(0x2026);
     QCOMPARE(view.findChild<QLabel *>(u"dashboardHeadline"_s)->text(), cut);
-    // A row names its subtitle, meta and badge together.
-    const qsizetype bound = 3 * cut.size() + 64;
+    // A row's name says its title, subtitle, badge and meta together.
+    const qsizetype bound = 4 * cut.size() + 64;
     for (const QWidget *w : view.findChildren<QWidget *>()) {
         const auto *label = qobject_cast<const QLabel *>(w);
         for (const QString &shown :
@@ -343,10 +343,10 @@ void TestDashboardView::longTextsAreShownCut()
     }
     auto *card = view.findChild<MetricCard *>();
     QVERIFY(card);
-    QVERIFY(card->accessibleDescription().endsWith(QChar(0x2026)));
+    QVERIFY(card->accessibleName().endsWith(QChar(0x2026)));
     const QList<FeedRow *> rows = view.findChildren<FeedRow *>();
     QCOMPARE(rows.size(), 1);
-    QVERIFY(rows.first()->accessibleName().endsWith(QChar(0x2026)));
+    QVERIFY(rows.first()->accessibleName().startsWith(cut + u", "_s));
     QCOMPARE(rows.first()->item().title, longText);
 }
 
