@@ -147,7 +147,7 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
             QNetworkReply::RemoteHostClosedError,
             QCoreApplication::translate("HttpExchange", "The connection closed before the whole answer arrived."),
             false};
-    co_return Answer{status, body->take()};
+    co_return Answer{body->take()};
 }
 
 } // namespace HttpExchange

@@ -20,10 +20,9 @@ namespace HttpExchange {
 // did (for a compressed answer, both count what travels).
 using Progress = std::function<void(qint64 received, std::optional<qint64> total)>;
 
-// A 2xx answer: its status and the whole body.
+// A 2xx answer: its whole body.
 struct Answer
 {
-    int status = 0;
     QByteArray body;
 };
 
