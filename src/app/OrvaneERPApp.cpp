@@ -43,7 +43,9 @@ void OrvaneERPApp::saveWindowState()
 
 bool OrvaneERPApp::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Close)
+    // The type first: while the window is being destroyed its children's
+    // removals pass here too, and it is no longer a RootView to compare with.
+    if (event->type() == QEvent::Close && watched == m_window)
         saveWindowState();
     return QObject::eventFilter(watched, event);
 }

@@ -34,7 +34,7 @@ UserInfo userInfo(const QString &text)
         // "user:pass" before its '@' is typed reads like a host and a port;
         // a port that is not a number can only be a password on its way.
         const qsizetype colon = text.indexOf(u':', start);
-        if (text.at(start) == u'[' || colon < 0 || colon >= end)
+        if (start >= end || text.at(start) == u'[' || colon < 0 || colon >= end)
             return info;
         const QStringView port = QStringView(text).mid(colon + 1, end - colon - 1);
         if (std::all_of(port.begin(), port.end(), [](QChar c) { return c.isDigit() || c.isSpace(); }))

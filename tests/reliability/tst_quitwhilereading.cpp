@@ -56,6 +56,10 @@ void TestQuitWhileReading::processEndsWithoutWaitingForTheRead()
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_CONFIG_HOME"_s, config.path());
+    // The probe ends without freeing what a running read holds, by design;
+    // in a sanitizer build that is no leak worth a report.
+    if (env.contains(u"ASAN_OPTIONS"_s))
+        env.insert(u"ASAN_OPTIONS"_s, env.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
     probe.setProcessEnvironment(env);
     QSignalSpy finished(&probe, &QProcess::finished);
     probe.start(QStringLiteral(QUIT_PROBE), {});
@@ -68,7 +72,8 @@ void TestQuitWhileReading::processEndsWithoutWaitingForTheRead()
     const QByteArray out = probe.readAllStandardOutput();
     QVERIFY2(ended, "still running 30 s after its window was closed");
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(probe.exitCode(), 0);
+    const QByteArray errors = probe.readAllStandardError();
+    QVERIFY2(probe.exitCode() == 0, errors.constData());
     QCOMPARE(out, QByteArray("reading\nclosed\n"));
 }
 
