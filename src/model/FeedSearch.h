@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 // Finding entries by typed text. An entry matches when its title, subtitle,
 // meta or badge contains the text, with case folded and diacritics dropped on
@@ -17,6 +18,10 @@ namespace FeedSearch {
 // The form both sides are compared in: Unicode case folding, then the
 // canonical decomposition without its combining marks.
 QString fold(QStringView text);
+
+// fold() of a text as a feed stores it (UTF-8), into `out`, reusing its
+// storage: nearly every text of a real feed is folded without an allocation.
+void foldInto(std::string_view text, QString &out);
 
 // Whether `item` contains `foldedNeedle` (a result of fold()). An empty
 // needle matches every entry.

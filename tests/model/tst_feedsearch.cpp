@@ -27,6 +27,7 @@ private Q_SLOTS:
     void matching();
     void filterKeepsOrderAndSubset();
     void filterStopsWhenCancelled();
+    void foldOfStoredTextIsTheFoldOfItsCharacters();
 };
 
 void TestFeedSearch::matching_data()
@@ -55,6 +56,11 @@ void TestFeedSearch::matching_data()
     QTest::newRow("Greek final sigma folds") << entry(u"ΟΔΟΣ"_s) << u"οδος"_s << true;
     QTest::newRow("Cyrillic") << entry(u"Склад Москва"_s) << u"МОСКВА"_s << true;
     QTest::newRow("a different letter is no match") << entry(u"Zürich"_s) << u"zarich"_s << false;
+    QTest::newRow("ASCII text at the end") << entry(u"PO-77 DEPOT"_s) << u"depot"_s << true;
+    QTest::newRow("ASCII cut short at the end") << entry(u"Depo"_s) << u"depot"_s << false;
+    QTest::newRow("before a non-ASCII letter") << entry(u"Tools Zürich"_s) << u"tools"_s << true;
+    QTest::newRow("after a non-ASCII letter") << entry(u"Zürich Tools"_s) << u"tools"_s << true;
+    QTest::newRow("a partial match, then one") << entry(u"dedepot"_s) << u"depot"_s << true;
 }
 
 void TestFeedSearch::matching()
@@ -97,6 +103,29 @@ void TestFeedSearch::filterStopsWhenCancelled()
     QVERIFY(result);
     QCOMPARE(result->size(), count);
     QCOMPARE(asked, 10);
+}
+
+// A stored text is folded from its UTF-8 a code point at a time where that
+// gives what folding the whole text gives. Every character of the Basic
+// Multilingual Plane, between a letter and a combining mark that canonical
+// ordering could move, and texts beyond that plane.
+void TestFeedSearch::foldOfStoredTextIsTheFoldOfItsCharacters()
+{
+    QString folded;
+    for (char32_t codePoint = 0; codePoint <= 0xffff; ++codePoint) {
+        if (QChar::isSurrogate(codePoint))
+            continue;
+        const QString text = u"\u00c4"_s + QChar(char16_t(codePoint)) + u"\u0301\u0323Z"_s;
+        FeedSearch::foldInto(text.toStdString(), folded);
+        if (folded != FeedSearch::fold(text))
+            QFAIL(qPrintable(u"U+%1 folds to %2, not %3"_s.arg(uint(codePoint), 4, 16, QChar(u'0'))
+                                 .arg(folded, FeedSearch::fold(text))));
+    }
+    for (const QString &text : {u"\ufeffZ\u00fcrich"_s, u"u\u0308\u0301"_s, u"Stra\u00dfe \ufb01le"_s,
+                                u"caf\u00e9 \U0001F600 \U0001D400"_s, u"\u0390\u1e9e"_s, QString()}) {
+        FeedSearch::foldInto(text.toStdString(), folded);
+        QCOMPARE(folded, FeedSearch::fold(text));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestFeedSearch)
