@@ -155,7 +155,10 @@ void TestSectionFinder::onlyTheNewestSearchIsShown()
     QCoreApplication::processEvents();
     QCOMPARE(resets.size(), qsizetype(1));
     QCOMPARE(findCountOf(view), u"111 of "_s + QLocale().toString(200'000));
+    // In the list's order, though a list this long is searched in parts.
     QCOMPARE(model->index(0, 0).data(SectionListModel::idRole).toString(), u"o1999"_s);
+    QCOMPARE(model->index(11, 0).data(SectionListModel::idRole).toString(), u"o199900"_s);
+    QCOMPARE(model->index(110, 0).data(SectionListModel::idRole).toString(), u"o199999"_s);
 }
 
 void TestSectionFinder::refreshKeepsTheFindText()

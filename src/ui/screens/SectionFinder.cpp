@@ -8,7 +8,43 @@
 #include <QPromise>
 #include <QScrollBar>
 #include <QTableView>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// Lists shorter than this are searched in one pass: splitting them would
+// cost more than it saves.
+constexpr qsizetype searchedInPartsFrom = 65536;
+
+// The entries of `positions` that match, searched in as many parts as there
+// are cores: the later parts on the pool, the first on this thread, which
+// also takes up a part no other thread has started. Nothing once cancelled.
+std::optional<QList<qsizetype>> searchInParts(const Feed &feed, const QList<qsizetype> &positions,
+                                              const QString &needle, const std::function<bool()> &cancelled)
+{
+    const qsizetype parts = positions.size() < searchedInPartsFrom ? 1 : std::max(1, QThread::idealThreadCount());
+    const qsizetype step = (positions.size() + parts - 1) / std::max<qsizetype>(parts, 1);
+    QList<QFuture<std::optional<QList<qsizetype>>>> later;
+    for (qsizetype start = step; start < positions.size(); start += step) {
+        later.append(QtConcurrent::run([&feed, &needle, &cancelled, part = positions.mid(start, step)] {
+            return FeedSearch::filter(feed, part, needle, cancelled);
+        }));
+    }
+    std::optional<QList<qsizetype>> found = FeedSearch::filter(feed, positions.first(std::min(step, positions.size())),
+                                                               needle, cancelled);
+    for (QFuture<std::optional<QList<qsizetype>>> &part : later) {
+        // Waited for even once cancelled: the parts read this frame's inputs.
+        const std::optional<QList<qsizetype>> partFound = part.result();
+        if (found && partFound)
+            found->append(*partFound);
+        else
+            found.reset();
+    }
+    return found;
+}
+
+} // namespace
 
 SectionFinder::SectionFinder(FindBar *bar, QTableView *list, QWidget *screen)
     : QObject(screen)
@@ -63,8 +99,8 @@ bool SectionFinder::search(const Feed &feed, const QList<qsizetype> &positions)
         return false;
     m_search = QtConcurrent::run(
         [feed, positions, needle = FeedSearch::fold(m_bar->text())](QPromise<QList<qsizetype>> &promise) {
-            std::optional<QList<qsizetype>> found = FeedSearch::filter(feed, positions, needle,
-                                                                       [&promise] { return promise.isCanceled(); });
+            std::optional<QList<qsizetype>> found = searchInParts(feed, positions, needle,
+                                                                  [&promise] { return promise.isCanceled(); });
             if (found)
                 promise.addResult(std::move(*found));
         });
