@@ -11,6 +11,9 @@
 //                                      event loop's lateness while typing
 //   orvane-bench-window repeat ITEMS   200 loads of a snapshot of ITEMS entries in
 //                                      a row: memory after the first and the last
+//   orvane-bench-window reload ITEMS   from F5 on Orders to a new snapshot of ITEMS
+//                                      entries shown, next to curl downloading it;
+//                                      the peak memory of that reload
 //
 // Each prints key=value lines. Documents come from a loopback server on a
 // thread of its own; settings live in a temporary directory.
@@ -27,6 +30,7 @@
 #include "net/AppSettings.h"
 #include "net/NetworkSession.h"
 #include "ui/screens/Screen.h"
+#include "ui/screens/SectionListModel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -38,10 +42,12 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -221,9 +227,11 @@ struct Running
         server.route(TestPaths::snapshot, TestHttpServer::Response::json(document));
     }
 
-    bool start(qsizetype items)
+    bool start(qsizetype items) { return start(SnapshotGenerator::generate(items), items); }
+
+    bool start(const QByteArray &document, qsizetype items)
     {
-        serve(SnapshotGenerator::generate(items));
+        serve(document);
         app.viewModel()->settings().setBaseURL(server.baseUrl().toString());
         app.show();
         return waitUntil([&] { return app.viewModel()->didCheckUpdates() && !app.viewModel()->isLoading(); })
@@ -531,6 +539,116 @@ int repeat(qsizetype items)
     return 0;
 }
 
+// Downloads the snapshot with curl from the same server: the time of the
+// transfer alone, as curl measures it, in milliseconds; a negative figure when
+// it failed.
+double curlDownloadMs(const QString &curl, const QUrl &url, qint64 expectedBytes)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // No configuration file and no proxy: straight to the loopback server.
+    child.start(curl,
+                {u"-q"_s, u"--silent"_s, u"--show-error"_s, u"--noproxy"_s, u"*"_s, u"--output"_s, u"/dev/null"_s,
+                 u"--write-out"_s, u"%{size_download} %{time_total}"_s, url.toString()});
+    if (!child.waitForFinished(300'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    long long bytes = 0;
+    double seconds = 0;
+    if (std::sscanf(child.readAllStandardOutput().constData(), "%lld %lf", &bytes, &seconds) != 2
+        || bytes != expectedBytes)
+        return -1;
+    return seconds * 1e3;
+}
+
+// A user with a large backend presses F5 on the Orders screen: the time until
+// Orders shows the new snapshot's entries, next to curl downloading the same
+// bytes from the same loopback server in the same run, alternating, median of
+// three each. And the process's peak resident memory during the reload above
+// what it held with the old snapshot shown, next to the document's size.
+int reload(qsizetype items)
+{
+    const QString curl = QStandardPaths::findExecutable(u"curl"_s);
+    if (curl.isEmpty()) {
+        std::fprintf(stderr,
+                     "skipped: curl, the download's yardstick, is not installed "
+                     "(tools/install-deps.sh installs it)\n");
+        return 77;
+    }
+    // Two snapshots of the same size and shape served in turn, so that every
+    // reload brings other entries than those shown.
+    const std::array<QByteArray, 2> documents{SnapshotGenerator::generate(items, 0x5EED),
+                                              SnapshotGenerator::generate(items, 0xF5F5)};
+    Running running;
+    if (!running.start(documents[0], items)) {
+        std::fprintf(stderr, "the window did not load the snapshot\n");
+        return 1;
+    }
+    RootView *window = running.app.window();
+    if (!choose(window, u"Orders"_s) || !waitUntil([&] { return shownTitle(window) == u"Orders"_s; }, 30s)) {
+        std::fprintf(stderr, "the Orders screen did not open\n");
+        return 1;
+    }
+    settleAndPaint(window);
+    auto *list = window->currentScreen()->findChild<QAbstractItemView *>(u"sectionList"_s);
+    auto *shown = list ? qobject_cast<const SectionListModel *>(list->model()) : nullptr;
+    if (!shown) {
+        std::fprintf(stderr, "the Orders screen has no list\n");
+        return 1;
+    }
+    const QUrl url = running.server.baseUrl().resolved(QUrl(QString::fromLatin1(TestPaths::snapshot)));
+    const AppViewModel *state = running.app.viewModel();
+
+    std::vector<double> reloadMs, curlMs, peakMb, sendPeakMb;
+    qint64 oldMb = 0;
+    for (int i = 0; i < reloads; ++i) {
+        const QByteArray &next = documents[size_t(i + 1) % documents.size()];
+        running.serve(next);
+        spin(300ms);
+
+        // What serving the bytes costs this process, which the reload's
+        // peak includes as well.
+        ProcessMemory::trim();
+        qint64 before = ProcessMemory::resident();
+        ProcessMemory::resetPeak();
+        const double download = curlDownloadMs(curl, url, next.size());
+        if (download < 0) {
+            std::fprintf(stderr, "curl did not download the snapshot from %s\n", qPrintable(url.toString()));
+            return 1;
+        }
+        curlMs.push_back(download);
+        sendPeakMb.push_back(megabytes(ProcessMemory::peakResident() - before));
+        spin(300ms);
+
+        ProcessMemory::trim();
+        before = ProcessMemory::resident();
+        oldMb = before;
+        ProcessMemory::resetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        // What F5 and Ctrl+R do.
+        window->refresh();
+        const bool loaded = waitUntil(
+            [&] { return !window->isRefreshing() && shown->feed().isSharedWith(state->snapshot().items); });
+        if (!loaded || state->isOffline() || state->snapshot().items.size() != items) {
+            std::fprintf(stderr, "reload %d did not show the new snapshot\n", i + 1);
+            return 1;
+        }
+        settleAndPaint(window);
+        reloadMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        // The replaced snapshot is freed on the thread pool; that counts too.
+        spin(500ms);
+        peakMb.push_back(megabytes(ProcessMemory::peakResident() - before));
+        std::printf("r7 reload=%d reload_ms=%.1f curl_ms=%.1f peak_above_mb=%.1f send_peak_mb=%.1f\n", i + 1,
+                    reloadMs.back(), curlMs.back(), peakMb.back(), sendPeakMb.back());
+    }
+    const double documentMb = megabytes(documents[0].size());
+    std::printf("r7 items=%lld document_mb=%.1f reload_ms=%.1f curl_ms=%.1f old_shown_mb=%.1f peak_above_mb=%.1f "
+                "peak_x_document=%.2f send_peak_mb=%.1f rows=%d\n",
+                (long long)items, documentMb, median(reloadMs), median(curlMs), megabytes(oldMb), median(peakMb),
+                median(peakMb) / documentMb, median(sendPeakMb), shown->rowCount());
+    return 0;
+}
+
 // One child of `startup`: shows a window, reports its first frame on the
 // monotonic clock, then its memory once it has settled.
 int startupChild(bool application)
@@ -664,8 +782,9 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() != 3) {
-        std::fprintf(stderr,
-                     "usage: orvane-bench-window stall|scale|find|repeat ITEMS | longtext TITLES | startup RUNS\n");
+        std::fprintf(
+            stderr,
+            "usage: orvane-bench-window stall|scale|find|repeat|reload ITEMS | longtext TITLES | startup RUNS\n");
         return 2;
     }
     const QString mode = arguments[1];
@@ -678,6 +797,8 @@ int main(int argc, char *argv[])
         return scale(count);
     if (mode == u"repeat"_s)
         return repeat(count);
+    if (mode == u"reload"_s)
+        return reload(count);
     if (mode == u"startup"_s)
         return startup(int(count));
     if (mode == u"longtext"_s)

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
     qt6-l10n-tools qt6-translations-l10n libqt6svg6
     qcoro-qt6-dev libsimdjson-dev libbenchmark-dev qtkeychain-qt6-dev
-    xvfb xauth x11-utils openssl openbox
+    xvfb xauth x11-utils openssl openbox curl
     fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk
     qt6-wayland weston
     dbus at-spi2-core python3-pyatspi python3-jsonschema gnome-keyring libsecret-1-0 orca xdotool

@@ -6,9 +6,12 @@
 #include "ui/views/FeedRow.h"
 #include "ui/views/MetricCard.h"
 #include "ui/views/UpdateBanner.h"
+#include "ui/wiring/RedrawCoalescer.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -55,6 +58,19 @@ Metric metric(const QString &id, std::optional<QString> detail = u"detail"_s)
     return Metric{id, u"Label "_s + id, u"42"_s, std::move(detail)};
 }
 
+// Counts the widgets made anywhere while it lives.
+struct WidgetsMade : QObject
+{
+    int count = 0;
+    WidgetsMade() { QCoreApplication::instance()->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            ++count;
+        return false;
+    }
+};
+
 const QByteArray appcastWithUpdate =
     R"({"version": "2.0.0", "notes": "", "download_url": "https://downloads.example.com/orvane-2.0.0.tar.gz"})";
 
@@ -74,6 +90,7 @@ private Q_SLOTS:
     void gridReflowsWhenTheScreenIsResized();
     void downloadOpensTheLinkThroughTheSeam();
     void redrawsOnceForABurstOfChanges();
+    void redrawUpdatesInPlace();
     void redrawKeepsTheScrollPosition();
     void longTextsAreShownCut();
     void longFiguresNeverOverlap_data();
@@ -269,25 +286,96 @@ void TestDashboardView::redrawsOnceForABurstOfChanges()
     QTRY_COMPARE(view.findChildren<MetricCard *>().size(), 1);
     QCOMPARE(view.findChildren<FeedRow *>().size(), 1);
 
-    // A burst of announcements in one turn rebuilds the content once.
-    struct Counter : QObject
-    {
-        int built = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::ChildAdded)
-                ++built;
-            return false;
-        }
-    } counter;
-    view.findChild<QWidget *>(u"dashboardContent"_s)->installEventFilter(&counter);
+    // A burst of announcements in one turn is one redraw, on the next turn,
+    // for the dashboard as for this coalescer made after it; with the same
+    // data the dashboard's redraw makes no widget.
+    int redraws = 0;
+    RedrawCoalescer coalescer(
+        state.viewModel(), [&] { ++redraws; }, nullptr);
+    WidgetsMade made;
     for (int i = 0; i < 10; ++i)
         Q_EMIT state.viewModel()->objectWillChange();
-    QCOMPARE(counter.built, 0);
-    QTRY_VERIFY(counter.built > 0);
+    QCOMPARE(redraws, 0);
+    QTRY_COMPARE(redraws, 1);
     QCoreApplication::processEvents();
-    // Header, grid and the one preview.
-    QCOMPARE(counter.built, 3);
+    QCOMPARE(redraws, 1);
+    QCOMPARE(made.count, 0);
+}
+
+// A reload keeps every widget that is still wanted and gives it the new
+// texts; only what changed in number is made or deleted. Focus, Tab order
+// and heights follow.
+void TestDashboardView::redrawUpdatesInPlace()
+{
+    StateFixture state;
+    state.serveSnapshot(
+        snapshot({metric(u"a"_s), metric(u"b"_s, std::nullopt)},
+                 {feedItem(u"o1"_s, u"Orders"_s), feedItem(u"o2"_s, u"Orders"_s), feedItem(u"f1"_s, u"Finance"_s)}));
+    state.load();
+    DashboardView view(state.viewModel(), [](const QUrl &) {});
+    QVERIFY(showScreen(view, QSize(700, 900)));
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+
+    // The widgets of the first load, watched so that one deleted reads as gone.
+    const QPointer<QLabel> headline = view.findChild<QLabel *>(u"dashboardHeadline"_s);
+    const QList<MetricCard *> cards = view.findChildren<MetricCard *>();
+    QCOMPARE(cards.size(), 2);
+    const QPointer<MetricCard> a = cards[0], b = cards[1];
+    const QPointer<QWidget> orders = previewsOf(view).value(0);
+    const QList<FeedRow *> rows = orders->findChildren<FeedRow *>();
+    QCOMPARE(rows.size(), 2);
+    const QPointer<FeedRow> o1 = rows[0], o2 = rows[1];
+    a->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(a->hasFocus());
+    const int cardHeight = b->height();
+    const int rowHeight = o2->height();
+
+    // New figures, a detail and a long subtitle that take more lines, one
+    // more card, one more order, Finance gone and Vendors come.
+    Metric changed = metric(u"a"_s);
+    changed.value = u"43"_s;
+    FeedItem longer = feedItem(u"o2b"_s, u"Orders"_s);
+    longer.subtitle = QString(u"a longer subtitle "_s).repeated(20);
+    state.serveSnapshot(AppSnapshot{
+        u"Owner"_s,
+        u"Busy today"_s,
+        {changed, metric(u"b"_s), metric(u"c"_s)},
+        {feedItem(u"o1b"_s, u"Orders"_s), longer, feedItem(u"o3"_s, u"Orders"_s), feedItem(u"v1"_s, u"Vendors"_s)}});
+    state.load();
+    QCoreApplication::processEvents();
+
+    QVERIFY(headline && a && b && orders && o1 && o2);
+    QCOMPARE(headline->text(), u"Busy today"_s);
+    const QList<MetricCard *> grown = view.findChildren<MetricCard *>();
+    QCOMPARE(grown.size(), 3);
+    QCOMPARE(a->findChild<QLabel *>(u"metricValue"_s)->text(), u"43"_s);
+    QCOMPARE(a->accessibleName(), u"Label a: 43, detail"_s);
+    QCOMPARE(b->accessibleName(), u"Label b: 42, detail"_s);
+    QCOMPARE(stackNames(view), QStringList({u"dashboardHeader"_s, u"metricGrid"_s, u"Orders"_s, u"Vendors"_s}));
+    QCOMPARE(rowIds(orders), QStringList({u"o1b"_s, u"o2b"_s, u"o3"_s}));
+    QCOMPARE(o1->accessibleName(), FeedRow::spokenText(feedItem(u"o1b"_s, u"Orders"_s)));
+    QTRY_VERIFY(b->height() > cardHeight);
+    QTRY_VERIFY(o2->height() > rowHeight);
+    QVERIFY(a->hasFocus());
+
+    // Tab goes top to bottom, also through the card and row made last.
+    QStringList tabOrder;
+    for (QWidget *w = a; tabOrder.size() < 7; w = w->nextInFocusChain()) {
+        if (auto *card = qobject_cast<MetricCard *>(w))
+            tabOrder << card->metric().id;
+        else if (auto *row = qobject_cast<FeedRow *>(w))
+            tabOrder << row->item().id;
+    }
+    QCOMPARE(tabOrder, QStringList({u"a"_s, u"b"_s, u"c"_s, u"o1b"_s, u"o2b"_s, u"o3"_s, u"v1"_s}));
+
+    // Fewer of each: the first ones stay.
+    state.serveSnapshot(snapshot({metric(u"a"_s)}, {feedItem(u"o1"_s, u"Orders"_s)}));
+    state.load();
+    QCoreApplication::processEvents();
+    QCOMPARE(view.findChildren<MetricCard *>(), QList<MetricCard *>({a}));
+    QCOMPARE(view.findChildren<FeedRow *>(), QList<FeedRow *>({o1}));
+    QCOMPARE(stackNames(view), QStringList({u"dashboardHeader"_s, u"metricGrid"_s, u"Orders"_s}));
+    QVERIFY(a->hasFocus());
 }
 
 void TestDashboardView::redrawKeepsTheScrollPosition()

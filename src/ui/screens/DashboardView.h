@@ -4,16 +4,22 @@
 #include "ui/views/MetricGridLayout.h"
 #include "ui/wiring/LinkOpener.h"
 
-class AppSection;
+#include <QList>
+
 class AppViewModel;
-struct FeedItem;
+class LoadingView;
+class OfflineBanner;
 class QScrollArea;
 class QVBoxLayout;
+class StyledLabel;
+class UpdateBanner;
 
 // The first screen: the application's name and the snapshot's headline, the
 // update and offline banners when they apply, one card per metric in an
 // adaptive grid, and the first entries of each section. Keeps no data: it
-// rebuilds its content from the application state after every change.
+// redraws from the application state after every change, keeping the widgets
+// that are still wanted and giving them their new texts, so a redraw makes
+// or deletes only what came or went.
 class DashboardView : public Screen
 {
     Q_OBJECT
@@ -30,14 +36,30 @@ public:
     bool canRefresh() const override { return true; }
 
 private:
+    class SectionPreview;
+
     void redraw();
-    QWidget *makeHeader(QWidget *parent) const;
-    QWidget *makeMetricGrid(QWidget *parent) const;
-    QWidget *makeSectionPreview(AppSection section, const QList<FeedItem> &items, QWidget *parent) const;
+    void showHeader(bool wanted);
+    void showUpdateBanner();
+    void showLoading(bool wanted);
+    void showOfflineBanner(bool wanted);
+    void showMetrics(bool wanted);
+    void showPreviews(bool wanted);
+    void place(const QList<QWidget *> &parts);
+    void orderTabStops();
 
     AppViewModel *m_viewModel;
     OpenURL m_openURL;
     QScrollArea *m_scrollArea;
     QWidget *m_content;
     QVBoxLayout *m_stack;
+    // The parts of the content, each there only while it is wanted.
+    QWidget *m_header = nullptr;
+    StyledLabel *m_title = nullptr;
+    StyledLabel *m_headline = nullptr;
+    UpdateBanner *m_updateBanner = nullptr;
+    LoadingView *m_loading = nullptr;
+    OfflineBanner *m_offlineBanner = nullptr;
+    QWidget *m_grid = nullptr;
+    QList<SectionPreview *> m_previews; // in section order, only sections with entries
 };

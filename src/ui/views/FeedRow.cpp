@@ -31,6 +31,20 @@ FeedRow::FeedRow(FeedItem item, QWidget *parent)
     setSizePolicy(policy);
 }
 
+void FeedRow::setItem(FeedItem item)
+{
+    if (item == m_item)
+        return;
+    m_item = std::move(item);
+    // A name set again, even to the same text, is a change assistive
+    // technology hears.
+    if (const QString name = spokenText(m_item); name != accessibleName())
+        setAccessibleName(name);
+    m_heights.clear();
+    updateGeometry();
+    update();
+}
+
 QString FeedRow::spokenText(const FeedItem &item)
 {
     QStringList parts{shownText(item.title)};

@@ -15,6 +15,8 @@ public:
     explicit FeedRow(FeedItem item, QWidget *parent = nullptr);
 
     const FeedItem &item() const { return m_item; }
+    // Shows another entry in the same row: its texts, name and height.
+    void setItem(FeedItem item);
 
     // An entry as assistive technology reads it in one go: what the row shows
     // (title, subtitle, badge, meta) and whether it is unread.

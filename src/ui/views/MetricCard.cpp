@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -30,12 +31,22 @@ class MetricValueLabel : public QLabel
 {
 public:
     MetricValueLabel(const QString &text, QWidget *parent)
-        : QLabel(shownText(text), parent)
+        : QLabel(parent)
     {
         setTextFormat(Qt::PlainText);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
+        setValue(text);
+        keepHeightForWidth();
+    }
+
+    void setValue(const QString &value)
+    {
+        const QString shown = shownText(value);
+        if (shown == text())
+            return;
+        setText(shown);
+        if (shown != accessibleName())
+            setAccessibleName(shown);
+        keepHeightForWidth();
     }
 
     // The font the value is drawn in at a width, and whether it must wrap there.
@@ -89,6 +100,15 @@ protected:
     }
 
 private:
+    // QLabel sets its policy's height for width by its word wrap on every new
+    // text; this label's height follows its width regardless.
+    void keepHeightForWidth()
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
     static int flags(bool wraps)
     {
         return Qt::AlignLeft | Qt::AlignTop | (wraps ? Qt::TextWrapAnywhere : Qt::TextSingleLine);
@@ -102,34 +122,19 @@ MetricCard::MetricCard(Metric metric, QWidget *parent)
     , m_metric(std::move(metric))
 {
     setObjectName(u"metricCard"_s);
-    auto *stack = new QVBoxLayout(this);
-    stack->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
-    stack->setSpacing(cardSpacing);
+    m_stack = new QVBoxLayout(this);
+    m_stack->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
+    m_stack->setSpacing(cardSpacing);
 
-    // Capitals by the Unicode default mapping, whatever the user's language.
-    auto *label = new StyledLabel(m_metric.label.toUpper(), TextStyle::caption2, QFont::Normal, Foreground::secondary,
-                                  this);
-    label->setObjectName(u"metricLabel"_s);
-    stack->addWidget(label);
+    m_label = new StyledLabel(QString(), TextStyle::caption2, QFont::Normal, Foreground::secondary, this);
+    m_label->setObjectName(u"metricLabel"_s);
+    m_stack->addWidget(m_label);
 
-    auto *value = new MetricValueLabel(m_metric.value, this);
-    value->setObjectName(u"metricValue"_s);
-    value->setAccessibleName(shownText(m_metric.value));
-    stack->addWidget(value);
+    m_value = new MetricValueLabel(QString(), this);
+    m_value->setObjectName(u"metricValue"_s);
+    m_stack->addWidget(m_value);
 
-    if (m_metric.detail) {
-        auto *detail = new StyledLabel(*m_metric.detail, TextStyle::caption, QFont::Normal, Foreground::secondary,
-                                       this);
-        detail->setObjectName(u"metricDetail"_s);
-        stack->addWidget(detail);
-    }
-    // Assistive technology reads the figure as one: label and value, then the detail.
-    // All the card shows in one name ("Orders: 27, open"): screen readers
-    // read a name but not always a description.
-    QString name = shownText(m_metric.label) + u": "_s + shownText(m_metric.value);
-    if (m_metric.detail && !m_metric.detail->isEmpty())
-        name += u", "_s + shownText(*m_metric.detail);
-    setAccessibleName(name);
+    showFigure(m_metric);
     // A stop of the keyboard, so that the figures can be read one by one.
     setFocusPolicy(Qt::TabFocus);
 
@@ -139,6 +144,43 @@ MetricCard::MetricCard(Metric metric, QWidget *parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+void MetricCard::setMetric(Metric metric)
+{
+    if (metric == m_metric)
+        return;
+    m_metric = std::move(metric);
+    showFigure(m_metric);
+    updateGeometry();
+}
+
+void MetricCard::showFigure(const Metric &metric)
+{
+    // Capitals by the Unicode default mapping, whatever the user's language.
+    m_label->setText(metric.label.toUpper());
+    static_cast<MetricValueLabel *>(m_value)->setValue(metric.value);
+
+    if (metric.detail && !m_detail) {
+        m_detail = new StyledLabel(QString(), TextStyle::caption, QFont::Normal, Foreground::secondary, this);
+        m_detail->setObjectName(u"metricDetail"_s);
+        m_stack->addWidget(m_detail);
+        m_detail->setVisible(true);
+    } else if (!metric.detail) {
+        delete std::exchange(m_detail, nullptr);
+    }
+    if (m_detail)
+        m_detail->setText(*metric.detail);
+
+    // Assistive technology reads the figure as one: label and value, then the detail.
+    // All the card shows in one name ("Orders: 27, open"): screen readers
+    // read a name but not always a description. A name set again, even to
+    // the same text, is a change they hear.
+    QString name = shownText(metric.label) + u": "_s + shownText(metric.value);
+    if (metric.detail && !metric.detail->isEmpty())
+        name += u", "_s + shownText(*metric.detail);
+    if (name != accessibleName())
+        setAccessibleName(name);
 }
 
 QSize MetricCard::sizeHint() const

@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+class QLabel;
+class QVBoxLayout;
+class StyledLabel;
+
 // One dashboard figure as a card: the label in capitals, the value, and the
 // detail when there is one. As tall as its lines; never stretched.
 class MetricCard : public QWidget
@@ -14,6 +18,8 @@ public:
     explicit MetricCard(Metric metric, QWidget *parent = nullptr);
 
     const Metric &metric() const { return m_metric; }
+    // Shows another figure in the same card: its texts, name and height.
+    void setMetric(Metric metric);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -24,5 +30,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void showFigure(const Metric &metric);
+
     Metric m_metric;
+    QVBoxLayout *m_stack = nullptr;
+    StyledLabel *m_label = nullptr;
+    QLabel *m_value = nullptr;
+    StyledLabel *m_detail = nullptr; // only while the figure has a detail
 };

@@ -97,12 +97,17 @@ QString OfflineBanner::text()
 void OfflineBanner::setMessage(const std::optional<QString> &message)
 {
     const QString full = shownText(message.value_or(QString()));
+    const QString opens = tr("Opens the settings, where the backend address is.");
+    const QString description = full.isEmpty() ? opens : sentence(full) + u' ' + opens;
+    // The same message again changes nothing: a description set again is a
+    // change assistive technology hears.
+    if (full == m_message->text() && description == accessibleDescription())
+        return;
     m_message->setText(full);
     m_message->setVisible(!full.isEmpty());
     m_message->setToolTip(full);
     setToolTip(full);
-    const QString opens = tr("Opens the settings, where the backend address is.");
-    setAccessibleDescription(full.isEmpty() ? opens : sentence(full) + u' ' + opens);
+    setAccessibleDescription(description);
     updateGeometry();
 }
 

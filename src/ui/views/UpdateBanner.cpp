@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -27,55 +29,89 @@ UpdateBanner::UpdateBanner(AppUpdate update, OpenURL openURL, QWidget *parent)
     , m_openURL(std::move(openURL))
 {
     setObjectName(u"updateBanner"_s);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(padding, padding, padding, padding);
-    row->setSpacing(spacing);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(padding, padding, padding, padding);
+    m_row->setSpacing(spacing);
 
     auto *icon = new SymbolView(u"arrow.down.circle.fill"_s, TextStyle::title3, Foreground::accent, this);
     icon->setObjectName(u"updateBannerIcon"_s);
-    row->addWidget(icon, 0, Qt::AlignVCenter);
+    m_row->addWidget(icon, 0, Qt::AlignVCenter);
 
-    auto *column = new QVBoxLayout;
-    column->setSpacing(2);
-    auto *title = new StyledLabel(tr("Update available — v%1").arg(m_update.version), TextStyle::subheadline,
-                                  QFont::DemiBold, Foreground::primary, this);
-    title->setObjectName(u"updateBannerTitle"_s);
-    column->addWidget(title);
-    if (!m_update.notes.isEmpty()) {
-        auto *notes = new StyledLabel(m_update.notes, TextStyle::caption, QFont::Normal, Foreground::secondary, this);
-        notes->setObjectName(u"updateBannerNotes"_s);
-        notes->setMaximumLines(2);
-        column->addWidget(notes);
-    }
-    row->addLayout(column, 1);
-    setAccessibleName(title->text());
-    setAccessibleDescription(m_update.notes.isEmpty() ? tr("A newer version of the application is available.")
-                                                      : shownText(m_update.notes));
-
-    // The link is chosen once, when the banner is built.
-    if (const std::optional<QUrl> link = m_update.downloadLink()) {
-        auto *download = new QPushButton(tr("Download"), this);
-        download->setObjectName(u"downloadButton"_s);
-        download->setProperty("prominent", true);
-        download->setCursor(Qt::PointingHandCursor);
-        download->setDefault(true);
-        download->setAccessibleDescription(tr("Opens the download of version %1 in the browser").arg(m_update.version));
-        download->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                u" padding: 5px 14px; font-weight: 600; }"
-                                u"QPushButton:hover { background: %2; }"
-                                u"QPushButton:pressed { background: %3; }"_s.arg(Style::accent().name(),
-                                                                                 Style::accent().lighter(110).name(),
-                                                                                 Style::accent().darker(115).name()));
-        connect(download, &QPushButton::clicked, this, [this, url = *link] {
-            if (m_openURL)
-                m_openURL(url);
-        });
-        row->addWidget(download, 0, Qt::AlignVCenter);
-    }
+    m_column = new QVBoxLayout;
+    m_column->setSpacing(2);
+    m_title = new StyledLabel(QString(), TextStyle::subheadline, QFont::DemiBold, Foreground::primary, this);
+    m_title->setObjectName(u"updateBannerTitle"_s);
+    m_column->addWidget(m_title);
+    m_row->addLayout(m_column, 1);
+    showUpdate(m_update);
 
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+void UpdateBanner::setUpdate(AppUpdate update)
+{
+    if (update == m_update)
+        return;
+    m_update = std::move(update);
+    showUpdate(m_update);
+    updateGeometry();
+}
+
+void UpdateBanner::showUpdate(const AppUpdate &update)
+{
+    m_title->setText(tr("Update available — v%1").arg(update.version));
+
+    if (!update.notes.isEmpty() && !m_notes) {
+        m_notes = new StyledLabel(QString(), TextStyle::caption, QFont::Normal, Foreground::secondary, this);
+        m_notes->setObjectName(u"updateBannerNotes"_s);
+        m_notes->setMaximumLines(2);
+        m_column->addWidget(m_notes);
+        m_notes->setVisible(true);
+    } else if (update.notes.isEmpty()) {
+        delete std::exchange(m_notes, nullptr);
+    }
+    if (m_notes)
+        m_notes->setText(update.notes);
+
+    // A name set again, even to the same text, is a change assistive
+    // technology hears.
+    const QString description = update.notes.isEmpty() ? tr("A newer version of the application is available.")
+                                                       : shownText(update.notes);
+    if (m_title->text() != accessibleName())
+        setAccessibleName(m_title->text());
+    if (description != accessibleDescription())
+        setAccessibleDescription(description);
+
+    // The button leads where the update shown does.
+    const std::optional<QUrl> link = update.downloadLink();
+    if (link && !m_download) {
+        m_download = new QPushButton(tr("Download"), this);
+        m_download->setObjectName(u"downloadButton"_s);
+        m_download->setProperty("prominent", true);
+        m_download->setCursor(Qt::PointingHandCursor);
+        m_download->setDefault(true);
+        m_download->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                                  u" padding: 5px 14px; font-weight: 600; }"
+                                  u"QPushButton:hover { background: %2; }"
+                                  u"QPushButton:pressed { background: %3; }"_s.arg(Style::accent().name(),
+                                                                                   Style::accent().lighter(110).name(),
+                                                                                   Style::accent().darker(115).name()));
+        connect(m_download, &QPushButton::clicked, this, [this] {
+            if (const std::optional<QUrl> url = m_update.downloadLink(); url && m_openURL)
+                m_openURL(*url);
+        });
+        m_row->addWidget(m_download, 0, Qt::AlignVCenter);
+        m_download->setVisible(true);
+    } else if (!link) {
+        delete std::exchange(m_download, nullptr);
+    }
+    if (m_download) {
+        const QString describes = tr("Opens the download of version %1 in the browser").arg(update.version);
+        if (describes != m_download->accessibleDescription())
+            m_download->setAccessibleDescription(describes);
+    }
 }
 
 int UpdateBanner::heightForWidth(int width) const

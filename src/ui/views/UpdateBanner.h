@@ -6,10 +6,13 @@
 #include <QWidget>
 
 class QPushButton;
+class QVBoxLayout;
+class QHBoxLayout;
+class StyledLabel;
 
 // Announces a newer version: the version, the release notes (two lines at
 // most) and, when the update has a download link, a "Download" button that
-// hands that link to `openURL`. Built anew for every update; keeps no state.
+// hands that link to `openURL`. Keeps nothing but the update it shows.
 class UpdateBanner : public QWidget
 {
     Q_OBJECT
@@ -18,6 +21,8 @@ public:
     UpdateBanner(AppUpdate update, OpenURL openURL, QWidget *parent = nullptr);
 
     const AppUpdate &update() const { return m_update; }
+    // Shows another update in the same banner: its texts, notes and link.
+    void setUpdate(AppUpdate update);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -26,6 +31,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void showUpdate(const AppUpdate &update);
+
     AppUpdate m_update;
     OpenURL m_openURL;
+    QHBoxLayout *m_row = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    StyledLabel *m_title = nullptr;
+    StyledLabel *m_notes = nullptr;    // only while the update has notes
+    QPushButton *m_download = nullptr; // only while it has a link
 };
