@@ -207,6 +207,16 @@ bool choose(RootView *window, const QString &text)
     return true;
 }
 
+// Chooses `title` in the sidebar and waits for its screen; says so on the
+// error stream when it does not come.
+bool open(RootView *window, const QString &title)
+{
+    if (choose(window, title) && waitUntil([&] { return shownTitle(window) == title; }, 30s))
+        return true;
+    std::fprintf(stderr, "the %s screen did not open\n", qPrintable(title));
+    return false;
+}
+
 // Lets the coalesced redraws run, then paints what is on screen.
 void settleAndPaint(QWidget *window)
 {
@@ -272,11 +282,8 @@ int stall(qsizetype items)
     StallMeter meter;
     for (const char *screen : {"dashboard", "orders"}) {
         if (std::strcmp(screen, "orders") == 0) {
-            if (!choose(running.app.window(), u"Orders"_s)
-                || !waitUntil([&] { return shownTitle(running.app.window()) == u"Orders"_s; }, 30s)) {
-                std::fprintf(stderr, "the Orders screen did not open\n");
+            if (!open(running.app.window(), u"Orders"_s))
                 return 1;
-            }
         }
         spin(500ms);
 
@@ -376,10 +383,8 @@ int find(qsizetype items)
         return 1;
     }
     RootView *window = running.app.window();
-    if (!choose(window, u"Orders"_s) || !waitUntil([&] { return shownTitle(window) == u"Orders"_s; }, 30s)) {
-        std::fprintf(stderr, "the Orders screen did not open\n");
+    if (!open(window, u"Orders"_s))
         return 1;
-    }
     settleAndPaint(window);
     Screen *screen = window->currentScreen();
     screen->find();
@@ -584,10 +589,8 @@ int reload(qsizetype items)
         return 1;
     }
     RootView *window = running.app.window();
-    if (!choose(window, u"Orders"_s) || !waitUntil([&] { return shownTitle(window) == u"Orders"_s; }, 30s)) {
-        std::fprintf(stderr, "the Orders screen did not open\n");
+    if (!open(window, u"Orders"_s))
         return 1;
-    }
     settleAndPaint(window);
     auto *list = window->currentScreen()->findChild<QAbstractItemView *>(u"sectionList"_s);
     auto *shown = list ? qobject_cast<const SectionListModel *>(list->model()) : nullptr;
