@@ -6,6 +6,7 @@
 
 #include "TestHttpServer.h"
 #include "TestPaths.h"
+#include "TestSettings.h"
 
 #include "identity/AppIdentity.h"
 #include "model/DemoData.h"
@@ -158,13 +159,8 @@ Session TestWayland::run(TestHttpServer &backend, int outputScale, const QString
 {
     Session session;
     QTemporaryDir config;
-    QDir(config.path()).mkpath(AppIdentity::settingsOrganization);
-    QFile settings(
-        config.filePath(AppIdentity::settingsOrganization + u"/"_s + AppIdentity::settingsApplication + u".conf"_s));
-    if (!settings.open(QIODevice::WriteOnly))
+    if (!writeSettingsForChild(config.path(), backend.baseUrl()))
         return session;
-    settings.write("[General]\nerpBaseURL=" + backend.baseUrl().toString().toUtf8() + "\n");
-    settings.close();
     // Its own runtime directory for the single-instance lock, apart from the compositor's socket.
     QTemporaryDir appRuntime;
 

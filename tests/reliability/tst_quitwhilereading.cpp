@@ -4,12 +4,10 @@
 
 #include "TestHttpServer.h"
 #include "TestPaths.h"
+#include "TestSettings.h"
 
-#include "identity/AppIdentity.h"
 #include "model/SnapshotJson.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -46,12 +44,7 @@ void TestQuitWhileReading::processEndsWithoutWaitingForTheRead()
 
     QTemporaryDir config;
     QVERIFY(config.isValid());
-    QVERIFY(QDir(config.path()).mkpath(AppIdentity::settingsOrganization));
-    QFile settings(
-        config.filePath(AppIdentity::settingsOrganization + u"/"_s + AppIdentity::settingsApplication + u".conf"_s));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[General]\nerpBaseURL=" + backend.baseUrl().toString().toUtf8() + "\n");
-    settings.close();
+    QVERIFY(writeSettingsForChild(config.path(), backend.baseUrl()));
 
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

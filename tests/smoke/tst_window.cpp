@@ -4,12 +4,11 @@
 
 #include "TestHttpServer.h"
 #include "TestPaths.h"
+#include "TestSettings.h"
 
-#include "identity/AppIdentity.h"
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -38,13 +37,7 @@ void TestWindow::mainWindowAppears()
 
     QTemporaryDir config;
     QVERIFY(config.isValid());
-    // Where QSettings keeps the application's settings under XDG_CONFIG_HOME.
-    QVERIFY(QDir(config.path()).mkpath(AppIdentity::settingsOrganization));
-    QFile settings(
-        config.filePath(AppIdentity::settingsOrganization + u"/"_s + AppIdentity::settingsApplication + u".conf"_s));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[General]\nerpBaseURL=" + backend.baseUrl().toString().toUtf8() + "\n");
-    settings.close();
+    QVERIFY(writeSettingsForChild(config.path(), backend.baseUrl()));
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

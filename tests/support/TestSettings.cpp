@@ -2,7 +2,11 @@
 
 #include "identity/AppIdentity.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
+
+using namespace Qt::StringLiterals;
 
 TestSettings::TestSettings()
 {
@@ -17,4 +21,16 @@ TestSettings::~TestSettings() = default;
 QString TestSettings::filePath() const
 {
     return QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).fileName();
+}
+
+bool writeSettingsForChild(const QString &configHome, const QUrl &baseUrl)
+{
+    // Where QSettings keeps the application's settings under XDG_CONFIG_HOME.
+    if (!QDir(configHome).mkpath(AppIdentity::settingsOrganization))
+        return false;
+    QFile settings(configHome + u"/"_s + AppIdentity::settingsOrganization + u"/"_s + AppIdentity::settingsApplication
+                   + u".conf"_s);
+    if (!settings.open(QIODevice::WriteOnly))
+        return false;
+    return settings.write("[General]\nerpBaseURL=" + baseUrl.toString().toUtf8() + "\n") > 0 && settings.flush();
 }

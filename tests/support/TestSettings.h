@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTemporaryDir>
+#include <QUrl>
 
 // Points the per-user settings store at a fresh temporary directory for as
 // long as the object lives, so a test reads and writes a real settings file
@@ -18,3 +19,8 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Writes the settings file that points the application at `baseUrl` under
+// `configHome`, to be a child process's XDG_CONFIG_HOME; false where it
+// cannot be written.
+bool writeSettingsForChild(const QString &configHome, const QUrl &baseUrl);
