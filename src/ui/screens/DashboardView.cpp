@@ -257,6 +257,8 @@ void DashboardView::showPreviews(bool wanted)
         SectionPreview *preview = kept == m_previews.cend() ? nullptr : *kept;
         const QList<FeedItem> items = wanted ? section.items(snapshot, previewLimit) : QList<FeedItem>();
         if (items.isEmpty()) {
+            // Out of the list before it goes: the later sections look there.
+            m_previews.removeOne(preview);
             delete preview;
             continue;
         }
