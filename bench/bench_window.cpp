@@ -239,13 +239,18 @@ struct Running
 
     bool start(qsizetype items) { return start(SnapshotGenerator::generate(items), items); }
 
+    // Shows the window with `document` loaded; says so on the error stream
+    // when it does not load.
     bool start(const QByteArray &document, qsizetype items)
     {
         serve(document);
         app.viewModel()->settings().setBaseURL(server.baseUrl().toString());
         app.show();
-        return waitUntil([&] { return app.viewModel()->didCheckUpdates() && !app.viewModel()->isLoading(); })
-            && app.viewModel()->snapshot().items.size() == items;
+        if (waitUntil([&] { return app.viewModel()->didCheckUpdates() && !app.viewModel()->isLoading(); })
+            && app.viewModel()->snapshot().items.size() == items)
+            return true;
+        std::fprintf(stderr, "the window did not load the snapshot\n");
+        return false;
     }
 
     bool reload()
@@ -273,10 +278,8 @@ void printStalls(const char *screen, const char *phase, const StallMeter::Figure
 int stall(qsizetype items)
 {
     Running running;
-    if (!running.start(items)) {
-        std::fprintf(stderr, "the window did not load the snapshot\n");
+    if (!running.start(items))
         return 1;
-    }
     std::printf("r2 document_mb=%.1f items=%lld\n", megabytes(running.documentSize), (long long)items);
 
     StallMeter meter;
@@ -330,10 +333,8 @@ int stall(qsizetype items)
 int longText(qsizetype longTitles)
 {
     Running running;
-    if (!running.start(1000)) {
-        std::fprintf(stderr, "the window did not load the snapshot\n");
+    if (!running.start(1000))
         return 1;
-    }
     const QByteArray ordinary = SnapshotGenerator::generate(1000);
     QByteArray headline = ordinary;
     headline.replace("Run operations end to end.", QByteArray(5 << 20, 'x'));
@@ -378,10 +379,8 @@ int longText(qsizetype longTitles)
 int find(qsizetype items)
 {
     Running running;
-    if (!running.start(items)) {
-        std::fprintf(stderr, "the window did not load the snapshot\n");
+    if (!running.start(items))
         return 1;
-    }
     RootView *window = running.app.window();
     if (!open(window, u"Orders"_s))
         return 1;
@@ -518,10 +517,8 @@ int repeat(qsizetype items)
 {
     constexpr int loads = 200;
     Running running;
-    if (!running.start(items)) {
-        std::fprintf(stderr, "the window did not load the snapshot\n");
+    if (!running.start(items))
         return 1;
-    }
     RootView *window = running.app.window();
     choose(window, u"Orders"_s);
     waitUntil([&] { return shownTitle(window) == u"Orders"_s; }, 30s);
@@ -584,10 +581,8 @@ int reload(qsizetype items)
     const std::array<QByteArray, 2> documents{SnapshotGenerator::generate(items, 0x5EED),
                                               SnapshotGenerator::generate(items, 0xF5F5)};
     Running running;
-    if (!running.start(documents[0], items)) {
-        std::fprintf(stderr, "the window did not load the snapshot\n");
+    if (!running.start(documents[0], items))
         return 1;
-    }
     RootView *window = running.app.window();
     if (!open(window, u"Orders"_s))
         return 1;

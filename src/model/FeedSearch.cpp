@@ -13,6 +13,13 @@ namespace FeedSearch {
 
 namespace {
 
+// An ASCII letter folds to its small letter; every other ASCII character
+// stays as it is.
+constexpr unsigned char foldAscii(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
 // What one code point of the Basic Multilingual Plane folds to: up to three
 // UTF-16 units, or nothing for a mark. `simple` is false where the code
 // point's fold depends on its neighbours (a kept character that canonical
@@ -113,7 +120,7 @@ bool foldByCodePoint(std::string_view text, QString &out)
     for (std::size_t at = 0; at < text.size();) {
         const auto u = static_cast<unsigned char>(text[at]);
         if (u < 0x80) {
-            *write++ = u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : char16_t(u);
+            *write++ = foldAscii(u);
             ++at;
             continue;
         }
@@ -162,16 +169,15 @@ private:
     // place.
     std::optional<bool> findAscii(std::string_view text) const
     {
-        const auto lower = [](unsigned char u) { return u >= 'A' && u <= 'Z' ? char(u + ('a' - 'A')) : char(u); };
         const std::string_view needle = m_ascii;
         for (std::size_t at = 0; at < text.size(); ++at) {
             const auto u = static_cast<unsigned char>(text[at]);
             if (u >= 0x80)
                 return std::nullopt;
-            if (lower(u) != needle.front() || text.size() - at < needle.size())
+            if (char(foldAscii(u)) != needle.front() || text.size() - at < needle.size())
                 continue;
             std::size_t same = 1;
-            while (same < needle.size() && lower(static_cast<unsigned char>(text[at + same])) == needle[same])
+            while (same < needle.size() && char(foldAscii(static_cast<unsigned char>(text[at + same]))) == needle[same])
                 ++same;
             if (same == needle.size())
                 return true;

@@ -23,18 +23,20 @@ constexpr qsizetype searchedInPartsFrom = 65536;
 std::optional<QList<qsizetype>> searchInParts(const Feed &feed, const QList<qsizetype> &positions,
                                               const QString &needle, const std::function<bool()> &cancelled)
 {
-    const qsizetype parts = positions.size() < searchedInPartsFrom ? 1 : std::max(1, QThread::idealThreadCount());
-    const qsizetype step = (positions.size() + parts - 1) / std::max<qsizetype>(parts, 1);
+    const qsizetype parts = std::max(1, QThread::idealThreadCount());
+    if (positions.size() < searchedInPartsFrom || parts == 1)
+        return FeedSearch::filter(feed, positions, needle, cancelled);
+    const qsizetype step = (positions.size() + parts - 1) / parts;
     QList<QFuture<std::optional<QList<qsizetype>>>> later;
     for (qsizetype start = step; start < positions.size(); start += step) {
         later.append(QtConcurrent::run([&feed, &needle, &cancelled, part = positions.mid(start, step)] {
             return FeedSearch::filter(feed, part, needle, cancelled);
         }));
     }
-    std::optional<QList<qsizetype>> found = FeedSearch::filter(feed, positions.first(std::min(step, positions.size())),
-                                                               needle, cancelled);
+    std::optional<QList<qsizetype>> found = FeedSearch::filter(feed, positions.first(step), needle, cancelled);
     for (QFuture<std::optional<QList<qsizetype>>> &part : later) {
-        // Waited for even once cancelled: the parts read this frame's inputs.
+        // Waited for even once cancelled: the parts read this function's
+        // arguments by reference.
         const std::optional<QList<qsizetype>> partFound = part.result();
         if (found && partFound)
             found->append(*partFound);
