@@ -277,7 +277,7 @@ def check_while_loading(window, backend):
         def settled():  # whichever page the screen shows: loading, empty or the list
             texts = shown_texts(window)
             shows_page = LOADING_TEXT in texts or any(NO_ORDERS_TEXT in t for t in texts)
-            return texts if shows_page or find(window, "table", "Orders", nodes=on_screen) else None
+            return texts if shows_page or find(window, "list", "Orders", nodes=on_screen) else None
         try:
             texts = wait_for("the Orders screen's content", settled, seconds=10)
         except TimeoutError as error:
@@ -339,7 +339,7 @@ def check_offline(window):
 
     # And on a section: the banner sits on the Orders screen itself, beside its list.
     if open_place(window, rows, "Orders"):
-        orders = wait_for("the Orders list on screen", lambda: find(window, "table", "Orders", nodes=on_screen),
+        orders = wait_for("the Orders list on screen", lambda: find(window, "list", "Orders", nodes=on_screen),
                           seconds=10)
         screen = orders.parent
         texts = [t for n in on_screen(screen) for t in (n.name, n.description) if t]

@@ -12,6 +12,7 @@
 #include "model/DemoData.h"
 #include "state/AppViewModel.h"
 #include "ui/screens/Screen.h"
+#include "ui/screens/SectionListView.h"
 #include "ui/shell/RootView.h"
 #include "ui/views/FeedRow.h"
 #include "ui/views/LoadingView.h"
@@ -26,7 +27,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTableView>
 #include <QTest>
 
 #include <algorithm>
@@ -335,7 +335,7 @@ void TestAccessibility::sectionContextMenuIsNamed()
     QVERIFY(showWindow(root));
     root.findChild<QListWidget *>(u"sidebar"_s)->setCurrentRow(1);
     QTRY_VERIFY(root.currentScreen()->isVisible());
-    auto *list = root.currentScreen()->findChild<QTableView *>(u"sectionList"_s);
+    auto *list = root.currentScreen()->findChild<SectionListView *>(u"sectionList"_s);
     QVERIFY(list && list->isVisible());
     list->setFocus();
     list->setCurrentIndex(list->model()->index(0, 0));
@@ -497,7 +497,7 @@ void TestAccessibility::enteringTheListReadsTheWholeEntry()
     QVERIFY(showActive(root));
     QTest::keyClick(&root, Qt::Key_2, Qt::ControlModifier);
     QTRY_COMPARE(root.windowTitle(), u"Orders"_s);
-    auto *list = root.currentScreen()->findChild<QTableView *>(u"sectionList"_s);
+    auto *list = root.currentScreen()->findChild<SectionListView *>(u"sectionList"_s);
     QTRY_VERIFY(list && list->isVisible());
 
     EventLog log;

@@ -9,6 +9,7 @@
 #include "model/DemoData.h"
 #include "net/AppSettings.h"
 #include "ui/screens/SectionListModel.h"
+#include "ui/screens/SectionListView.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/shell/RootView.h"
 #include "ui/views/FeedRow.h"
@@ -23,7 +24,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTableView>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -198,7 +198,7 @@ void TestTranslations::germanSectionsFilterOnTheWireNames()
 
     root.findChild<QListWidget *>(u"sidebar"_s)->setCurrentRow(1);
     QCOMPARE(root.windowTitle(), u"Aufträge"_s);
-    auto *list = root.currentScreen()->findChild<QTableView *>(u"sectionList"_s);
+    auto *list = root.currentScreen()->findChild<SectionListView *>(u"sectionList"_s);
     QTRY_VERIFY(list->isVisible());
     QCOMPARE(list->accessibleName(), u"Aufträge"_s);
     QStringList ids;
@@ -273,7 +273,7 @@ void TestTranslations::germanWalkFindsNoEnglish()
             QTest::keyClicks(field, u"nothing like it"_s);
             QTRY_VERIFY(root.currentScreen()->findChild<QWidget *>(u"findPlaceholder"_s)->isVisible());
         } else if (walk == WalkState::contextMenu) {
-            auto *list = root.currentScreen()->findChild<QTableView *>(u"sectionList"_s);
+            auto *list = root.currentScreen()->findChild<SectionListView *>(u"sectionList"_s);
             QTRY_VERIFY(list->isVisible());
             const QPoint pos = list->visualRect(list->model()->index(0, 0)).center();
             QContextMenuEvent event(QContextMenuEvent::Mouse, pos, list->viewport()->mapToGlobal(pos));

@@ -5,13 +5,13 @@
 
 #include "model/AppSnapshot.h"
 #include "ui/screens/SectionListModel.h"
+#include "ui/screens/SectionListView.h"
 #include "ui/screens/SectionView.h"
 
 #include "StateFixture.h"
 
 #include <QAbstractItemModel>
 #include <QScrollBar>
-#include <QTableView>
 
 #include <chrono>
 
@@ -38,9 +38,9 @@ inline QList<FeedItem> numberedOrders(int count)
     return items;
 }
 
-inline QTableView *listOf(const SectionView &view)
+inline SectionListView *listOf(const SectionView &view)
 {
-    return view.findChild<QTableView *>(u"sectionList"_s);
+    return view.findChild<SectionListView *>(u"sectionList"_s);
 }
 
 inline QWidget *placeholderOf(const SectionView &view)
@@ -58,7 +58,7 @@ inline QStringList shownIds(const SectionView &view)
 }
 
 // Scrolls `row` to the top of the list; where the scroll bar then stands.
-inline int scrollToRow(QTableView *list, int row)
+inline int scrollToRow(SectionListView *list, int row)
 {
     list->scrollTo(list->model()->index(row, 0), QAbstractItemView::PositionAtTop);
     return list->verticalScrollBar()->value();

@@ -1,6 +1,7 @@
 #include "model/CsvExport.h"
 #include "state/AppViewModel.h"
 #include "ui/screens/SectionListModel.h"
+#include "ui/screens/SectionListView.h"
 #include "ui/screens/SectionView.h"
 
 #include "SectionListTesting.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,7 +32,7 @@ namespace {
 QMenu *openContextMenu(const SectionView &view, int row, bool byKey)
 {
     qDeleteAll(view.findChildren<QMenu *>());
-    QTableView *list = listOf(view);
+    SectionListView *list = listOf(view);
     if (byKey) {
         list->setFocus();
         list->setCurrentIndex(list->model()->index(row, 0));

@@ -1,5 +1,6 @@
 #include "state/AppViewModel.h"
 #include "ui/screens/SectionListModel.h"
+#include "ui/screens/SectionListView.h"
 #include "ui/screens/SectionView.h"
 
 #include "SectionListTesting.h"
@@ -12,7 +13,6 @@
 #include <QLocale>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -103,7 +103,7 @@ void TestSectionFinder::findKeysAndClosing()
     backend.load();
     SectionView view(backend.viewModel(), AppSection::orders);
     QVERIFY(showScreen(view));
-    QTableView *list = listOf(view);
+    SectionListView *list = listOf(view);
     const int position = scrollToRow(list, 150);
     QVERIFY(position > 0);
 

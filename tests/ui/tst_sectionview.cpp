@@ -2,6 +2,7 @@
 #include "state/AppViewModel.h"
 #include "ui/screens/SectionItemDelegate.h"
 #include "ui/screens/SectionListModel.h"
+#include "ui/screens/SectionListView.h"
 #include "ui/screens/SectionView.h"
 #include "ui/views/FeedRowPainter.h"
 
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTableView>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -125,7 +125,7 @@ void TestSectionView::listFollowsSnapshots()
     QCOMPARE(shownIds(view), orders);
 
     // Entries are rows only: a click chooses nothing.
-    QTableView *list = listOf(view);
+    SectionListView *list = listOf(view);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
     QVERIFY(!list->selectionModel()->hasSelection());
 
@@ -165,7 +165,7 @@ void TestSectionView::shortListsShowEntriesWhole()
     view.resize(360, 500);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QTableView *list = listOf(view);
+    SectionListView *list = listOf(view);
     const int width = list->viewport()->width() - 2 * SectionItemDelegate::horizontalInset;
     QTRY_VERIFY(list->rowHeight(3) > SectionItemDelegate::rowHeight());
     QCOMPARE(list->rowHeight(3), FeedRowPainter::heightForWidth(items[3], width) + 8);
@@ -188,7 +188,7 @@ void TestSectionView::sameEntriesKeepScrollPosition()
 
     SectionView view(backend.viewModel(), AppSection::orders);
     QVERIFY(showScreen(view));
-    QTableView *list = listOf(view);
+    SectionListView *list = listOf(view);
     const int position = scrollToRow(list, 150);
     QVERIFY(position > 0);
 
@@ -232,7 +232,7 @@ void TestSectionView::millionEntries()
     connect(model, &QAbstractItemModel::modelReset, this, [&] { resetTime = timer.elapsed(); });
     backend.load();
     QTRY_VERIFY(listOf(view)->isVisible());
-    QTableView *list = listOf(view);
+    SectionListView *list = listOf(view);
     QCOMPARE(list->model()->rowCount(), count);
     QCOMPARE(view.findChildren<QWidget *>().size(), widgetsBefore);
     // Too long to measure row by row: one uniform height.

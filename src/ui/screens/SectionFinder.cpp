@@ -3,11 +3,11 @@
 #include "model/FeedSearch.h"
 #include "ui/views/FindBar.h"
 
+#include <QAbstractItemView>
 #include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QPromise>
 #include <QScrollBar>
-#include <QTableView>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -48,7 +48,7 @@ std::optional<QList<qsizetype>> searchInParts(const Feed &feed, const QList<qsiz
 
 } // namespace
 
-SectionFinder::SectionFinder(FindBar *bar, QTableView *list, QWidget *screen)
+SectionFinder::SectionFinder(FindBar *bar, QAbstractItemView *list, QWidget *screen)
     : QObject(screen)
     , m_bar(bar)
     , m_list(list)

@@ -7,7 +7,7 @@
 #include <QObject>
 
 class FindBar;
-class QTableView;
+class QAbstractItemView;
 class QWidget;
 
 // The find flow of a section list: the bar opens over the list and closes
@@ -21,7 +21,7 @@ class SectionFinder : public QObject
 
 public:
     // `screen` holds both the bar and the list.
-    SectionFinder(FindBar *bar, QTableView *list, QWidget *screen);
+    SectionFinder(FindBar *bar, QAbstractItemView *list, QWidget *screen);
     ~SectionFinder() override;
 
     // The bar is open with text typed into it: the list shows matches only.
@@ -45,7 +45,7 @@ protected:
 
 private:
     FindBar *m_bar;
-    QTableView *m_list;
+    QAbstractItemView *m_list;
     QWidget *m_screen;
     QFuture<QList<qsizetype>> m_search;
     quint64 m_serial = 0;

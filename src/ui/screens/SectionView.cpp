@@ -5,6 +5,7 @@
 #include "ui/screens/SectionFinder.h"
 #include "ui/screens/SectionItemDelegate.h"
 #include "ui/screens/SectionListModel.h"
+#include "ui/screens/SectionListView.h"
 #include "ui/style/Icons.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
@@ -15,12 +16,10 @@
 
 #include <QContextMenuEvent>
 #include <QEvent>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -93,34 +92,24 @@ void SectionView::setSavePathAsker(AskSavePath askSavePath)
     m_exporter->setSavePathAsker(std::move(askSavePath));
 }
 
-// A single-column table rather than a list view: with a fixed row height it
-// lays out and resets in constant time however many rows the section has.
-// Short lists measure their rows instead (fitRows).
+// Long lists share one row height and cost the same to show for any length;
+// short ones measure their rows instead (fitRows).
 QWidget *SectionView::makeList()
 {
     m_model = new SectionListModel(this);
-    m_list = new QTableView;
+    m_list = new SectionListView;
     m_list->setObjectName(u"sectionList"_s);
     m_list->setAccessibleName(m_section.title());
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SectionItemDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setShowGrid(false);
-    m_list->setWordWrap(false);
-    m_list->setCornerButtonEnabled(false);
     m_list->setTabKeyNavigation(false);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setFocusPolicy(Qt::StrongFocus); // keys still scroll
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->horizontalHeader()->hide();
-    m_list->horizontalHeader()->setStretchLastSection(true);
-    m_list->verticalHeader()->hide();
-    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_list->verticalHeader()->setDefaultSectionSize(SectionItemDelegate::rowHeight());
+    m_list->setUniformRowHeight(SectionItemDelegate::rowHeight());
     m_list->viewport()->installEventFilter(this);
-    // The Menu key reaches the table, a click the viewport.
+    // The Menu key reaches the list, a click the viewport.
     m_list->installEventFilter(this);
     return m_list;
 }
@@ -174,7 +163,7 @@ void SectionView::changeEvent(QEvent *event)
 void SectionView::restyle()
 {
     if (m_list)
-        m_list->verticalHeader()->setDefaultSectionSize(SectionItemDelegate::rowHeight());
+        m_list->setUniformRowHeight(SectionItemDelegate::rowHeight());
     if (m_placeholderIcon) {
         const QSize size(placeholderIconSize, placeholderIconSize);
         m_placeholderIcon->setPixmap(
@@ -236,12 +225,12 @@ void SectionView::fitRows()
         return;
     const int rows = m_model->rowCount();
     if (rows == 0 || rows > measuredRowLimit)
-        return; // the uniform height; a reset to this length has put it back
+        return; // the uniform height; new rows have put it back
     const int width = m_list->viewport()->width();
     if (width == m_fittedWidth)
         return;
     m_fittedWidth = width;
-    m_list->resizeRowsToContents();
+    m_list->measureRows();
 }
 
 void SectionView::redraw()

@@ -11,10 +11,10 @@ class LoadingView;
 class OfflineBanner;
 class QLabel;
 class QStackedLayout;
-class QTableView;
 class SectionExporter;
 class SectionFinder;
 class SectionListModel;
+class SectionListView;
 
 // Every entry of one section of the current snapshot, as a plain list, or a
 // placeholder when the section has none, or "Loading…" until the first load
@@ -77,7 +77,7 @@ private:
     LoadingView *m_loading = nullptr;
     int m_fittedWidth = -1;
     SectionListModel *m_model = nullptr;
-    QTableView *m_list = nullptr;
+    SectionListView *m_list = nullptr;
     QWidget *m_placeholder = nullptr;
     QLabel *m_placeholderIcon = nullptr;
     FindBar *m_findBar = nullptr;
