@@ -2,6 +2,7 @@
 
 #include "ui/screens/SectionListModel.h"
 #include "ui/style/Style.h"
+#include "ui/views/CardBackground.h"
 #include "ui/views/FeedRowPainter.h"
 
 #include <QAbstractItemView>
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int verticalInset = 4;
+constexpr qreal focusRadius = 6;
 
 } // namespace
 
@@ -43,6 +45,10 @@ void SectionItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->drawLine(option.rect.left() + horizontalInset, y, option.rect.right() - horizontalInset, y);
         painter->restore();
     }
+    // Where the keys are, for those who see the list as well as hear it.
+    if (option.state & QStyle::State_HasFocus)
+        paintFocusRing(painter, QRectF(option.rect).adjusted(horizontalInset / 2, 0, -horizontalInset / 2, 0),
+                       focusRadius);
 }
 
 // Asked only when a short list measures its rows: the entry's natural height

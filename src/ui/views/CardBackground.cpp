@@ -17,8 +17,15 @@ void paintCardBackground(QWidget *widget, qreal radius, const QColor &colour)
 void paintFocusRing(QWidget *widget, qreal radius)
 {
     QPainter painter(widget);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Style::accent(), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1), radius, radius);
+    paintFocusRing(&painter, QRectF(widget->rect()), radius);
+}
+
+void paintFocusRing(QPainter *painter, const QRectF &rect, qreal radius)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(Style::accent(), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
+    painter->restore();
 }
