@@ -78,6 +78,13 @@ void SectionFinder::open()
     m_bar->open();
 }
 
+void SectionFinder::openTyping(const QString &typed)
+{
+    if (m_bar->isHidden())
+        m_scrollBeforeFind = m_list->verticalScrollBar()->value();
+    m_bar->openTyping(typed);
+}
+
 void SectionFinder::close()
 {
     if (m_bar->isHidden())

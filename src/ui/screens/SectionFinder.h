@@ -27,6 +27,10 @@ public:
     // The bar is open with text typed into it: the list shows matches only.
     bool isFinding() const;
     void open();
+    // Opens the bar with text typed while the list had the focus: typing in
+    // a list finds, rather than Qt's jump to a row, which reads every row
+    // on the UI thread.
+    void openTyping(const QString &typed);
     void close();
 
     // Forgets the answer to any earlier question. While finding, searches the

@@ -163,6 +163,12 @@ void SectionListView::reset()
     QListView::reset();
 }
 
+void SectionListView::keyboardSearch(const QString &search)
+{
+    if (!search.isEmpty())
+        Q_EMIT typedToFind(search);
+}
+
 void SectionListView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     if (parent == rootIndex())

@@ -40,6 +40,12 @@ public:
     QModelIndex indexAt(const QPoint &point) const override;
     void doItemsLayout() override;
     void reset() override;
+    // Text typed while the list has the focus is told, not looked up here:
+    // finding the row it starts would read every row on the UI thread.
+    void keyboardSearch(const QString &search) override;
+
+Q_SIGNALS:
+    void typedToFind(const QString &text);
 
 protected:
     void rowsInserted(const QModelIndex &parent, int start, int end) override;

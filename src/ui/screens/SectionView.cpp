@@ -69,6 +69,7 @@ SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *p
     m_pages->addWidget(m_noMatches);
     m_finder = new SectionFinder(m_findBar, m_list, this);
     connect(m_finder, &SectionFinder::questionChanged, this, &SectionView::showEntries);
+    connect(m_list, &SectionListView::typedToFind, m_finder, &SectionFinder::openTyping);
     connect(m_finder, &SectionFinder::found, this, &SectionView::showFound);
     connect(m_findBar, &FindBar::counted, this, &Screen::announcement);
 

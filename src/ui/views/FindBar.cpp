@@ -64,6 +64,12 @@ void FindBar::open()
     m_field->selectAll();
 }
 
+void FindBar::openTyping(const QString &typed)
+{
+    open();
+    m_field->insert(typed);
+}
+
 QString FindBar::noMatchesText()
 {
     return tr("No matches");

@@ -21,6 +21,8 @@ public:
     void clear();
     // Shows the bar with the field focused and its text selected.
     void open();
+    // Shows the bar with `typed` in place of its text, as if typed into it.
+    void openTyping(const QString &typed);
     // "N of M", or "No matches"; nothing while no text is typed.
     void setCount(qsizetype matching, qsizetype total);
 
