@@ -4,10 +4,13 @@
 #include "ui/style/Style.h"
 #include "ui/style/TextBlock.h"
 #include "ui/style/TextDirection.h"
+#include "ui/views/RowLayoutCache.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStaticText>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -44,12 +47,57 @@ QString singleLine(QString text)
     return text;
 }
 
+QStaticText prepared(const QString &text, const QFont &font, Qt::LayoutDirection direction)
+{
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    line.setTextOption(option);
+    line.prepare(QTransform(), font);
+    return line;
+}
+
 } // namespace
+
+namespace FeedRowPainter {
+
+struct DrawnTexts
+{
+    bool ready = false;
+    Qt::LayoutDirection interface = Qt::LeftToRight; // what the meta and the badge were prepared for
+    Qt::LayoutDirection titleDirection = Qt::LeftToRight;
+    Qt::LayoutDirection subtitleDirection = Qt::LeftToRight;
+    std::vector<QStaticText> title;
+    std::vector<QStaticText> subtitle;
+    QStaticText meta;
+    QStaticText badge;
+
+    void prepare(const Layout &l, const FeedItem &item, const RowFonts &fonts, Qt::LayoutDirection direction)
+    {
+        interface = direction;
+        titleDirection = TextDirection::of(item.title);
+        subtitleDirection = TextDirection::of(item.subtitle);
+        title.clear();
+        for (const QString &line : l.titleLines)
+            title.push_back(prepared(line, fonts.title, titleDirection));
+        subtitle.clear();
+        for (const QString &line : l.subtitleLines)
+            subtitle.push_back(prepared(line, fonts.subtitle, subtitleDirection));
+        meta = prepared(l.metaText, fonts.meta, direction);
+        badge = prepared(l.badgeText, fonts.badge, direction);
+        ready = true;
+    }
+};
+
+} // namespace FeedRowPainter
 
 FeedRowPainter::Layout FeedRowPainter::layout(const FeedItem &item, qreal width, const QPalette &palette,
                                               std::optional<qreal> fixedHeight)
 {
     Layout l;
+    l.drawn = std::make_shared<DrawnTexts>();
     const RowFonts fonts = rowFonts(item);
     l.titleFont = fonts.title;
     l.dotColour = item.isUnread() ? Style::accent() : Style::withOpacity(Style::secondary(palette), 0.35);
@@ -119,7 +167,7 @@ FeedRowPainter::Layout FeedRowPainter::layout(const FeedItem &item, qreal width,
 
 int FeedRowPainter::heightForWidth(const FeedItem &item, int width)
 {
-    return int(std::ceil(layout(item, width, QApplication::palette()).height));
+    return int(std::ceil(RowLayoutCache::layout(item, width, QApplication::palette(), std::nullopt).height));
 }
 
 int FeedRowPainter::typicalHeight()
@@ -132,8 +180,8 @@ int FeedRowPainter::typicalHeight()
 void FeedRowPainter::paint(QPainter *painter, const QRect &rect, const FeedItem &item, const QPalette &palette,
                            bool fitHeight)
 {
-    const Layout l = layout(item, rect.width(), palette,
-                            fitHeight ? std::optional<qreal>(rect.height()) : std::nullopt);
+    const Layout l = RowLayoutCache::layout(item, rect.width(), palette,
+                                            fitHeight ? std::optional<qreal>(rect.height()) : std::nullopt);
     const RowFonts fonts = rowFonts(item);
 
     painter->save();
@@ -150,34 +198,42 @@ void FeedRowPainter::paint(QPainter *painter, const QRect &rect, const FeedItem 
     painter->setBrush(l.dotColour);
     painter->drawEllipse(place(l.dot));
 
+    DrawnTexts &texts = *l.drawn;
+    if (!texts.ready || texts.interface != painter->layoutDirection())
+        texts.prepare(l, item, fonts, painter->layoutDirection());
+    // In `box`: centred from top to bottom, and across at the left, the
+    // right or the centre as `alignment` says.
+    const auto draw = [&](const QStaticText &text, const QRectF &box, Qt::Alignment alignment) {
+        const QSizeF size = text.size();
+        qreal x = box.left();
+        if (alignment & Qt::AlignRight)
+            x = box.right() - size.width();
+        else if (alignment & Qt::AlignHCenter)
+            x = box.center().x() - size.width() / 2;
+        painter->drawStaticText(QPointF(x, box.top() + (box.height() - size.height()) / 2), text);
+    };
+
     // Title and subtitle each start on the side of their own direction.
-    const auto drawLines = [&](const QStringList &lines, const QString &text, const QRectF &area, const QFont &font,
-                               const QColor &colour) {
+    const auto drawLines = [&](const std::vector<QStaticText> &lines, Qt::LayoutDirection direction, const QRectF &area,
+                               const QFont &font, const QColor &colour) {
         painter->setFont(font);
         painter->setPen(colour);
-        const qreal lineHeight = lines.isEmpty() ? 0 : area.height() / lines.size();
-        const Qt::LayoutDirection direction = TextDirection::of(text);
-        const Qt::LayoutDirection before = painter->layoutDirection();
-        painter->setLayoutDirection(direction);
+        const qreal lineHeight = lines.empty() ? 0 : area.height() / qreal(lines.size());
+        const Qt::Alignment leading = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
         qreal y = area.top();
-        for (const QString &line : lines) {
-            painter->drawText(place(QRectF(area.left(), y, area.width(), lineHeight)),
-                              Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        for (const QStaticText &line : lines) {
+            draw(line, place(QRectF(area.left(), y, area.width(), lineHeight)), leading);
             y += lineHeight;
         }
-        painter->setLayoutDirection(before);
     };
-    drawLines(l.titleLines, item.title, l.titleRect, fonts.title, Style::primary(palette));
-    drawLines(l.subtitleLines, item.subtitle, l.subtitleRect, fonts.subtitle, Style::secondary(palette));
+    drawLines(texts.title, texts.titleDirection, l.titleRect, fonts.title, Style::primary(palette));
+    drawLines(texts.subtitle, texts.subtitleDirection, l.subtitleRect, fonts.subtitle, Style::secondary(palette));
 
     if (l.metaRect) {
         painter->setFont(fonts.meta);
         painter->setPen(Style::secondary(palette));
         // At the row's outer edge, whichever way the meta itself runs.
-        painter->drawText(place(*l.metaRect),
-                          (mirrored ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute | Qt::AlignVCenter
-                              | Qt::TextSingleLine,
-                          l.metaText);
+        draw(texts.meta, place(*l.metaRect), mirrored ? Qt::AlignLeft : Qt::AlignRight);
     }
     if (l.badgeRect) {
         painter->setPen(Qt::NoPen);
@@ -185,7 +241,7 @@ void FeedRowPainter::paint(QPainter *painter, const QRect &rect, const FeedItem 
         painter->drawPath(Style::capsule(place(*l.badgeRect)));
         painter->setFont(fonts.badge);
         painter->setPen(Style::accent());
-        painter->drawText(place(*l.badgeRect), Qt::AlignCenter | Qt::TextSingleLine, l.badgeText);
+        draw(texts.badge, place(*l.badgeRect), Qt::AlignHCenter);
     }
     painter->restore();
 }

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -20,8 +21,9 @@ class QPalette;
 // Colours come from the palette handed in (window text is the primary colour;
 // a delegate drawing a selected row can pass a palette whose window text is
 // the highlighted text colour). Fonts are the text styles of the application
-// font. Nothing is cached: painting a row costs its text layout only, so it is
-// fine for a list view that paints just the visible rows of a huge model.
+// font. Painting and measuring keep the layouts of the rows last laid out
+// (RowLayoutCache), so a row painted again costs only its drawing; a list
+// view paints just the visible rows of a huge model.
 namespace FeedRowPainter {
 
 inline constexpr int dotSize = 9;
@@ -32,6 +34,8 @@ inline constexpr int verticalPadding = 4; // above and below the row
 inline constexpr int badgePaddingX = 7;
 inline constexpr int badgePaddingY = 2;
 inline constexpr int subtitleLines = 2;
+
+struct DrawnTexts;
 
 // Where everything goes in a row, relative to the row's top-left corner.
 struct Layout
@@ -48,6 +52,9 @@ struct Layout
     std::optional<QRectF> badgeRect; // the capsule; present exactly when the entry has a badge (also "")
     QString badgeText;
     qreal height = 0; // the whole row, padding included
+    // The texts with their glyphs placed, made when the row is first painted
+    // and kept with a cached layout, so that painting it again shapes nothing.
+    std::shared_ptr<DrawnTexts> drawn;
 };
 
 // The layout for a row `width` wide. With `fixedHeight` the row must fit that
