@@ -285,7 +285,7 @@ void TestCheckTool::fetchKeepsToItsOwnMessagesOverTls()
     const Run run = runTool({u"fetch"_s, frontend.baseUrl().toString()});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.startsWith("offline: SSL handshake failed"), run.out.constData());
-    QCOMPARE(run.err, QByteArray());
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
 }
 
 void TestCheckTool::fetchNamesAddressTypos_data()
