@@ -53,7 +53,6 @@ private Q_SLOTS:
     void findFiltersTheList_data();
     void findFiltersTheList();
     void findKeysAndClosing();
-    void typingInTheListFinds();
     void onlyTheNewestSearchIsShown();
     void refreshKeepsTheFindText();
 };
@@ -137,26 +136,14 @@ void TestSectionFinder::findKeysAndClosing()
     QVERIFY(!findFieldOf(view)->isVisible());
     QVERIFY(list->isVisible());
     QCOMPARE(list->model()->rowCount(), 300);
-}
 
-// Text typed into the list opens the bar with it, and the typing goes on
-// there; the list itself never reads its rows to jump to one.
-void TestSectionFinder::typingInTheListFinds()
-{
-    StateFixture backend(snapshotTimeout, appcastTimeout);
-    backend.serveSnapshot(snapshotWith(numberedOrders(300)));
-    backend.load();
-    SectionView view(backend.viewModel(), AppSection::orders);
-    QVERIFY(showScreen(view));
-    SectionListView *list = listOf(view);
-    const int position = scrollToRow(list, 150);
-
+    // Text typed into the list opens the bar with it and the typing goes on
+    // there; the list itself never reads its rows to jump to one.
     QTest::keyClick(list, Qt::Key_T);
     QVERIFY(findFieldOf(view)->isVisible());
     QCOMPARE(findFieldOf(view)->text(), u"t"_s);
     QTest::keyClicks(findFieldOf(view), u"itle o29"_s);
     QTRY_COMPARE(list->model()->rowCount(), 11);
-
     // Typed again after Down, the new text replaces the old.
     QTest::keyClick(findFieldOf(view), Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_X);
