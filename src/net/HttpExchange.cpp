@@ -1,12 +1,14 @@
 #include "net/HttpExchange.h"
 
 #include "net/BoundedBody.h"
+#include "net/ExchangeHandoff.h"
 #include "net/ReplyFinished.h"
 #include "net/ReplyRegistry.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThread>
 
 #include <memory>
 #include <optional>
@@ -47,10 +49,6 @@ bool cutShort(const QNetworkReply &reply, qint64 received)
     return announced && received < *announced;
 }
 
-QString notAvailable()
-{
-    return QCoreApplication::translate("HttpExchange", "The network is not available.");
-}
 const QString cancelled = u"Replaced by a newer request."_s;
 
 // Qt names a body it could not unpack, but its message may end where the
@@ -66,32 +64,19 @@ QString describeFailure(const QNetworkReply &reply)
         .arg(encoding.isEmpty() ? u"compressed"_s : encoding);
 }
 
-} // namespace
-
-namespace HttpExchange {
-
-FetchError cancelledError()
+QCoro::Task<Expected<HttpExchange::Answer, FetchError>> ready(Expected<HttpExchange::Answer, FetchError> outcome)
 {
-    return TransportError{QNetworkReply::OperationCanceledError, cancelled, false};
+    co_return outcome;
 }
 
-bool isCancelled(const FetchError &error)
+QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QNetworkAccessManager> session,
+                                                                     QNetworkRequest request, qint64 maxBodySize,
+                                                                     const QObject *cancelWith,
+                                                                     HttpExchange::Progress progress)
 {
-    const auto *transport = std::get_if<TransportError>(&error);
-    return transport && transport->code == QNetworkReply::OperationCanceledError && transport->message == cancelled;
-}
-
-QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
-                                              qint64 maxBodySize, const QObject *cancelWith, Progress progress)
-{
-    const QUrl url = request.url();
-    const QString scheme = url.scheme().toLower();
-    if (scheme != u"http"_s && scheme != u"https"_s)
-        co_return APIClientError::unsupportedScheme();
-    if (url.host().isEmpty())
-        co_return APIClientError::invalidBaseURL();
+    using namespace HttpExchange;
     if (!session || ReplyFinished::resumingFromTeardown() || ReplyRegistry::of(*session).isClosing())
-        co_return TransportError{QNetworkReply::OperationCanceledError, notAvailable(), false};
+        co_return unavailableError();
 
     const bool cancellable = cancelWith != nullptr;
     const QPointer<const QObject> token(cancelWith);
@@ -115,7 +100,7 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
 
     co_await ReplyFinished(raw);
     if (!reply.reply)
-        co_return TransportError{QNetworkReply::OperationCanceledError, notAvailable(), false};
+        co_return unavailableError();
     if (cancellable && !token)
         co_return cancelledError();
     if (body->isTooLarge())
@@ -148,6 +133,44 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
             QCoreApplication::translate("HttpExchange", "The connection closed before the whole answer arrived."),
             false};
     co_return Answer{body->take()};
+}
+
+} // namespace
+
+namespace HttpExchange {
+
+FetchError cancelledError()
+{
+    return TransportError{QNetworkReply::OperationCanceledError, cancelled, false};
+}
+
+bool isCancelled(const FetchError &error)
+{
+    const auto *transport = std::get_if<TransportError>(&error);
+    return transport && transport->code == QNetworkReply::OperationCanceledError && transport->message == cancelled;
+}
+
+FetchError unavailableError()
+{
+    return TransportError{QNetworkReply::OperationCanceledError,
+                          QCoreApplication::translate("HttpExchange", "The network is not available."), false};
+}
+
+QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
+                                              qint64 maxBodySize, const QObject *cancelWith, Progress progress)
+{
+    const QUrl url = request.url();
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"http"_s && scheme != u"https"_s)
+        return ready(APIClientError::unsupportedScheme());
+    if (url.host().isEmpty())
+        return ready(APIClientError::invalidBaseURL());
+    if (!session)
+        return ready(unavailableError());
+    if (session->thread() != QThread::currentThread())
+        return ExchangeHandoff::across(&exchangeHere, std::move(session), std::move(request), maxBodySize, cancelWith,
+                                       std::move(progress));
+    return exchangeHere(std::move(session), std::move(request), maxBodySize, cancelWith, std::move(progress));
 }
 
 } // namespace HttpExchange

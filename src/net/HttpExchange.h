@@ -43,11 +43,15 @@ struct Answer
 //  - when `cancelWith` is given and goes away before the answer is in, the
 //    exchange is aborted at once and ends as cancelled;
 //  - `progress`, when given, hears of every piece of the body as it arrives.
-// The body is collected as it arrives (BoundedBody).
+// The body is collected as it arrives (BoundedBody), on the thread the
+// session lives on: when that is not the caller's, the exchange runs there and
+// the caller hears only of its progress and its outcome (ExchangeHandoff).
 QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
                                               qint64 maxBodySize, const QObject *cancelWith = nullptr,
                                               Progress progress = {});
 
+// What `get` reports when the session is gone or closing.
+FetchError unavailableError();
 // What `get` reports for an exchange whose `cancelWith` went away.
 FetchError cancelledError();
 // Whether `error` is what `get` reports for an exchange whose `cancelWith` went away.

@@ -7,8 +7,8 @@
 
 namespace {
 
-// Operations resumed from inside a dying session; used on the UI thread only.
-int abandoned = 0;
+// Operations resumed from inside a dying session, on this thread.
+thread_local int abandoned = 0;
 
 } // namespace
 

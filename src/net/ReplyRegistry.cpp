@@ -1,8 +1,11 @@
 #include "net/ReplyRegistry.h"
 
+#include "net/ExchangeHandoff.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThread>
 
 #include <utility>
 
@@ -43,8 +46,9 @@ ReplyRegistry::ReplyRegistry(QNetworkAccessManager &session)
     qRemovePostRoutine(&closeAll);
     qAddPostRoutine(&closeAll);
     all.append(this);
+    // Direct: quitting must not wait for a turn of the session's own thread.
     if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &ReplyRegistry::close);
+        connect(app, &QCoreApplication::aboutToQuit, this, &ReplyRegistry::close, Qt::DirectConnection);
 }
 
 void ReplyRegistry::watch(QNetworkReply *reply)
@@ -55,6 +59,14 @@ void ReplyRegistry::watch(QNetworkReply *reply)
 
 void ReplyRegistry::close()
 {
+    if (thread() != QThread::currentThread()) {
+        // The replies are the session's thread's to abort. Its callers here
+        // hear of the ends at once, whether or not this thread's loop turns.
+        if (thread()->isRunning())
+            QMetaObject::invokeMethod(this, &ReplyRegistry::close, Qt::BlockingQueuedConnection);
+        ExchangeHandoff::deliverEnded();
+        return;
+    }
     m_closing = true;
     const auto replies = std::exchange(m_replies, {});
     for (const QPointer<QNetworkReply> &reply : replies) {

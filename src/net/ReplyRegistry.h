@@ -11,8 +11,8 @@ class QNetworkReply;
 // application quits, or is torn down without its loop quitting, each of them
 // is aborted while the session still lives: every operation waiting on one
 // then finishes instead of staying suspended for good, and requests made
-// through the session after that fail at once. Lives on the session's thread
-// and goes away with the session.
+// through the session after that fail at once. Lives on the session's thread,
+// the only one that reads its state, and goes away with the session.
 class ReplyRegistry : public QObject
 {
     Q_OBJECT
@@ -25,6 +25,8 @@ public:
     void watch(QNetworkReply *reply);
 
     // Aborts every reply still running; requests after that fail at once.
+    // Called from another thread, it waits until the session's thread has
+    // done so.
     void close();
     bool isClosing() const { return m_closing; }
 

@@ -1,6 +1,7 @@
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/APIClient.h"
+#include "net/NetworkSession.h"
 #include "net/ReplyRegistry.h"
 
 #include "TestHttpServer.h"
@@ -57,7 +58,13 @@ private Q_SLOTS:
     void closingTheSessionEndsItsExchanges();
 
 private:
-    QNetworkAccessManager m_session;
+    // The suite runs twice: with a session of the test's own thread, and with
+    // the application's shared session (ORVANE_TEST_SHARED_SESSION set), whose
+    // exchanges run on a thread of their own.
+    QNetworkAccessManager m_ownSession;
+    QNetworkAccessManager *const m_session = qEnvironmentVariableIsSet("ORVANE_TEST_SHARED_SESSION")
+        ? NetworkSession::shared()
+        : &m_ownSession;
 };
 
 void TestAPIClient::sendsOneGetWithAcceptHeader()
@@ -65,7 +72,7 @@ void TestAPIClient::sendsOneGetWithAcceptHeader()
     TestHttpServer server;
     server.route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
 
-    const auto result = fetch(server.baseUrl(), &m_session);
+    const auto result = fetch(server.baseUrl(), m_session);
     QVERIFY2(result.hasValue(), qPrintable(messageOf(result)));
     QCOMPARE(result.value(), DemoData::snapshot());
 
@@ -95,7 +102,7 @@ void TestAPIClient::addressJoinsPaths()
 {
     QFETCH(QString, base);
     QFETCH(QString, expected);
-    const APIClient client(QUrl(base), &m_session);
+    const APIClient client(QUrl(base), m_session);
     QCOMPARE(client.address(u"/api/v1/snapshot").toString(QUrl::FullyEncoded), expected);
 }
 
@@ -123,7 +130,7 @@ void TestAPIClient::statusDecides()
     TestHttpServer server;
     server.route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot()), status));
 
-    const auto result = fetch(server.baseUrl(), &m_session);
+    const auto result = fetch(server.baseUrl(), m_session);
     QCOMPARE(result.hasValue(), succeeds);
     if (!succeeds) {
         QVERIFY(std::holds_alternative<APIClientError>(result.error()));
@@ -177,7 +184,7 @@ void TestAPIClient::failures()
 
     TestHttpServer server;
     server.route(snapshotPath, response);
-    const auto result = fetch(server.baseUrl(), &m_session);
+    const auto result = fetch(server.baseUrl(), m_session);
     QVERIFY(!result.hasValue());
     const QString actual = messageOf(result);
     QVERIFY2(!actual.isEmpty(), "a failure always has a message");
@@ -194,7 +201,7 @@ void TestAPIClient::timesOutWithoutProgress()
     stall.behaviour = TestHttpServer::Behaviour::stall;
     server.route(snapshotPath, stall);
 
-    const auto result = fetch(server.baseUrl(), &m_session, 300ms);
+    const auto result = fetch(server.baseUrl(), m_session, 300ms);
     QVERIFY(!result.hasValue());
     QVERIFY(std::holds_alternative<TransportError>(result.error()));
     QVERIFY(std::get<TransportError>(result.error()).timedOut);
@@ -211,7 +218,7 @@ void TestAPIClient::slowButSteadyBodySucceeds()
     response.dripPause = 100ms;
     server.route(snapshotPath, response);
 
-    const auto result = fetch(server.baseUrl(), &m_session, 400ms);
+    const auto result = fetch(server.baseUrl(), m_session, 400ms);
     QVERIFY2(result.hasValue(), qPrintable(messageOf(result)));
     QCOMPARE(result.value(), AppSnapshot::empty());
 }
@@ -292,7 +299,7 @@ void TestAPIClient::bodyCeilingAndByteOrderMark()
 
     TestHttpServer server;
     server.route(snapshotPath, response);
-    const auto result = fetch(server.baseUrl(), &m_session, APIClient::defaultTimeout, maxBodySize);
+    const auto result = fetch(server.baseUrl(), m_session, APIClient::defaultTimeout, maxBodySize);
     if (message.isEmpty()) {
         QVERIFY2(result.hasValue(), qPrintable(messageOf(result)));
         QCOMPARE(result.value(), DemoData::snapshot());
@@ -328,7 +335,7 @@ void TestAPIClient::addressTyposAreNeverSent()
     TestHttpServer server;
     server.route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
     const auto result = fetch(QUrl(address.replace(u"@PORT@"_s, QString::number(server.port())), QUrl::StrictMode),
-                              &m_session);
+                              m_session);
     QCOMPARE(messageOf(result), message);
     QCOMPARE(server.requests().size(), 0);
 }
@@ -355,7 +362,7 @@ void TestAPIClient::closingTheSessionEndsItsExchanges()
     QCOMPARE(server.requests().size(), 1);
 
     // ...and a reopened session fetches again; other sessions were never affected.
-    QVERIFY(fetch(server.baseUrl(), &m_session).hasValue());
+    QVERIFY(fetch(server.baseUrl(), m_session).hasValue());
     ReplyRegistry::of(session).reopen();
     QVERIFY(fetch(server.baseUrl(), &session).hasValue());
     QCOMPARE(server.requests().size(), 3);
