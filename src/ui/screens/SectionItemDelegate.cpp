@@ -39,11 +39,12 @@ void SectionItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setLayoutDirection(before);
 
     if (index.row() + 1 < model->rowCount()) {
-        painter->save();
-        painter->setPen(QPen(Style::quaternary(palette), 0));
-        const int y = option.rect.bottom();
-        painter->drawLine(option.rect.left() + horizontalInset, y, option.rect.right() - horizontalInset, y);
-        painter->restore();
+        // A hairline: one device pixel high. Filled rather than stroked, which
+        // costs the raster engine a fraction of a line with a translucent pen.
+        const qreal hairline = 1 / painter->device()->devicePixelRatioF();
+        const QRectF line(option.rect.left() + horizontalInset, option.rect.bottom() + 1 - hairline,
+                          option.rect.width() - 2 * horizontalInset, hairline);
+        painter->fillRect(line, Style::quaternary(palette));
     }
     // Where the keys are, for those who see the list as well as hear it.
     if (option.state & QStyle::State_HasFocus)
