@@ -5,6 +5,7 @@
 #include "ui/style/TextBlock.h"
 #include "ui/style/TextDirection.h"
 #include "ui/views/RowLayoutCache.h"
+#include "ui/views/ShapeStamp.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -194,9 +195,7 @@ void FeedRowPainter::paint(QPainter *painter, const QRect &rect, const FeedItem 
         return mirrored ? QRectF(rect.width() - r.right(), r.top(), r.width(), r.height()) : r;
     };
 
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(l.dotColour);
-    painter->drawEllipse(place(l.dot));
+    ShapeStamp::fill(painter, ShapeStamp::Shape::ellipse, place(l.dot), l.dotColour);
 
     DrawnTexts &texts = *l.drawn;
     if (!texts.ready || texts.interface != painter->layoutDirection())
@@ -236,9 +235,8 @@ void FeedRowPainter::paint(QPainter *painter, const QRect &rect, const FeedItem 
         draw(texts.meta, place(*l.metaRect), mirrored ? Qt::AlignLeft : Qt::AlignRight);
     }
     if (l.badgeRect) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(Style::withOpacity(Style::accent(), 0.15));
-        painter->drawPath(Style::capsule(place(*l.badgeRect)));
+        ShapeStamp::fill(painter, ShapeStamp::Shape::capsule, place(*l.badgeRect),
+                         Style::withOpacity(Style::accent(), 0.15));
         painter->setFont(fonts.badge);
         painter->setPen(Style::accent());
         draw(texts.badge, place(*l.badgeRect), Qt::AlignHCenter);
