@@ -1,9 +1,16 @@
 #include "model/Feed.h"
 
+#include "model/HugePages.h"
 #include "model/TextDecoder.h"
 #include "model/TextPool.h"
 
 #include <QThreadPool>
+
+#include <cstdlib> // defines __GLIBC__ on glibc
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 struct Feed::Entry
 {
@@ -56,6 +63,7 @@ Feed::Builder::Builder(qsizetype entries, qsizetype textBytes)
     : m_state(std::make_unique<State>())
 {
     m_state->data->entries.reserve(size_t(entries));
+    HugePages::prefer(m_state->data->entries.data(), m_state->data->entries.capacity() * sizeof(Entry));
     m_state->data->texts.reserve(textBytes);
     for (AppSection section : AppSection::allCases())
         m_state->sectionNames[section.value()] = m_state->pool.intern(utf8(section.rawValue().toUtf8()));

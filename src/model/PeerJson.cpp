@@ -1,5 +1,6 @@
 #include "model/PeerJson.h"
 
+#include "model/HugePages.h"
 #include "model/ShortBytes.h"
 #include "model/SimdjsonErrors.h"
 
@@ -20,6 +21,18 @@ bool hasUnderscore(std::string_view key)
     return false;
 }
 
+// Allocates the parser's index and the document's tree before the parse for
+// a large document, so that their blocks can ask for huge pages before they
+// are written. A failure here is left for the parse to meet and report.
+void allocateTree(simdjson::dom::parser &parser, simdjson::dom::document &document, size_t size)
+{
+    if (size < (size_t(1) << 20) || parser.allocate(size) || document.allocate(size))
+        return;
+    HugePages::preferForBlock(parser.implementation->structural_indexes.get());
+    HugePages::preferForBlock(document.tape.get());
+    HugePages::preferForBlock(document.string_buf.get());
+}
+
 } // namespace
 
 std::optional<simdjson::dom::element> Reader::parse(simdjson::dom::document &document, const QByteArray &bytes)
@@ -38,6 +51,7 @@ std::optional<simdjson::dom::element> Reader::parse(simdjson::dom::document &doc
     // A parser of its own, freed at once: its index of the document's
     // structure is as large as the document's tree and no longer needed.
     simdjson::dom::parser parser;
+    allocateTree(parser, document, size_t(text.size()));
     if (const auto error = parser.parse_into_document(document, text.data(), size_t(text.size()), !padded).get(root)) {
         fail(Path(), describeParseError(error));
         return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/HugePages.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -67,9 +69,12 @@ private:
         if (capacity == 0) {
             std::free(std::exchange(m_bytes, nullptr));
         } else {
+            const bool growing = capacity > m_capacity;
             void *grown = std::realloc(m_bytes, size_t(capacity));
             Q_CHECK_PTR(grown);
             m_bytes = static_cast<char *>(grown);
+            if (growing)
+                HugePages::prefer(m_bytes, size_t(capacity));
         }
         m_capacity = capacity;
     }

@@ -1,5 +1,7 @@
 #include "net/BoundedBody.h"
 
+#include "model/HugePages.h"
+
 #include <QNetworkReply>
 
 #include <simdjson.h>
@@ -75,6 +77,7 @@ void BoundedBody::reserve(qint64 size)
         return;
     const qint64 grown = std::max<qint64>(needed, qint64(m_bytes.capacity()) * 2);
     m_bytes.reserve(qsizetype(std::min<qint64>(grown, m_limit + readerPadding)));
+    HugePages::prefer(m_bytes.data(), size_t(m_bytes.capacity()));
 }
 
 // Past the ceiling the exchange ends at once; the abort is queued so that it
