@@ -1,5 +1,7 @@
 #include "app/MemoryPolicy.h"
 
+#include "model/HugePages.h"
+
 #include <cstdlib> // defines __GLIBC__ on glibc
 
 #if defined(__GLIBC__)
@@ -11,11 +13,11 @@ namespace MemoryPolicy {
 void apply()
 {
 #if defined(__GLIBC__)
-    // glibc's own defaults, fixed: setting them stops glibc from raising
-    // both each time a large block is freed (up to 32 MB and 64 MB), which
-    // may already have happened before main().
-    constexpr int mappedFrom = 128 << 10;
-    constexpr int trimmedFrom = 128 << 10;
+    // Fixed, so that glibc does not raise them each time a large block is
+    // freed (up to 32 MB and 64 MB), which may already have happened
+    // before main().
+    constexpr int mappedFrom = int(HugePages::smallest);
+    constexpr int trimmedFrom = 8 << 20;
     mallopt(M_MMAP_THRESHOLD, mappedFrom);
     mallopt(M_TRIM_THRESHOLD, trimmedFrom);
 #endif

@@ -3,10 +3,12 @@
 // How the process asks the C library for memory. Snapshots come and go as
 // blocks of tens or hundreds of megabytes. Once such a block has been freed,
 // glibc by default serves blocks of up to 32 MB from its heap and keeps up to
-// 64 MB of freed heap: a download's growing buffer is then copied on the UI
-// thread, and what one load needed for a moment stays with the process for
-// good. Large blocks are mapped on their own instead, so that they grow in
-// place and go back to the system when freed.
+// 64 MB of freed heap: what one load needed for a moment then stays with the
+// process for good. Blocks of a few megabytes and more are mapped on their
+// own instead, so that they grow in place and go back to the system when
+// freed; smaller ones, such as the pieces a download arrives in, come from
+// the heap and are used again, instead of being mapped and faulted in afresh
+// for every piece.
 namespace MemoryPolicy {
 
 // Call once, first thing in main().

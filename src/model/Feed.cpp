@@ -257,5 +257,13 @@ void releaseInBackground(Feed &&feed)
         feed = Feed();
         return;
     }
-    QThreadPool::globalInstance()->start([doomed = std::move(feed.m_data)]() mutable { doomed.reset(); });
+    QThreadPool::globalInstance()->start([doomed = std::move(feed.m_data)]() mutable {
+        doomed.reset();
+#if defined(__GLIBC__)
+        // A load leaves free blocks of up to a few megabytes in the heaps of
+        // the threads that read and received it; they go back to the system
+        // here, once the snapshot they served is gone too.
+        malloc_trim(0);
+#endif
+    });
 }
