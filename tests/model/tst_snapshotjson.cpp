@@ -22,6 +22,8 @@ private Q_SLOTS:
     void readsInPlaceAfterByteOrderMark();
     void rejectsBrokenDocuments_data();
     void rejectsBrokenDocuments();
+    void readsLargeDocumentsAlike_data();
+    void readsLargeDocumentsAlike();
     void writerRoundTrips();
     void demoDataIsExact();
 };
@@ -111,6 +113,30 @@ void TestSnapshotJson::rejectsBrokenDocuments()
     QVERIFY(!result.hasValue());
     QVERIFY2(!message.isEmpty(), "every row states its message");
     QVERIFY2(result.error().message().startsWith(message), qPrintable(result.error().message()));
+}
+
+void TestSnapshotJson::readsLargeDocumentsAlike_data()
+{
+    QTest::addColumn<QByteArray>("json");
+
+    for (const ReaderCase &readerCase : readerCases(u"snapshot"_s))
+        QTest::newRow(qPrintable(readerCase.name)) << readerCase.bytes;
+}
+
+void TestSnapshotJson::readsLargeDocumentsAlike()
+{
+    // A document of megabytes is parsed into blocks made ready beforehand;
+    // what it reads as, or the error it meets, must not change with that.
+    QFETCH(QByteArray, json);
+    const QByteArray large = json + QByteArray(2 << 20, ' ');
+
+    const auto small = SnapshotJson::read(json);
+    const auto read = SnapshotJson::read(large);
+    QCOMPARE(read.hasValue(), small.hasValue());
+    if (small)
+        QCOMPARE(read.value(), small.value());
+    else
+        QCOMPARE(read.error().message(), small.error().message());
 }
 
 void TestSnapshotJson::writerRoundTrips()
