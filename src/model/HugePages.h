@@ -12,7 +12,7 @@
 // written or reserved: a page is still only taken when first touched.
 namespace HugePages {
 
-// Below this a block is left alone: it spans at most one huge page. The
+// Below this a block is left alone: it holds at most one whole huge page. The
 // application maps blocks from this size up on their own (MemoryPolicy).
 inline constexpr std::size_t smallest = std::size_t(4) << 20;
 

@@ -24,6 +24,8 @@ bool hasUnderscore(std::string_view key)
 // Allocates the parser's index and the document's tree before the parse for
 // a large document, so that their blocks can ask for huge pages before they
 // are written. A failure here is left for the parse to meet and report.
+// The blocks are reached through members simdjson documents as its own; a
+// version that renames them fails to build here rather than reading wrong.
 void allocateTree(simdjson::dom::parser &parser, simdjson::dom::document &document, size_t size)
 {
     if (size < (size_t(1) << 20) || parser.allocate(size) || document.allocate(size))

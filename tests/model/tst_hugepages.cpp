@@ -6,12 +6,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <memory>
-#include <optional>
 
 // The advice for huge pages on a large block: it must cover the block's
 // mapping whole, or the mapping is split and can no longer grow by moving,
