@@ -1,6 +1,8 @@
 #include "model/SnapshotJson.h"
 
 #include "model/JsonObjectWriter.h"
+#include "model/OnePassReader.h"
+#include "model/SnapshotKeys.h"
 
 using namespace Qt::StringLiterals;
 using PeerJson::Path;
@@ -9,9 +11,9 @@ using PeerJson::Record;
 
 namespace {
 
-constexpr PeerJson::KeySet snapshotKeys{"ownerName", "headline", "metrics", "items"};
-constexpr PeerJson::KeySet metricKeys{"id", "label", "value", "detail"};
-constexpr PeerJson::KeySet itemKeys{"id", "section", "title", "subtitle", "meta", "badge", "unread"};
+constexpr auto &snapshotKeys = SnapshotKeys::snapshot;
+constexpr auto &metricKeys = SnapshotKeys::metric;
+constexpr auto &itemKeys = SnapshotKeys::item;
 
 bool readMetric(Reader &reader, const Path &path, simdjson::dom::element element, Metric &metric)
 {
@@ -75,6 +77,13 @@ bool readList(Reader &reader, const Path &listPath, simdjson::dom::array array, 
 namespace SnapshotJson {
 
 PeerJson::ReadResult<AppSnapshot> read(const QByteArray &json)
+{
+    if (auto snapshot = OnePassReader::readSnapshot(json))
+        return std::move(*snapshot);
+    return readWithTree(json);
+}
+
+PeerJson::ReadResult<AppSnapshot> readWithTree(const QByteArray &json)
 {
     Reader reader;
     simdjson::dom::document document;

@@ -9,7 +9,13 @@
 namespace SnapshotJson {
 
 // A complete snapshot, or why the document can't be one. There is no partial result.
+// A document of the usual shape is read in one pass (OnePassReader); any
+// other, and every broken one, by the full reader below.
 PeerJson::ReadResult<AppSnapshot> read(const QByteArray &json);
+
+// The full reader alone: the whole document is parsed and validated into a
+// tree, then its records are read in the order the rules give.
+PeerJson::ReadResult<AppSnapshot> readWithTree(const QByteArray &json);
 
 // Records as JSON objects keyed by their field names; absent optional fields
 // are left out rather than written as null.

@@ -1,5 +1,7 @@
 // libFuzzer target for the snapshot reader. Besides crashes and sanitizer
-// reports it checks two properties of every document the reader accepts:
+// reports it checks that the one-pass reader, wherever it answers, answers
+// exactly as the full reader, and these properties of every document the
+// reader accepts:
 //  - it is valid JSON by simdjson's own DOM parser;
 //  - the writer's form of what was read reads back to an equal snapshot;
 //  - the compact feed gives back its entries exactly: stored again from the
@@ -8,6 +10,7 @@
 
 #include "JsonOracle.h"
 #include "model/AppSection.h"
+#include "model/OnePassReader.h"
 #include "model/SnapshotJson.h"
 
 #include <cstdint>
@@ -27,6 +30,14 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray document(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (const auto onePass = OnePassReader::readSnapshot(document)) {
+        const auto full = SnapshotJson::readWithTree(document);
+        if (!full)
+            fail("the one-pass reader answered for a document the full reader refuses");
+        if (!(*onePass == full.value()))
+            fail("the one-pass reader's snapshot differs from the full reader's");
+    }
+
     const auto read = SnapshotJson::read(document);
     if (!read) {
         if (read.error().message().isEmpty())

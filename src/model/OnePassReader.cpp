@@ -1,0 +1,653 @@
+#include "model/OnePassReader.h"
+
+#include "model/ShortBytes.h"
+#include "model/SnakeCase.h"
+#include "model/SnapshotKeys.h"
+#include "model/TextDecoder.h"
+
+#include <simdjson.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace OnePassReader {
+
+namespace {
+
+using PeerJson::Key;
+using PeerJson::KeySet;
+
+// The full reader allows nesting 1024 deep; a snapshot is three levels deep,
+// and anything much deeper is left to the full reader.
+constexpr int maxDepth = 64;
+
+// The fewest bytes an entry can take: its four required keys with empty texts.
+constexpr qsizetype smallestEntryBytes = qsizetype(
+    std::string_view(R"({"id":"","section":"","title":"","subtitle":""})").size());
+
+// What a record's key held, as far as the record cares.
+struct Value
+{
+    enum Kind : quint8 { absent, null, text, boolean, other };
+
+    Kind kind = absent;
+    bool flag = false;      // a boolean's value
+    bool inScratch = false; // a text with escapes, unescaped into the record's scratch
+    size_t offset = 0;      // where the text starts, in the document or in the scratch
+    size_t size = 0;
+
+    bool isRequiredText() const { return kind == text; }
+    bool isOptionalText() const { return kind == absent || kind == null || kind == text; }
+    bool isOptionalBool() const { return kind == absent || kind == null || kind == boolean; }
+};
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The first byte from `p` on that ends a run of plain text in a string: a
+// quote, a backslash or a control character; `end` when there is none.
+const char *endOfPlainText(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Unsigned: a byte is at most 0x1F exactly when max(byte, 0x1F) is 0x1F.
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lastControl), lastControl);
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
+        if (const int mask = _mm_movemask_epi8(special))
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20)
+            return p;
+    }
+    return end;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void appendUtf8(std::string &out, char32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out += char(codePoint);
+    } else if (codePoint < 0x800) {
+        out += char(0xC0 | (codePoint >> 6));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += char(0xE0 | (codePoint >> 12));
+        out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else {
+        out += char(0xF0 | (codePoint >> 18));
+        out += char(0x80 | ((codePoint >> 12) & 0x3F));
+        out += char(0x80 | ((codePoint >> 6) & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    }
+}
+
+bool hasUnderscore(std::string_view text)
+{
+    return std::memchr(text.data(), '_', text.size()) != nullptr;
+}
+
+template<size_t N>
+consteval bool noUnderscores(const KeySet<N> &keys)
+{
+    for (std::string_view name : keys.names) {
+        if (name.find('_') != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+static_assert(noUnderscores(SnapshotKeys::snapshot) && noUnderscores(SnapshotKeys::metric)
+                  && noUnderscores(SnapshotKeys::item),
+              "a key name with an underscore would need converting before every match");
+
+// The index of `name` among the keys, trying `hint` first; N for none.
+template<size_t N>
+size_t match(const KeySet<N> &keys, std::string_view name, size_t hint)
+{
+    const auto same = [&](size_t i) {
+        const std::string_view candidate = keys.names[i];
+        return candidate.size() == name.size() && PeerJson::sameBytes(candidate.data(), name.data(), name.size());
+    };
+    if (same(hint))
+        return hint;
+    for (size_t i = 0; i < N; ++i) {
+        if (i != hint && same(i))
+            return i;
+    }
+    return N;
+}
+
+// One pass over a document whose bytes are valid UTF-8. Every step returns
+// false where the document is anything but what this reader is sure of.
+class Pass
+{
+public:
+    Pass(const char *begin, const char *end, qsizetype documentSize)
+        : m_begin(begin)
+        , m_p(begin)
+        , m_end(end)
+        , m_documentSize(documentSize)
+    {
+    }
+
+    std::optional<AppSnapshot> read();
+
+private:
+    enum class List { notOne, read, declined };
+
+    void skipSpace()
+    {
+        while (m_p < m_end && isSpace(*m_p))
+            ++m_p;
+    }
+    bool at(char c) const { return m_p < m_end && *m_p == c; }
+    bool take(char c)
+    {
+        skipSpace();
+        if (!at(c))
+            return false;
+        ++m_p;
+        return true;
+    }
+    // After a member of an object or an array: true with `done` set at its
+    // closing bracket, true at a comma, false at anything else.
+    bool next(char close, bool &done)
+    {
+        skipSpace();
+        done = at(close);
+        if (done || at(',')) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+
+    bool string(Value &value, std::string &scratch);
+    bool unescape(std::string &scratch);
+    bool codePoint(char32_t &out);
+    bool key(std::string_view &name);
+    bool number();
+    bool word(std::string_view word);
+    bool skipValue(int depth);
+    bool skipContainer(int depth);
+
+    template<size_t N, typename ReadList>
+    bool record(const KeySet<N> &keys, std::array<Value, N> &values, std::string &scratch, int depth,
+                ReadList readList);
+    bool metric(int depth, Metric &out);
+    bool item(int depth);
+    template<typename ReadOne>
+    bool list(int depth, ReadOne readOne);
+
+    std::string_view textOf(const Value &value, const std::string &scratch) const
+    {
+        return {(value.inScratch ? scratch.data() : m_begin) + value.offset, value.size};
+    }
+    QString decoded(const Value &value, const std::string &scratch) const
+    {
+        return PeerJson::decodeText(textOf(value, scratch));
+    }
+
+    const char *const m_begin;
+    const char *m_p;
+    const char *const m_end;
+    const qsizetype m_documentSize;
+    std::string m_itemScratch;
+    std::string m_skipped;
+    std::optional<Feed::Builder> m_feed;
+};
+
+// A string, with `m_p` on its opening quote. A text without escapes is
+// taken where it lies; one with escapes is unescaped into `scratch`.
+bool Pass::string(Value &value, std::string &scratch)
+{
+    const char *const start = ++m_p;
+    m_p = endOfPlainText(m_p, m_end);
+    if (m_p == m_end || static_cast<unsigned char>(*m_p) < 0x20)
+        return false;
+    value.kind = Value::text;
+    if (*m_p == '"') {
+        value.inScratch = false;
+        value.offset = size_t(start - m_begin);
+        value.size = size_t(m_p - start);
+        ++m_p;
+        return true;
+    }
+    value.inScratch = true;
+    value.offset = scratch.size();
+    scratch.append(start, size_t(m_p - start));
+    if (!unescape(scratch))
+        return false;
+    value.size = scratch.size() - value.offset;
+    return true;
+}
+
+// The rest of a string from its first backslash, up to and past its closing
+// quote, appended to `out`.
+bool Pass::unescape(std::string &out)
+{
+    for (;;) {
+        if (m_p == m_end || static_cast<unsigned char>(*m_p) < 0x20)
+            return false;
+        if (*m_p == '"') {
+            ++m_p;
+            return true;
+        }
+        if (m_end - m_p < 2)
+            return false;
+        const char escaped = m_p[1];
+        m_p += 2;
+        switch (escaped) {
+        case '"':
+        case '\\':
+        case '/':
+            out += escaped;
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'u': {
+            char32_t code = 0;
+            if (!codePoint(code))
+                return false;
+            appendUtf8(out, code);
+            break;
+        }
+        default:
+            return false;
+        }
+        const char *const run = m_p;
+        m_p = endOfPlainText(m_p, m_end);
+        out.append(run, size_t(m_p - run));
+    }
+}
+
+// The four hex digits after "\u", and a second escape after a high surrogate.
+bool Pass::codePoint(char32_t &out)
+{
+    const auto four = [this](char32_t &unit) {
+        if (m_end - m_p < 4)
+            return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexDigit(m_p[i]);
+            if (digit < 0)
+                return false;
+            unit = unit << 4 | char32_t(digit);
+        }
+        m_p += 4;
+        return true;
+    };
+    char32_t unit = 0;
+    if (!four(unit) || (unit >= 0xDC00 && unit <= 0xDFFF))
+        return false;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        char32_t low = 0;
+        if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u')
+            return false;
+        m_p += 2;
+        if (!four(low) || low < 0xDC00 || low > 0xDFFF)
+            return false;
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    out = unit;
+    return true;
+}
+
+// A key of a record, with `m_p` on its opening quote; one with escapes is
+// declined, being too rare to be worth matching here.
+bool Pass::key(std::string_view &name)
+{
+    const char *const start = ++m_p;
+    m_p = endOfPlainText(m_p, m_end);
+    if (m_p == m_end || *m_p != '"')
+        return false;
+    name = std::string_view(start, size_t(m_p - start));
+    ++m_p;
+    return true;
+}
+
+// A number of JSON's grammar that the full reader surely takes: at most 18
+// digits and an exponent of at most two digits, so never out of range.
+bool Pass::number()
+{
+    const char *p = m_p;
+    if (p < m_end && *p == '-')
+        ++p;
+    int digits = 0;
+    if (p < m_end && *p == '0') {
+        ++p;
+        digits = 1;
+    } else {
+        for (; p < m_end && isDigit(*p); ++p)
+            ++digits;
+        if (digits == 0)
+            return false;
+    }
+    if (p < m_end && *p == '.') {
+        ++p;
+        int fraction = 0;
+        for (; p < m_end && isDigit(*p); ++p)
+            ++fraction;
+        if (fraction == 0)
+            return false;
+        digits += fraction;
+    }
+    if (p < m_end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < m_end && (*p == '+' || *p == '-'))
+            ++p;
+        int exponent = 0;
+        for (; p < m_end && isDigit(*p); ++p)
+            ++exponent;
+        if (exponent == 0 || exponent > 2)
+            return false;
+    }
+    if (digits > 18)
+        return false;
+    m_p = p;
+    return true;
+}
+
+bool Pass::word(std::string_view word)
+{
+    if (size_t(m_end - m_p) < word.size() || std::memcmp(m_p, word.data(), word.size()) != 0)
+        return false;
+    m_p += word.size();
+    return true;
+}
+
+// Any value, checked as strictly as the full reader checks it, and dropped.
+bool Pass::skipValue(int depth)
+{
+    skipSpace();
+    if (m_p == m_end)
+        return false;
+    switch (*m_p) {
+    case '"': {
+        Value dropped;
+        m_skipped.clear();
+        return string(dropped, m_skipped);
+    }
+    case '{':
+    case '[':
+        return skipContainer(depth + 1);
+    case 't':
+        return word("true");
+    case 'f':
+        return word("false");
+    case 'n':
+        return word("null");
+    default:
+        return number();
+    }
+}
+
+bool Pass::skipContainer(int depth)
+{
+    if (depth > maxDepth)
+        return false;
+    const bool isObject = *m_p == '{';
+    const char close = isObject ? '}' : ']';
+    ++m_p;
+    skipSpace();
+    if (at(close)) {
+        ++m_p;
+        return true;
+    }
+    for (bool done = false; !done;) {
+        if (isObject) {
+            skipSpace();
+            if (!at('"'))
+                return false;
+            Value name;
+            m_skipped.clear();
+            if (!string(name, m_skipped) || !take(':'))
+                return false;
+        }
+        if (!skipValue(depth) || !next(close, done))
+            return false;
+    }
+    return true;
+}
+
+// An object matched against a record's keys, with `m_p` on its opening brace.
+// As in the full reader, a key is converted from snake case before it is
+// matched and the later of two keys of one name counts. `readList(i)` reads
+// the value of key `i` itself when that key holds a list.
+template<size_t N, typename ReadList>
+bool Pass::record(const KeySet<N> &keys, std::array<Value, N> &values, std::string &scratch, int depth,
+                  ReadList readList)
+{
+    if (depth > maxDepth)
+        return false;
+    ++m_p;
+    skipSpace();
+    if (at('}')) {
+        ++m_p;
+        return true;
+    }
+    // Records of one kind list their keys in one order as a rule: the key
+    // after the last one matched is tried first.
+    size_t hint = 0;
+    for (bool done = false; !done;) {
+        skipSpace();
+        std::string_view name;
+        if (!at('"') || !key(name) || !take(':'))
+            return false;
+        size_t index = match(keys, name, hint);
+        // No name has an underscore, so only a key that matched none is
+        // converted from snake case, and matched again.
+        if (index == N && hasUnderscore(name))
+            index = match(keys, PeerJson::convertFromSnakeCase(name), hint);
+        if (index < N)
+            hint = index + 1 < N ? index + 1 : 0;
+        skipSpace();
+        if (m_p == m_end)
+            return false;
+        if (index == N) {
+            if (!skipValue(depth))
+                return false;
+        } else if (const List list = readList(index); list != List::notOne) {
+            if (list == List::declined)
+                return false;
+        } else {
+            Value &value = values[index];
+            value = Value{};
+            switch (*m_p) {
+            case '"':
+                if (!string(value, scratch))
+                    return false;
+                break;
+            case 't':
+            case 'f':
+                value.kind = Value::boolean;
+                value.flag = *m_p == 't';
+                if (!word(value.flag ? "true" : "false"))
+                    return false;
+                break;
+            case 'n':
+                value.kind = Value::null;
+                if (!word("null"))
+                    return false;
+                break;
+            default:
+                value.kind = Value::other;
+                if (!skipValue(depth))
+                    return false;
+            }
+        }
+        if (!next('}', done))
+            return false;
+    }
+    return true;
+}
+
+// A list, with `m_p` on its opening bracket, each member read by `readOne`
+// with `m_p` on the member's first byte.
+template<typename ReadOne>
+bool Pass::list(int depth, ReadOne readOne)
+{
+    if (depth > maxDepth)
+        return false;
+    ++m_p;
+    skipSpace();
+    if (at(']')) {
+        ++m_p;
+        return true;
+    }
+    for (bool done = false; !done;) {
+        skipSpace();
+        if (!at('{') || !readOne() || !next(']', done))
+            return false;
+    }
+    return true;
+}
+
+bool Pass::metric(int depth, Metric &out)
+{
+    constexpr auto &keys = SnapshotKeys::metric;
+    std::array<Value, keys.names.size()> values{};
+    std::string scratch;
+    if (!record(keys, values, scratch, depth, [](size_t) { return List::notOne; }))
+        return false;
+    const Value &id = values[keys["id"].index];
+    const Value &label = values[keys["label"].index];
+    const Value &value = values[keys["value"].index];
+    const Value &detail = values[keys["detail"].index];
+    if (!id.isRequiredText() || !label.isRequiredText() || !value.isRequiredText() || !detail.isOptionalText())
+        return false;
+    out.id = decoded(id, scratch);
+    out.label = decoded(label, scratch);
+    out.value = decoded(value, scratch);
+    if (detail.kind == Value::text)
+        out.detail = decoded(detail, scratch);
+    return true;
+}
+
+bool Pass::item(int depth)
+{
+    constexpr auto &keys = SnapshotKeys::item;
+    std::array<Value, keys.names.size()> values{};
+    m_itemScratch.clear();
+    if (!record(keys, values, m_itemScratch, depth, [](size_t) { return List::notOne; }))
+        return false;
+    const Value &id = values[keys["id"].index];
+    const Value &section = values[keys["section"].index];
+    const Value &title = values[keys["title"].index];
+    const Value &subtitle = values[keys["subtitle"].index];
+    const Value &meta = values[keys["meta"].index];
+    const Value &badge = values[keys["badge"].index];
+    const Value &unread = values[keys["unread"].index];
+    if (!id.isRequiredText() || !section.isRequiredText() || !title.isRequiredText() || !subtitle.isRequiredText()
+        || !meta.isOptionalText() || !badge.isOptionalText() || !unread.isOptionalBool())
+        return false;
+    const auto optionalText = [&](const Value &value) {
+        return value.kind == Value::text ? std::optional(textOf(value, m_itemScratch)) : std::nullopt;
+    };
+    m_feed->append(textOf(id, m_itemScratch), textOf(section, m_itemScratch), textOf(title, m_itemScratch),
+                   textOf(subtitle, m_itemScratch), optionalText(meta), optionalText(badge),
+                   unread.kind == Value::boolean ? std::optional(unread.flag) : std::nullopt);
+    return true;
+}
+
+std::optional<AppSnapshot> Pass::read()
+{
+    constexpr auto &keys = SnapshotKeys::snapshot;
+    constexpr size_t metricsKey = keys["metrics"].index;
+    constexpr size_t itemsKey = keys["items"].index;
+    AppSnapshot snapshot;
+    std::array<Value, keys.names.size()> values{};
+    std::string scratch;
+    bool metricsRead = false;
+    const auto readList = [&](size_t index) {
+        if (index != metricsKey && index != itemsKey)
+            return List::notOne;
+        // A list given twice is left to the full reader, which keeps the later.
+        if (!at('[') || (index == metricsKey ? metricsRead : m_feed.has_value()))
+            return List::declined;
+        bool read = false;
+        if (index == metricsKey) {
+            metricsRead = true;
+            read = list(2, [&] { return metric(3, snapshot.metrics.emplace_back()); });
+        } else {
+            m_feed.emplace(m_documentSize / smallestEntryBytes + 1, m_documentSize);
+            read = list(2, [&] { return item(3); });
+        }
+        return read ? List::read : List::declined;
+    };
+
+    skipSpace();
+    if (!at('{') || !record(keys, values, scratch, 1, readList))
+        return std::nullopt;
+    skipSpace();
+    if (m_p != m_end || !metricsRead || !m_feed)
+        return std::nullopt;
+    const Value &ownerName = values[keys["ownerName"].index];
+    const Value &headline = values[keys["headline"].index];
+    if (!ownerName.isRequiredText() || !headline.isRequiredText())
+        return std::nullopt;
+    snapshot.ownerName = decoded(ownerName, scratch);
+    snapshot.headline = decoded(headline, scratch);
+    snapshot.items = std::move(*m_feed).finish();
+    return snapshot;
+}
+
+} // namespace
+
+std::optional<AppSnapshot> readSnapshot(const QByteArray &json)
+{
+    std::string_view text(json.constData(), size_t(json.size()));
+    // One byte order mark may lead the document, as the full reader allows.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    if (!simdjson::validate_utf8(text.data(), text.size()))
+        return std::nullopt;
+    return Pass(text.data(), text.data() + text.size(), json.size()).read();
+}
+
+} // namespace OnePassReader

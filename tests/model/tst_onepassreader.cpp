@@ -1,0 +1,216 @@
+#include "model/DemoData.h"
+#include "model/OnePassReader.h"
+#include "model/SnapshotJson.h"
+
+#include "ReaderCases.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The one-pass reader may decline any document, but where it answers it must
+// answer exactly as the full reader does.
+class TestOnePassReader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void agreesOnEveryReaderCase_data();
+    void agreesOnEveryReaderCase();
+    void readsTheUsualShape_data();
+    void readsTheUsualShape();
+    void declinesWhatItIsNotSureOf_data();
+    void declinesWhatItIsNotSureOf();
+    void readsManyEntries();
+};
+
+namespace {
+
+// Whether the one-pass reader answered; fails the test where its answer is
+// not the full reader's.
+bool answersAsTheFullReader(const QByteArray &json)
+{
+    const std::optional<AppSnapshot> onePass = OnePassReader::readSnapshot(json);
+    const auto full = SnapshotJson::readWithTree(json);
+    if (!onePass)
+        return false;
+    if (!full) {
+        QTest::qFail(qPrintable(u"answered for a document the full reader refuses: "_s + full.error().message()),
+                     __FILE__, __LINE__);
+        return true;
+    }
+    if (!(*onePass == full.value()))
+        QTest::qFail("answered with another snapshot than the full reader", __FILE__, __LINE__);
+    return true;
+}
+
+QByteArray snapshotWithItem(const QByteArray &item)
+{
+    return R"({"ownerName":"K","headline":"H","metrics":[],"items":[)" + item + "]}";
+}
+
+constexpr char plainItem[] = R"({"id":"a","section":"Orders","title":"T","subtitle":"S"})";
+
+} // namespace
+
+void TestOnePassReader::agreesOnEveryReaderCase_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("accepted");
+
+    for (const ReaderCase &readerCase : readerCases(u"snapshot"_s))
+        QTest::newRow(qPrintable(readerCase.name)) << readerCase.bytes << !readerCase.refused.has_value();
+}
+
+void TestOnePassReader::agreesOnEveryReaderCase()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, accepted);
+
+    const bool answered = answersAsTheFullReader(json);
+    if (QTest::currentTestFailed())
+        return;
+    // Every accepted case is of a shape the one-pass reader takes; a refused
+    // one is always left to the full reader for its message.
+    QCOMPARE(answered, accepted);
+}
+
+void TestOnePassReader::readsTheUsualShape_data()
+{
+    QTest::addColumn<QByteArray>("json");
+
+    QTest::newRow("escapes in texts") << snapshotWithItem(
+        R"({"id":"a\"b\\c\/d","section":"Orders","title":"\b\f\n\r\t","subtitle":"\u00e9\u00C9\u0000\u20ac",)"
+        R"("meta":"\ud83d\ude00 smile","badge":"x\u0041y"})");
+    QTest::newRow("escape at the end of a text")
+        << snapshotWithItem(R"({"id":"a","section":"Orders","title":"T\n","subtitle":"\""})");
+    QTest::newRow("long texts with escapes past 16 bytes") << snapshotWithItem(
+        R"({"id":"0123456789abcdef0123\t456789","section":"Orders","title":"0123456789abcdef\"","subtitle":"S"})");
+    QTest::newRow("unknown keys of every kind")
+        << snapshotWithItem(R"({"n":-0.5e+10,"z":0,"i":123456789012345678,"o":{"a":[1,{"b":null}],"c":true},)"
+                            R"("e":[],"f":{},"s":"\u00e9","id":"a","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("snake case and unknown snake case") << snapshotWithItem(
+        R"({"id":"a","section":"Orders","title":"T","sub_title":"x","subtitle":"S","created_at":"2026"})");
+    QTest::newRow("snake case at the top")
+        << QByteArray(R"({"owner_name":"K","head_line":1,"headline":"H","metrics":[],"items":[]})");
+    QTest::newRow("later key counts") << snapshotWithItem(
+        R"({"id":"a","section":"Orders","title":5,"subtitle":"S","title":"T","unread":"no","unread":true})");
+    QTest::newRow("nulls for optional keys")
+        << snapshotWithItem(R"({"id":"a","section":"Orders","title":"T","subtitle":"S","meta":null,"badge":null,)"
+                            R"("unread":null})");
+    QTest::newRow("keys in another order") << QByteArray(
+        R"({"items":[{"subtitle":"S","unread":false,"title":"T","section":"Vendors","id":"v"}],)"
+        R"("metrics":[{"value":"1","detail":null,"label":"L","id":"m"}],"headline":"H","ownerName":"K"})");
+    QTest::newRow("whitespace everywhere")
+        << QByteArray(" \t\r\n{ \"ownerName\" : \"K\" ,\n\"headline\":\"H\",\"metrics\":[ ] ,\"items\" : [ "
+                      "{ \"id\" : \"a\" , \"section\":\"Orders\",\"title\":\"T\",\"subtitle\":\"S\" } ] } \n");
+    QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + snapshotWithItem(plainItem);
+    QTest::newRow("byte order mark in a text")
+        << snapshotWithItem("{\"id\":\"a\",\"section\":\"Orders\",\"title\":\"\xEF\xBB\xBFT\",\"subtitle\":\"S\"}");
+    QTest::newRow("section in no place") << snapshotWithItem(
+        R"({"id":"a","section":"Payroll","title":"T","subtitle":"S"})");
+    QTest::newRow("demo data") << SnapshotJson::write(DemoData::snapshot());
+}
+
+void TestOnePassReader::readsTheUsualShape()
+{
+    QFETCH(QByteArray, json);
+    QVERIFY2(answersAsTheFullReader(json), "declined a document of the usual shape");
+}
+
+void TestOnePassReader::declinesWhatItIsNotSureOf_data()
+{
+    QTest::addColumn<QByteArray>("json");
+
+    const QByteArray deep = QByteArray(70, '[') + QByteArray(70, ']');
+    QTest::newRow("key with an escape") << snapshotWithItem(
+        R"({"\u0069d":"a","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("number of 19 digits") << snapshotWithItem(R"({"n":1234567890123456789,"id":"a","section":"Orders",)"
+                                                             R"("title":"T","subtitle":"S"})");
+    QTest::newRow("exponent of three digits")
+        << snapshotWithItem(R"({"n":1e308,"id":"a","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("deep nesting") << snapshotWithItem(R"({"n":)" + deep
+                                                      + R"(,"id":"a","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("items twice") << QByteArray(
+        R"({"ownerName":"K","headline":"H","metrics":[],"items":[],"items":[]})");
+    QTest::newRow("metrics twice") << QByteArray(
+        R"({"ownerName":"K","headline":"H","metrics":[],"metrics":[],"items":[]})");
+    // Broken documents: the full reader's message is the answer.
+    QTest::newRow("invalid UTF-8 outside texts") << QByteArray("{\"ownerName\":\"K\",\xFF}");
+    QTest::newRow("invalid UTF-8 in a text") << snapshotWithItem("{\"id\":\"\xC3\x28\"}");
+    QTest::newRow("lone low surrogate") << snapshotWithItem(
+        R"({"id":"\udc00","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("high surrogate without its pair")
+        << snapshotWithItem(R"({"id":"\ud800x","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("bad hex") << snapshotWithItem(R"({"id":"\u00g0","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("bad escape") << snapshotWithItem(R"({"id":"\a","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("control character in a text")
+        << snapshotWithItem("{\"id\":\"a\tb\",\"section\":\"Orders\",\"title\":\"T\",\"subtitle\":\"S\"}");
+    QTest::newRow("unterminated text") << QByteArray(R"({"ownerName":"K)");
+    QTest::newRow("trailing comma in a list") << snapshotWithItem(QByteArray(plainItem) + ",");
+    QTest::newRow("trailing comma in a record")
+        << snapshotWithItem(R"({"id":"a","section":"Orders","title":"T","subtitle":"S",})");
+    QTest::newRow("trailing garbage") << snapshotWithItem(plainItem) + "x";
+    QTest::newRow("second document") << snapshotWithItem(plainItem) + "{}";
+    QTest::newRow("leading zero") << snapshotWithItem(
+        R"({"n":01,"id":"a","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("bare minus") << snapshotWithItem(
+        R"({"n":-,"id":"a","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("fraction without digits")
+        << snapshotWithItem(R"({"n":1.,"id":"a","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("misspelt literal") << snapshotWithItem(
+        R"({"n":tru,"id":"a","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("literal run on") << snapshotWithItem(
+        R"({"id":"a","section":"Orders","title":"T","subtitle":"S","unread":truex})");
+    QTest::newRow("missing colon") << snapshotWithItem(R"({"id" "a","section":"Orders","title":"T","subtitle":"S"})");
+    // Well-formed, but not a snapshot.
+    QTest::newRow("required text missing") << snapshotWithItem(R"({"id":"a","section":"Orders","title":"T"})");
+    QTest::newRow("required text null") << snapshotWithItem(
+        R"({"id":"a","section":"Orders","title":"T","subtitle":null})");
+    QTest::newRow("number for a text") << snapshotWithItem(R"({"id":1,"section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("text for a flag") << snapshotWithItem(
+        R"({"id":"a","section":"Orders","title":"T","subtitle":"S","unread":"yes"})");
+    QTest::newRow("entry not a record") << snapshotWithItem("[]");
+    QTest::newRow("items missing") << QByteArray(R"({"ownerName":"K","headline":"H","metrics":[]})");
+    QTest::newRow("items null") << QByteArray(R"({"ownerName":"K","headline":"H","metrics":[],"items":null})");
+    QTest::newRow("metric without a value")
+        << QByteArray(R"({"ownerName":"K","headline":"H","metrics":[{"id":"m","label":"L"}],"items":[]})");
+    QTest::newRow("top level a list") << QByteArray("[]");
+    QTest::newRow("empty") << QByteArray("  ");
+}
+
+void TestOnePassReader::declinesWhatItIsNotSureOf()
+{
+    QFETCH(QByteArray, json);
+
+    QVERIFY(!OnePassReader::readSnapshot(json));
+    // Then the full reader's answer is the answer, whichever it is.
+    const auto read = SnapshotJson::read(json);
+    const auto full = SnapshotJson::readWithTree(json);
+    QCOMPARE(read.hasValue(), full.hasValue());
+    if (full)
+        QCOMPARE(read.value(), full.value());
+    else
+        QCOMPARE(read.error().message(), full.error().message());
+}
+
+void TestOnePassReader::readsManyEntries()
+{
+    // Enough entries for the feed's blocks to be mapped on their own, with
+    // texts long enough to be scanned sixteen bytes at a time.
+    AppSnapshot snapshot = DemoData::snapshot();
+    QList<FeedItem> items;
+    for (int i = 0; i < 50'000; ++i) {
+        const QString n = QString::number(i);
+        items.append(FeedItem{u"id-"_s + n, i % 3 ? u"Orders"_s : u"Vendors"_s, u"A title that runs on a while "_s + n,
+                              u"Acme \u00B7 Rs "_s + n, i % 2 ? std::optional(u"Open"_s) : std::nullopt, std::nullopt,
+                              i % 5 ? std::optional(i % 7 == 0) : std::nullopt});
+    }
+    snapshot.items = items;
+    const QByteArray json = SnapshotJson::write(snapshot);
+    QVERIFY(answersAsTheFullReader(json));
+    QCOMPARE(OnePassReader::readSnapshot(json)->items, snapshot.items);
+}
+
+QTEST_GUILESS_MAIN(TestOnePassReader)
+#include "tst_onepassreader.moc"
