@@ -12,8 +12,9 @@ class QNetworkReply;
 // arrives in pieces of bounded size, each copied once, straight into its
 // place: a fast peer must not make one turn of the event loop copy a whole
 // large document, and no large copy happens at the end. An announced length
-// is only a hint and reserves at most a modest amount; one above the ceiling,
-// or a body that grows past it, aborts the exchange at once.
+// reserves address space for the body, taken as memory only as the body
+// arrives; one above the ceiling, or a body that grows past it, aborts the
+// exchange at once.
 class BoundedBody
 {
 public:
@@ -30,6 +31,7 @@ public:
     QByteArray take();
 
 private:
+    void reserveAnnounced(qint64 length);
     void reserve(qint64 size);
     void refuse(QNetworkReply &reply);
 
