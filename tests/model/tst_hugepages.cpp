@@ -119,7 +119,10 @@ private Q_SLOTS:
         const auto after = mappingOf(block.get());
         QVERIFY(after);
         QCOMPARE(after->advised, before->advised);
-        QCOMPARE(after->begin, before->begin);
+        // Not split. Reading the kernel's list allocates, and under the
+        // address sanitizer that memory may join the block's mapping, so
+        // the mapping may only have grown.
+        QVERIFY2(after->begin <= before->begin && after->end >= before->end, "the block's mapping was split");
     }
 };
 
