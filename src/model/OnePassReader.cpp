@@ -1,5 +1,6 @@
 #include "model/OnePassReader.h"
 
+#include "model/JsonEscape.h"
 #include "model/ShortBytes.h"
 #include "model/SnakeCase.h"
 #include "model/SnapshotKeys.h"
@@ -82,17 +83,6 @@ const char *endOfPlainText(const char *p, const char *end)
             return p;
     }
     return end;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void appendUtf8(std::string &out, char32_t codePoint)
@@ -179,6 +169,20 @@ private:
         if (!at(c))
             return false;
         ++m_p;
+        return true;
+    }
+    // Past the opening bracket of a container `depth` deep; `empty` when it
+    // closes at once, and then past its closing bracket too. False where it
+    // is nested deeper than this reader goes.
+    bool enter(int depth, char close, bool &empty)
+    {
+        if (depth > maxDepth)
+            return false;
+        ++m_p;
+        skipSpace();
+        empty = at(close);
+        if (empty)
+            ++m_p;
         return true;
     }
     // After a member of an object or an array: true with `done` set at its
@@ -312,13 +316,10 @@ bool Pass::codePoint(char32_t &out)
     const auto four = [this](char32_t &unit) {
         if (m_end - m_p < 4)
             return false;
-        unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int digit = hexDigit(m_p[i]);
-            if (digit < 0)
-                return false;
-            unit = unit << 4 | char32_t(digit);
-        }
+        const int value = PeerJson::escapedUnit(m_p);
+        if (value < 0)
+            return false;
+        unit = char32_t(value);
         m_p += 4;
         return true;
     };
@@ -429,16 +430,11 @@ bool Pass::skipValue(int depth)
 
 bool Pass::skipContainer(int depth)
 {
-    if (depth > maxDepth)
-        return false;
     const bool isObject = *m_p == '{';
     const char close = isObject ? '}' : ']';
-    ++m_p;
-    skipSpace();
-    if (at(close)) {
-        ++m_p;
-        return true;
-    }
+    bool empty = false;
+    if (!enter(depth, close, empty) || empty)
+        return empty;
     for (bool done = false; !done;) {
         if (isObject) {
             skipSpace();
@@ -463,14 +459,9 @@ template<size_t N, typename ReadList>
 bool Pass::record(const KeySet<N> &keys, std::array<Value, N> &values, std::string &scratch, int depth,
                   ReadList readList)
 {
-    if (depth > maxDepth)
-        return false;
-    ++m_p;
-    skipSpace();
-    if (at('}')) {
-        ++m_p;
-        return true;
-    }
+    bool empty = false;
+    if (!enter(depth, '}', empty) || empty)
+        return empty;
     // Records of one kind list their keys in one order as a rule: the key
     // after the last one matched is tried first.
     size_t hint = 0;
@@ -532,14 +523,9 @@ bool Pass::record(const KeySet<N> &keys, std::array<Value, N> &values, std::stri
 template<typename ReadOne>
 bool Pass::list(int depth, ReadOne readOne)
 {
-    if (depth > maxDepth)
-        return false;
-    ++m_p;
-    skipSpace();
-    if (at(']')) {
-        ++m_p;
-        return true;
-    }
+    bool empty = false;
+    if (!enter(depth, ']', empty) || empty)
+        return empty;
     for (bool done = false; !done;) {
         skipSpace();
         if (!at('{') || !readOne() || !next(']', done))

@@ -1,5 +1,7 @@
 #include "SyntaxLocator.h"
 
+#include "model/JsonEscape.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -27,17 +29,6 @@ bool isDigit(uchar c)
 bool isWordCharacter(uchar c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_';
-}
-
-int hexValue(uchar c)
-{
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 QString hexByte(uchar c)
@@ -368,16 +359,7 @@ bool Scanner::escape(qsizetype backslash)
             shown(backslash, 2)
                 + u" is no escape of JSON; these are \\\" \\\\ \\/ \\b \\f \\n \\r \\t and \\u followed by four hex digits"_s);
     const auto unit = [this](qsizetype at) -> int {
-        if (at + 4 > m_bytes.size())
-            return -1;
-        int value = 0;
-        for (qsizetype i = 0; i < 4; ++i) {
-            const int digit = hexValue(uchar(m_bytes[at + i]));
-            if (digit < 0)
-                return -1;
-            value = value * 16 + digit;
-        }
-        return value;
+        return at + 4 > m_bytes.size() ? -1 : PeerJson::escapedUnit(m_bytes.data() + at);
     };
     const int first = unit(backslash + 2);
     if (first < 0)
