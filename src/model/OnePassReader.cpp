@@ -139,6 +139,17 @@ size_t match(const KeySet<N> &keys, std::string_view name, size_t hint)
     return N;
 }
 
+// Whether a whole number's digits fit 64 bits: from -2^63 up to 2^64 - 1.
+// Digit strings of one length compare as their numbers do.
+bool fits64Bits(std::string_view digits, bool negative)
+{
+    if (digits.size() < 19)
+        return true;
+    if (negative)
+        return digits.size() == 19 && digits <= "9223372036854775808";
+    return digits.size() == 19 || (digits.size() == 20 && digits <= "18446744073709551615");
+}
+
 // One pass over a document whose bytes are valid UTF-8. Every step returns
 // false where the document is anything but what this reader is sure of.
 class Pass
@@ -352,43 +363,47 @@ bool Pass::key(std::string_view &name)
     return true;
 }
 
-// A number of JSON's grammar that the full reader surely takes: at most 18
-// digits and an exponent of at most two digits, so never out of range.
+// A number of JSON's grammar that the full reader surely takes. A whole
+// number must fit 64 bits, signed or unsigned, as the full reader requires;
+// one with a fraction or an exponent is read as a double, which at most 200
+// digits before the point and an exponent of at most two digits keep finite.
 bool Pass::number()
 {
     const char *p = m_p;
-    if (p < m_end && *p == '-')
+    const bool negative = p < m_end && *p == '-';
+    if (negative)
         ++p;
-    int digits = 0;
+    const char *const digits = p;
     if (p < m_end && *p == '0') {
         ++p;
-        digits = 1;
     } else {
-        for (; p < m_end && isDigit(*p); ++p)
-            ++digits;
-        if (digits == 0)
+        while (p < m_end && isDigit(*p))
+            ++p;
+        if (p == digits)
             return false;
     }
+    const size_t whole = size_t(p - digits);
+    bool isDouble = false;
     if (p < m_end && *p == '.') {
-        ++p;
-        int fraction = 0;
-        for (; p < m_end && isDigit(*p); ++p)
-            ++fraction;
-        if (fraction == 0)
+        const char *const fraction = ++p;
+        while (p < m_end && isDigit(*p))
+            ++p;
+        if (p == fraction)
             return false;
-        digits += fraction;
+        isDouble = true;
     }
     if (p < m_end && (*p == 'e' || *p == 'E')) {
         ++p;
         if (p < m_end && (*p == '+' || *p == '-'))
             ++p;
-        int exponent = 0;
-        for (; p < m_end && isDigit(*p); ++p)
-            ++exponent;
-        if (exponent == 0 || exponent > 2)
+        const char *const exponent = p;
+        while (p < m_end && isDigit(*p))
+            ++p;
+        if (p == exponent || p - exponent > 2)
             return false;
+        isDouble = true;
     }
-    if (digits > 18)
+    if (isDouble ? whole > 200 : !fits64Bits(std::string_view(digits, whole), negative))
         return false;
     m_p = p;
     return true;

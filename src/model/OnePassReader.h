@@ -13,10 +13,10 @@
 // It answers only for documents the full reader (SnapshotJson) accepts, and
 // then with the very snapshot that reader would make. Everything it is not
 // sure of, it declines with no answer: any syntax or UTF-8 error, any value a
-// record cannot take, a key written with escapes, a number with many digits,
-// deep nesting. The full reader then reads the document and says what is
-// wrong, so its messages, its strictness and its reading order stay the only
-// ones.
+// record cannot take, a key written with escapes, a whole number beyond
+// 64 bits, a number with an exponent of three digits or more, deep nesting.
+// The full reader then reads the document and says what is wrong, so its
+// messages, its strictness and its reading order stay the only ones.
 namespace OnePassReader {
 
 std::optional<AppSnapshot> readSnapshot(const QByteArray &json);

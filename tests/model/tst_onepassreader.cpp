@@ -89,6 +89,13 @@ void TestOnePassReader::readsTheUsualShape_data()
     QTest::newRow("unknown keys of every kind")
         << snapshotWithItem(R"({"n":-0.5e+10,"z":0,"i":123456789012345678,"o":{"a":[1,{"b":null}],"c":true},)"
                             R"("e":[],"f":{},"s":"\u00e9","id":"a","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("numbers at the edges of 64 bits")
+        << snapshotWithItem(R"({"a":9223372036854775807,"b":9223372036854775808,"c":18446744073709551615,)"
+                            R"("d":-9223372036854775808,"e":9999999999999999999,"f":10000000000000000000,)"
+                            R"("id":"a","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("doubles of many digits") << snapshotWithItem(
+        R"({"a":3.14159265358979323846264338327950288,"b":0.)" + QByteArray(500, '7') + R"(,"c":)"
+        + QByteArray(200, '9') + R"(.5e99,"d":-1E-99,"id":"a","section":"Orders","title":"T","subtitle":"S"})");
     QTest::newRow("snake case and unknown snake case") << snapshotWithItem(
         R"({"id":"a","section":"Orders","title":"T","sub_title":"x","subtitle":"S","created_at":"2026"})");
     QTest::newRow("snake case at the top")
@@ -125,10 +132,16 @@ void TestOnePassReader::declinesWhatItIsNotSureOf_data()
     const QByteArray deep = QByteArray(70, '[') + QByteArray(70, ']');
     QTest::newRow("key with an escape") << snapshotWithItem(
         R"({"\u0069d":"a","section":"Orders","title":"T","subtitle":"S"})");
-    QTest::newRow("number of 19 digits") << snapshotWithItem(R"({"n":1234567890123456789,"id":"a","section":"Orders",)"
-                                                             R"("title":"T","subtitle":"S"})");
-    QTest::newRow("exponent of three digits")
-        << snapshotWithItem(R"({"n":1e308,"id":"a","section":"Orders","title":"T","subtitle":"S"})");
+    const auto withNumber = [](const QByteArray &number) {
+        return snapshotWithItem(R"({"n":)" + number + R"(,"id":"a","section":"Orders","title":"T","subtitle":"S"})");
+    };
+    // The first two the full reader takes, the others it refuses.
+    QTest::newRow("exponent of three digits") << withNumber("1e308");
+    QTest::newRow("201 digits before the point") << withNumber(QByteArray(201, '9') + ".5");
+    QTest::newRow("below -2^63") << withNumber("-9223372036854775809");
+    QTest::newRow("above 2^64 - 1") << withNumber("18446744073709551616");
+    QTest::newRow("21 digits") << withNumber("100000000000000000000");
+    QTest::newRow("double past the largest") << withNumber(QByteArray(200, '9') + "e999");
     QTest::newRow("deep nesting") << snapshotWithItem(R"({"n":)" + deep
                                                       + R"(,"id":"a","section":"Orders","title":"T","subtitle":"S"})");
     QTest::newRow("items twice") << QByteArray(
@@ -152,14 +165,11 @@ void TestOnePassReader::declinesWhatItIsNotSureOf_data()
         << snapshotWithItem(R"({"id":"a","section":"Orders","title":"T","subtitle":"S",})");
     QTest::newRow("trailing garbage") << snapshotWithItem(plainItem) + "x";
     QTest::newRow("second document") << snapshotWithItem(plainItem) + "{}";
-    QTest::newRow("leading zero") << snapshotWithItem(
-        R"({"n":01,"id":"a","section":"Orders","title":"T","subtitle":"S"})");
-    QTest::newRow("bare minus") << snapshotWithItem(
-        R"({"n":-,"id":"a","section":"Orders","title":"T","subtitle":"S"})");
-    QTest::newRow("fraction without digits")
-        << snapshotWithItem(R"({"n":1.,"id":"a","section":"Orders","title":"T","subtitle":"S"})");
-    QTest::newRow("misspelt literal") << snapshotWithItem(
-        R"({"n":tru,"id":"a","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("leading zero") << withNumber("01");
+    QTest::newRow("bare minus") << withNumber("-");
+    QTest::newRow("fraction without digits") << withNumber("1.");
+    QTest::newRow("exponent without digits") << withNumber("1e+");
+    QTest::newRow("misspelt literal") << withNumber("tru");
     QTest::newRow("literal run on") << snapshotWithItem(
         R"({"id":"a","section":"Orders","title":"T","subtitle":"S","unread":truex})");
     QTest::newRow("missing colon") << snapshotWithItem(R"({"id" "a","section":"Orders","title":"T","subtitle":"S"})");
