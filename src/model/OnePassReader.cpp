@@ -1,7 +1,6 @@
 #include "model/OnePassReader.h"
 
 #include "model/JsonEscape.h"
-#include "model/ShortBytes.h"
 #include "model/SnakeCase.h"
 #include "model/SnapshotKeys.h"
 #include "model/TextDecoder.h"
@@ -21,7 +20,6 @@ namespace OnePassReader {
 
 namespace {
 
-using PeerJson::Key;
 using PeerJson::KeySet;
 
 // The full reader allows nesting 1024 deep; a snapshot is three levels deep,
@@ -104,11 +102,6 @@ void appendUtf8(std::string &out, char32_t codePoint)
     }
 }
 
-bool hasUnderscore(std::string_view text)
-{
-    return std::memchr(text.data(), '_', text.size()) != nullptr;
-}
-
 template<size_t N>
 consteval bool noUnderscores(const KeySet<N> &keys)
 {
@@ -121,23 +114,6 @@ consteval bool noUnderscores(const KeySet<N> &keys)
 static_assert(noUnderscores(SnapshotKeys::snapshot) && noUnderscores(SnapshotKeys::metric)
                   && noUnderscores(SnapshotKeys::item),
               "a key name with an underscore would need converting before every match");
-
-// The index of `name` among the keys, trying `hint` first; N for none.
-template<size_t N>
-size_t match(const KeySet<N> &keys, std::string_view name, size_t hint)
-{
-    const auto same = [&](size_t i) {
-        const std::string_view candidate = keys.names[i];
-        return candidate.size() == name.size() && PeerJson::sameBytes(candidate.data(), name.data(), name.size());
-    };
-    if (same(hint))
-        return hint;
-    for (size_t i = 0; i < N; ++i) {
-        if (i != hint && same(i))
-            return i;
-    }
-    return N;
-}
 
 // Whether a whole number's digits fit 64 bits: from -2^63 up to 2^64 - 1.
 // Digit strings of one length compare as their numbers do.
@@ -167,6 +143,7 @@ public:
 
 private:
     enum class List { notOne, read, declined };
+    static List noLists(size_t) { return List::notOne; }
 
     void skipSpace()
     {
@@ -477,19 +454,17 @@ bool Pass::record(const KeySet<N> &keys, std::array<Value, N> &values, std::stri
     bool empty = false;
     if (!enter(depth, '}', empty) || empty)
         return empty;
-    // Records of one kind list their keys in one order as a rule: the key
-    // after the last one matched is tried first.
     size_t hint = 0;
     for (bool done = false; !done;) {
         skipSpace();
         std::string_view name;
         if (!at('"') || !key(name) || !take(':'))
             return false;
-        size_t index = match(keys, name, hint);
+        size_t index = PeerJson::findKey(keys.names, name, hint);
         // No name has an underscore, so only a key that matched none is
         // converted from snake case, and matched again.
-        if (index == N && hasUnderscore(name))
-            index = match(keys, PeerJson::convertFromSnakeCase(name), hint);
+        if (index == N && PeerJson::hasUnderscore(name))
+            index = PeerJson::findKey(keys.names, PeerJson::convertFromSnakeCase(name), hint);
         if (index < N)
             hint = index + 1 < N ? index + 1 : 0;
         skipSpace();
@@ -554,7 +529,7 @@ bool Pass::metric(int depth, Metric &out)
     constexpr auto &keys = SnapshotKeys::metric;
     std::array<Value, keys.names.size()> values{};
     std::string scratch;
-    if (!record(keys, values, scratch, depth, [](size_t) { return List::notOne; }))
+    if (!record(keys, values, scratch, depth, noLists))
         return false;
     const Value &id = values[keys["id"].index];
     const Value &label = values[keys["label"].index];
@@ -575,7 +550,7 @@ bool Pass::item(int depth)
     constexpr auto &keys = SnapshotKeys::item;
     std::array<Value, keys.names.size()> values{};
     m_itemScratch.clear();
-    if (!record(keys, values, m_itemScratch, depth, [](size_t) { return List::notOne; }))
+    if (!record(keys, values, m_itemScratch, depth, noLists))
         return false;
     const Value &id = values[keys["id"].index];
     const Value &section = values[keys["section"].index];

@@ -12,15 +12,6 @@ namespace PeerJson {
 
 namespace {
 
-bool hasUnderscore(std::string_view key)
-{
-    for (char c : key) {
-        if (c == '_')
-            return true;
-    }
-    return false;
-}
-
 // Allocates the parser's index and the document's tree before the parse for
 // a large document, so that their blocks can ask for huge pages before they
 // are written. A failure here is left for the parse to meet and report.
@@ -65,6 +56,20 @@ std::optional<simdjson::dom::element> Reader::parse(simdjson::dom::document &doc
     return root;
 }
 
+size_t findKey(std::span<const std::string_view> names, std::string_view name, size_t hint)
+{
+    const auto same = [&](size_t i) {
+        return names[i].size() == name.size() && sameBytes(names[i].data(), name.data(), name.size());
+    };
+    if (hint < names.size() && same(hint))
+        return hint;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i != hint && same(i))
+            return i;
+    }
+    return names.size();
+}
+
 bool Reader::fail(const Path &path, QString problem)
 {
     if (!m_error)
@@ -85,6 +90,7 @@ bool Record::open(simdjson::dom::element element)
     if (element.get_object().get(object))
         return m_reader.fail(m_path, u"expected an object, found "_s + describe(element));
 
+    size_t hint = 0;
     for (auto field : object) {
         const std::string_view key = field.key;
         // Most keys have no underscore and are compared as they are.
@@ -94,16 +100,12 @@ bool Record::open(simdjson::dom::element element)
             converted = convertFromSnakeCase(key);
             name = converted;
         }
-        for (size_t i = 0; i < m_keyNames.size(); ++i) {
-            const std::string_view candidate = m_keyNames[i];
-            // Length and first letter rule out most names without a comparison.
-            if (candidate.size() == name.size() && (name.empty() || candidate[0] == name[0])
-                && sameBytes(candidate.data(), name.data(), name.size())) {
-                // When two keys convert to the same name, the later one counts.
-                m_values[i] = field.value;
-                m_present[i] = true;
-                break;
-            }
+        const size_t index = findKey(m_keyNames, name, hint);
+        if (index < m_keyNames.size()) {
+            // When two keys convert to the same name, the later one counts.
+            m_values[index] = field.value;
+            m_present[index] = true;
+            hint = index + 1 < m_keyNames.size() ? index + 1 : 0;
         }
     }
     return true;

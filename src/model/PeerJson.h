@@ -55,6 +55,11 @@ struct KeySet
 template<typename... Names>
 KeySet(Names...) -> KeySet<sizeof...(Names)>;
 
+// The index of `name` among `names`, `names.size()` for none. `hint` is tried
+// first: records of one kind list their keys in one order as a rule, so the
+// key after the last one matched is usually the next.
+size_t findKey(std::span<const std::string_view> names, std::string_view name, size_t hint = 0);
+
 // State of one reading pass: the first failure.
 class Reader
 {

@@ -9,4 +9,10 @@ namespace PeerJson {
 // they are; leading and trailing underscores survive the conversion.
 std::string convertFromSnakeCase(std::string_view key);
 
+// Whether a key has an underscore, and so may change when converted.
+inline bool hasUnderscore(std::string_view key)
+{
+    return key.find('_') != std::string_view::npos;
+}
+
 } // namespace PeerJson
