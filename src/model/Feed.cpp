@@ -26,10 +26,19 @@ struct Feed::Entry
     quint8 flags;
 };
 
-struct Feed::Data
+// A run of entries and the texts they point into. A feed is one part, or a
+// few where it was read on several threads at once.
+struct Feed::Part
 {
     TextStore texts;
     std::vector<Entry> entries;
+    qsizetype first = 0; // the feed position of its first entry
+};
+
+struct Feed::Data
+{
+    std::vector<Part> parts; // in feed order
+    qsizetype size = 0;
     std::array<QList<qsizetype>, 4> sections;
 };
 
@@ -52,64 +61,77 @@ std::string_view utf8(const QByteArray &bytes)
 
 struct Feed::Builder::State
 {
-    std::shared_ptr<Data> data = std::make_shared<Data>();
-    TextPool pool{data->texts};
+    Part part;
+    std::array<QList<qsizetype>, 4> sections;
+    TextPool pool{part.texts};
     // The sections' names, pooled first: an entry's section is one of them
     // exactly when its pooled span is theirs.
     std::array<TextSpan, 4> sectionNames{};
+    std::vector<Part> joined; // built elsewhere, after this part's entries
+    qsizetype size = 0;
 };
 
 Feed::Builder::Builder(qsizetype entries, qsizetype textBytes)
     : m_state(std::make_unique<State>())
 {
-    m_state->data->entries.reserve(size_t(entries));
-    HugePages::prefer(m_state->data->entries.data(), m_state->data->entries.capacity() * sizeof(Entry));
-    m_state->data->texts.reserve(textBytes);
+    m_state->part.entries.reserve(size_t(entries));
+    HugePages::prefer(m_state->part.entries.data(), m_state->part.entries.capacity() * sizeof(Entry));
+    m_state->part.texts.reserve(textBytes);
+    // Each section's positions get room for every entry too, so that they
+    // never move as they grow and a joined builder's are appended in place.
+    for (QList<qsizetype> &positions : m_state->sections) {
+        positions.reserve(entries);
+        HugePages::prefer(positions.data(), size_t(positions.capacity()) * sizeof(qsizetype));
+    }
     for (AppSection section : AppSection::allCases())
         m_state->sectionNames[section.value()] = m_state->pool.intern(utf8(section.rawValue().toUtf8()));
 }
 
 Feed::Builder::~Builder() = default;
+Feed::Builder::Builder(Builder &&) noexcept = default;
+Feed::Builder &Feed::Builder::operator=(Builder &&) noexcept = default;
 
 void Feed::Builder::append(std::string_view id, std::string_view section, std::string_view title,
                            std::string_view subtitle, std::optional<std::string_view> meta,
                            std::optional<std::string_view> badge, std::optional<bool> unread)
 {
-    Data &data = *m_state->data;
+    State &state = *m_state;
+    Q_ASSERT_X(state.joined.empty(), "Feed::Builder", "appended after a join");
+    Part &part = state.part;
     // The entry's own texts lie back to back, so one offset finds all three.
-    const TextSpan idSpan = data.texts.append(id);
-    data.texts.append(title);
-    data.texts.append(subtitle);
+    const TextSpan idSpan = part.texts.append(id);
+    part.texts.append(title);
+    part.texts.append(subtitle);
 
     Entry entry{
         .ownTexts = idSpan.offset,
         .idSize = quint32(id.size()),
         .titleSize = quint32(title.size()),
         .subtitleSize = quint32(subtitle.size()),
-        .section = m_state->pool.intern(section),
+        .section = state.pool.intern(section),
         .meta = {},
         .badge = {},
         .flags = 0,
     };
     if (meta) {
-        entry.meta = m_state->pool.intern(*meta);
+        entry.meta = state.pool.intern(*meta);
         entry.flags |= Entry::hasMeta;
     }
     if (badge) {
-        entry.badge = m_state->pool.intern(*badge);
+        entry.badge = state.pool.intern(*badge);
         entry.flags |= Entry::hasBadge;
     }
     if (unread)
         entry.flags |= Entry::hasUnread | (*unread ? Entry::isUnread : 0);
 
-    const qsizetype position = qsizetype(data.entries.size());
-    for (size_t i = 0; i < m_state->sectionNames.size(); ++i) {
-        if (entry.section == m_state->sectionNames[i]) {
-            data.sections[i].append(position);
+    for (size_t i = 0; i < state.sectionNames.size(); ++i) {
+        if (entry.section == state.sectionNames[i]) {
+            state.sections[i].append(state.size);
             break;
         }
     }
-    data.entries.push_back(entry);
+    part.entries.push_back(entry);
+    ++state.size;
 }
 
 void Feed::Builder::append(const FeedItem &item)
@@ -127,15 +149,48 @@ void Feed::Builder::append(const FeedItem &item)
            badge ? std::optional(utf8(*badge)) : std::nullopt, item.unread);
 }
 
+void Feed::Builder::join(Builder &&rest)
+{
+    State &state = *m_state;
+    State &other = *rest.m_state;
+    const qsizetype offset = state.size;
+    for (size_t i = 0; i < state.sections.size(); ++i) {
+        QList<qsizetype> &positions = state.sections[i];
+        positions.reserve(positions.size() + other.sections[i].size());
+        for (qsizetype position : std::as_const(other.sections[i]))
+            positions.append(offset + position);
+    }
+    state.joined.push_back(std::move(other.part));
+    for (Part &part : other.joined)
+        state.joined.push_back(std::move(part));
+    for (auto it = state.joined.end() - qsizetype(1 + other.joined.size()); it != state.joined.end(); ++it)
+        it->first += offset;
+    state.size += other.size;
+    rest.m_state.reset();
+}
+
 Feed Feed::Builder::finish() &&
 {
-    Data &data = *m_state->data;
-    // Gives back the reserve that the texts did not need; a large block
-    // shrinks where it lies.
-    data.texts.squeeze();
-    for (QList<qsizetype> &positions : data.sections)
-        positions.squeeze();
-    return Feed(std::shared_ptr<const Data>(std::move(m_state->data)));
+    State &state = *m_state;
+    auto data = std::make_shared<Data>();
+    data->size = state.size;
+    data->sections = std::move(state.sections);
+    data->parts.reserve(1 + state.joined.size());
+    data->parts.push_back(std::move(state.part));
+    for (Part &part : state.joined)
+        data->parts.push_back(std::move(part));
+    for (Part &part : data->parts) {
+        // Gives back the reserve that the texts did not need; a large block
+        // shrinks where it lies.
+        part.texts.squeeze();
+    }
+    for (QList<qsizetype> &positions : data->sections) {
+        // Squeezing copies; a large list's unused room is address space its
+        // own mapping holds, never touched, so only a small list is squeezed.
+        if (size_t(positions.capacity()) * sizeof(qsizetype) < HugePages::smallest)
+            positions.squeeze();
+    }
+    return Feed(std::shared_ptr<const Data>(std::move(data)));
 }
 
 // ---- Reading
@@ -157,19 +212,23 @@ Feed::Feed(const QList<FeedItem> &items)
 
 qsizetype Feed::size() const
 {
-    return m_data ? qsizetype(m_data->entries.size()) : 0;
+    return m_data ? m_data->size : 0;
 }
 
-const Feed::Entry &Feed::entry(qsizetype position) const
+std::pair<const Feed::Part &, const Feed::Entry &> Feed::entry(qsizetype position) const
 {
     Q_ASSERT_X(position >= 0 && position < size(), "Feed", "position out of range");
-    return m_data->entries[size_t(position)];
+    // A feed has one part as a rule, and never more than a few.
+    auto part = m_data->parts.cend() - 1;
+    while (part->first > position)
+        --part;
+    return {*part, part->entries[size_t(position - part->first)]};
 }
 
 std::optional<std::string_view> Feed::text(qsizetype position, Field field) const
 {
-    const Entry &e = entry(position);
-    const TextStore &texts = m_data->texts;
+    const auto [part, e] = entry(position);
+    const TextStore &texts = part.texts;
     switch (field) {
     case Field::id:
         return texts.view({e.ownTexts, e.idSize});
@@ -189,7 +248,7 @@ std::optional<std::string_view> Feed::text(qsizetype position, Field field) cons
 
 std::optional<bool> Feed::unread(qsizetype position) const
 {
-    const quint8 flags = entry(position).flags;
+    const quint8 flags = entry(position).second.flags;
     return flags & Entry::hasUnread ? std::optional(bool(flags & Entry::isUnread)) : std::nullopt;
 }
 

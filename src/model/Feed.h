@@ -12,14 +12,16 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The entries of one snapshot, stored compactly and never changed once built.
-// Every text stays UTF-8 as received, in one block per feed; an entry is a
-// few offsets into it; repeated short texts (section names, states, badges)
-// are stored once. Each section's entry positions are recorded while the feed
-// is built, so a section screen looks its entries up instead of scanning the
-// feed. Copies share everything, and freeing a feed is a handful of releases.
+// Every text stays UTF-8 as received, in one block per feed (one per part
+// of a feed read on several threads at once); an entry is a few offsets into
+// it; repeated short texts (section names, states, badges) are stored once.
+// Each section's entry positions are recorded while the feed is built, so a
+// section screen looks its entries up instead of scanning the feed. Copies
+// share everything, and freeing a feed is a handful of releases.
 //
 // Entries are handed out as FeedItem values, their texts decoded on request:
 // what a painted row, an accessible name or a test needs.
@@ -62,6 +64,7 @@ public:
 
 private:
     struct Entry;
+    struct Part;
     struct Data;
     friend void releaseInBackground(Feed &&feed);
 
@@ -69,7 +72,8 @@ private:
         : m_data(std::move(data))
     {
     }
-    const Entry &entry(qsizetype position) const;
+    // The part holding the entry at `position`, and the entry.
+    std::pair<const Part &, const Entry &> entry(qsizetype position) const;
 
     std::shared_ptr<const Data> m_data;
 };
@@ -120,11 +124,17 @@ public:
     ~Builder();
     Builder(const Builder &) = delete;
     Builder &operator=(const Builder &) = delete;
+    Builder(Builder &&) noexcept;
+    Builder &operator=(Builder &&) noexcept;
 
     void append(std::string_view id, std::string_view section, std::string_view title, std::string_view subtitle,
                 std::optional<std::string_view> meta, std::optional<std::string_view> badge,
                 std::optional<bool> unread);
     void append(const FeedItem &item);
+    // Puts the entries `rest` built after this builder's, as they stand:
+    // a feed read on several threads at once is joined without copying.
+    // Nothing is appended here afterwards.
+    void join(Builder &&rest);
 
     Feed finish() &&;
 

@@ -8,9 +8,11 @@
 #include <simdjson.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -126,20 +128,35 @@ bool fits64Bits(std::string_view digits, bool negative)
     return digits.size() == 19 || (digits.size() == 20 && digits <= "18446744073709551615");
 }
 
+class SecondHalf;
+
+// The entries of a list from one of them on, and where the list ends.
+struct ListRest
+{
+    const char *end;
+    Feed::Builder entries;
+};
+
 // One pass over a document whose bytes are valid UTF-8. Every step returns
 // false where the document is anything but what this reader is sure of.
 class Pass
 {
 public:
-    Pass(const char *begin, const char *end, qsizetype documentSize)
+    // `second`, where there is one, reads the entries from one near the middle on.
+    Pass(const char *begin, const char *end, qsizetype documentSize, SecondHalf *second = nullptr)
         : m_begin(begin)
         , m_p(begin)
         , m_end(end)
         , m_documentSize(documentSize)
+        , m_second(second)
     {
     }
 
     std::optional<AppSnapshot> read();
+    // The entries of the list from `start`, an entry's opening brace, on,
+    // up to and past the list's closing bracket, unless `stop` is set first:
+    // what a second thread reads.
+    std::optional<ListRest> entriesFrom(const char *start, const std::atomic<bool> &stop);
 
 private:
     enum class List { notOne, read, declined };
@@ -202,6 +219,9 @@ private:
     bool item(int depth);
     template<typename ReadOne>
     bool list(int depth, ReadOne readOne);
+    bool items(int depth);
+    bool entries(int depth, const std::atomic<bool> *stop);
+    bool joinSecondHalf();
 
     std::string_view textOf(const Value &value, const std::string &scratch) const
     {
@@ -216,9 +236,91 @@ private:
     const char *m_p;
     const char *const m_end;
     const qsizetype m_documentSize;
+    SecondHalf *m_second;
     std::string m_itemScratch;
     std::string m_skipped;
     std::optional<Feed::Builder> m_feed;
+};
+
+// The entries from one near the middle of a large document on, read on a
+// thread of its own while the first pass reads up to them.
+class SecondHalf
+{
+public:
+    // Starts at the first entry found from `from` on: an opening brace after
+    // a closing one and a comma, before a quote. Inside a text such bytes are
+    // rare, and harmless: the first pass never meets an entry there.
+    SecondHalf(const char *begin, const char *end, const char *from)
+    {
+        for (const char *p = from; p < end;) {
+            p = static_cast<const char *>(std::memchr(p, '{', size_t(end - p)));
+            if (!p)
+                return;
+            if (isEntryStart(begin, end, p)) {
+                m_start = p;
+                break;
+            }
+            ++p;
+        }
+        if (!m_start)
+            return;
+        m_thread = std::thread([this, begin, end] {
+            try {
+                m_read = Pass(begin, end, end - m_start).entriesFrom(m_start, m_stop);
+            } catch (...) {
+                // Memory ran out: the first pass reads on alone, and fails
+                // there as it would have.
+                m_read.reset();
+            }
+        });
+    }
+    ~SecondHalf() { stop(); }
+    SecondHalf(const SecondHalf &) = delete;
+    SecondHalf &operator=(const SecondHalf &) = delete;
+
+    // Where the entries read here start; none where no entry was found.
+    const char *start() const { return m_start; }
+
+    // For the first pass standing on an entry at `p`, at or past start():
+    // the rest of the list from `p` on, where `p` is start() and it was
+    // read. Either way the thread has ended.
+    std::optional<ListRest> takeAt(const char *p)
+    {
+        if (p != m_start)
+            stop();
+        if (m_thread.joinable())
+            m_thread.join();
+        return std::exchange(m_read, std::nullopt);
+    }
+
+private:
+    static bool isEntryStart(const char *begin, const char *end, const char *brace)
+    {
+        const auto previous = [begin](const char *p) {
+            while (p > begin && isSpace(p[-1]))
+                --p;
+            return p > begin ? p - 1 : nullptr;
+        };
+        const char *comma = previous(brace);
+        const char *close = comma && *comma == ',' ? previous(comma) : nullptr;
+        const char *quote = brace + 1;
+        while (quote < end && isSpace(*quote))
+            ++quote;
+        return close && *close == '}' && quote < end && *quote == '"';
+    }
+
+    void stop()
+    {
+        m_stop.store(true, std::memory_order_relaxed);
+        if (m_thread.joinable())
+            m_thread.join();
+        m_read.reset();
+    }
+
+    const char *m_start = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::optional<ListRest> m_read;
+    std::thread m_thread;
 };
 
 // A string, with `m_p` on its opening quote. A text without escapes is
@@ -524,6 +626,53 @@ bool Pass::list(int depth, ReadOne readOne)
     return true;
 }
 
+// The items list, with `m_p` on its opening bracket.
+bool Pass::items(int depth)
+{
+    bool empty = false;
+    if (!enter(depth, ']', empty))
+        return false;
+    m_feed.emplace(m_documentSize / smallestEntryBytes + 1, m_documentSize);
+    return empty || entries(depth + 1, nullptr);
+}
+
+// A list's entries from the one at `m_p` on, up to and past its closing
+// bracket. The first pass hands over to the second half where it meets it.
+bool Pass::entries(int depth, const std::atomic<bool> *stop)
+{
+    for (bool done = false; !done;) {
+        skipSpace();
+        if (m_second && m_p >= m_second->start())
+            return joinSecondHalf() || entries(depth, stop);
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
+        if (!at('{') || !item(depth) || !next(']', done))
+            return false;
+    }
+    return true;
+}
+
+// Takes the second half's entries where the first pass stands on their
+// first one; true when it did, and the list is read.
+bool Pass::joinSecondHalf()
+{
+    auto rest = std::exchange(m_second, nullptr)->takeAt(m_p);
+    if (!rest)
+        return false;
+    m_feed->join(std::move(rest->entries));
+    m_p = rest->end;
+    return true;
+}
+
+std::optional<ListRest> Pass::entriesFrom(const char *start, const std::atomic<bool> &stop)
+{
+    m_p = start;
+    m_feed.emplace(m_documentSize / smallestEntryBytes + 1, m_documentSize);
+    if (!entries(3, &stop))
+        return std::nullopt;
+    return ListRest{m_p, std::move(*m_feed)};
+}
+
 bool Pass::metric(int depth, Metric &out)
 {
     constexpr auto &keys = SnapshotKeys::metric;
@@ -591,8 +740,7 @@ std::optional<AppSnapshot> Pass::read()
             metricsRead = true;
             read = list(2, [&] { return metric(3, snapshot.metrics.emplace_back()); });
         } else {
-            m_feed.emplace(m_documentSize / smallestEntryBytes + 1, m_documentSize);
-            read = list(2, [&] { return item(3); });
+            read = items(2);
         }
         return read ? List::read : List::declined;
     };
@@ -617,13 +765,27 @@ std::optional<AppSnapshot> Pass::read()
 
 std::optional<AppSnapshot> readSnapshot(const QByteArray &json)
 {
+    // The first thread checks the whole document's UTF-8 before its pass,
+    // so the second starts a little before the middle.
+    return readSnapshot(json, json.size() >= twoThreadsFrom ? json.size() / 32 * 15 : -1);
+}
+
+std::optional<AppSnapshot> readSnapshot(const QByteArray &json, qsizetype secondFrom)
+{
     std::string_view text(json.constData(), size_t(json.size()));
     // One byte order mark may lead the document, as the full reader allows.
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
-    if (!simdjson::validate_utf8(text.data(), text.size()))
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    // The second half's bytes are checked here too, before its entries are
+    // taken; until then they are only walked, never decoded.
+    std::optional<SecondHalf> second;
+    if (secondFrom >= 0 && secondFrom < json.size())
+        second.emplace(begin, end, std::max(begin, json.constData() + secondFrom));
+    if (!simdjson::validate_utf8(begin, text.size()))
         return std::nullopt;
-    return Pass(text.data(), text.data() + text.size(), json.size()).read();
+    return Pass(begin, end, json.size(), second && second->start() ? &*second : nullptr).read();
 }
 
 } // namespace OnePassReader

@@ -30,6 +30,19 @@ public:
     TextStore() = default;
     TextStore(const TextStore &) = delete;
     TextStore &operator=(const TextStore &) = delete;
+    TextStore(TextStore &&other) noexcept
+        : m_bytes(std::exchange(other.m_bytes, nullptr))
+        , m_size(std::exchange(other.m_size, 0))
+        , m_capacity(std::exchange(other.m_capacity, 0))
+    {
+    }
+    TextStore &operator=(TextStore &&other) noexcept
+    {
+        std::swap(m_bytes, other.m_bytes);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+        return *this;
+    }
     ~TextStore() { std::free(m_bytes); }
 
     // Room for `bytes` in all without growing. Reserving costs no memory

@@ -1,7 +1,8 @@
 // libFuzzer target for the snapshot reader. Besides crashes and sanitizer
 // reports it checks that the one-pass reader, wherever it answers, answers
-// exactly as the full reader, and these properties of every document the
-// reader accepts:
+// exactly as the full reader, that it answers the same on two threads, the
+// second starting at a byte the input chooses, and these properties of
+// every document the reader accepts:
 //  - it is valid JSON by simdjson's own DOM parser;
 //  - the writer's form of what was read reads back to an equal snapshot;
 //  - the compact feed gives back its entries exactly: stored again from the
@@ -30,12 +31,26 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray document(reinterpret_cast<const char *>(data), qsizetype(size));
-    if (const auto onePass = OnePassReader::readSnapshot(document)) {
+    const auto onePass = OnePassReader::readSnapshot(document, -1);
+    if (onePass) {
         const auto full = SnapshotJson::readWithTree(document);
         if (!full)
             fail("the one-pass reader answered for a document the full reader refuses");
         if (!(*onePass == full.value()))
             fail("the one-pass reader's snapshot differs from the full reader's");
+    }
+    if (size > 0) {
+        const auto twoThreads = OnePassReader::readSnapshot(document, qsizetype(size * data[size - 1] / 256));
+        if (twoThreads.has_value() != onePass.has_value())
+            fail("the one-pass reader answers otherwise on two threads");
+        if (twoThreads) {
+            if (!(*twoThreads == *onePass))
+                fail("the one-pass reader's snapshot differs on two threads");
+            for (AppSection section : AppSection::allCases()) {
+                if (section.positions(*twoThreads) != section.positions(*onePass))
+                    fail("a section's positions differ when read on two threads");
+            }
+        }
     }
 
     const auto read = SnapshotJson::read(document);

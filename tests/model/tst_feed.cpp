@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(FeedItem)
@@ -106,6 +108,30 @@ private Q_SLOTS:
             QCOMPARE(section.positions(snapshot).size(), 300);
         }
         QCOMPARE(AppSection(AppSection::orders).items(snapshot, 2).at(1).id, u"i30"_s);
+    }
+
+    void joinedBuildersReadAsOne()
+    {
+        // A feed read on several threads is joined from their builders, a
+        // builder that was joined itself among them: entries, pooled texts
+        // and section positions read as if one builder had made them all.
+        QList<FeedItem> items;
+        for (int i = 0; i < 30; ++i) {
+            items.append(FeedItem{u"i"_s + QString::number(i), i % 4 ? u"Orders"_s : u"Finance"_s, u"t"_s, u"s"_s,
+                                  i % 2 ? std::optional(u"Open"_s) : std::nullopt, std::nullopt,
+                                  i % 3 ? std::optional(i % 5 == 0) : std::nullopt});
+        }
+        std::array<Feed::Builder, 3> builders{Feed::Builder(0, 0), Feed::Builder(0, 0), Feed::Builder(0, 0)};
+        for (int i = 0; i < items.size(); ++i)
+            builders[i < 7 ? 0 : i < 25 ? 1 : 2].append(items[i]);
+        builders[1].join(std::move(builders[2]));
+        builders[0].join(std::move(builders[1]));
+        const Feed joined = std::move(builders[0]).finish();
+
+        QCOMPARE(QList<FeedItem>(joined.begin(), joined.end()), items);
+        QVERIFY(joined == Feed(items));
+        for (AppSection section : AppSection::allCases())
+            QCOMPARE(joined.positions(section), scanned(joined, section));
     }
 
     void copiesShareOneFeed()

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void declinesWhatItIsNotSureOf_data();
     void declinesWhatItIsNotSureOf();
     void readsManyEntries();
+    void agreesWhereverTheSecondThreadStarts_data();
+    void agreesWhereverTheSecondThreadStarts();
 };
 
 namespace {
@@ -42,6 +44,29 @@ bool answersAsTheFullReader(const QByteArray &json)
     if (!(*onePass == full.value()))
         QTest::qFail("answered with another snapshot than the full reader", __FILE__, __LINE__);
     return true;
+}
+
+// Fails the test where two answers differ, in their entries or in where
+// each section's entries stand.
+void compareAnswers(const std::optional<AppSnapshot> &actual, const std::optional<AppSnapshot> &expected,
+                    const char *file, int line)
+{
+    if (actual.has_value() != expected.has_value()) {
+        QTest::qFail(actual ? "answered where it declines alone" : "declined where it answers alone", file, line);
+        return;
+    }
+    if (!actual)
+        return;
+    if (!(*actual == *expected)) {
+        QTest::qFail("answered with another snapshot", file, line);
+        return;
+    }
+    for (AppSection section : AppSection::allCases()) {
+        if (section.positions(*actual) != section.positions(*expected)) {
+            QTest::qFail(qPrintable(u"placed another section's entries: "_s + section.rawValue()), file, line);
+            return;
+        }
+    }
 }
 
 QByteArray snapshotWithItem(const QByteArray &item)
@@ -218,8 +243,58 @@ void TestOnePassReader::readsManyEntries()
     }
     snapshot.items = items;
     const QByteArray json = SnapshotJson::write(snapshot);
+    QVERIFY(json.size() >= OnePassReader::twoThreadsFrom);
     QVERIFY(answersAsTheFullReader(json));
-    QCOMPARE(OnePassReader::readSnapshot(json)->items, snapshot.items);
+    compareAnswers(OnePassReader::readSnapshot(json), snapshot, __FILE__, __LINE__);
+}
+
+void TestOnePassReader::agreesWhereverTheSecondThreadStarts_data()
+{
+    QTest::addColumn<QByteArray>("json");
+
+    const auto entry = [](int i, const QByteArray &rest = {}) -> QByteArray {
+        const QByteArray n = QByteArray::number(i);
+        return R"({"id":"e)" + n + R"(","section":")" + (i % 3 ? "Orders" : "Vendors") + R"(","title":"T)" + n
+            + R"(","subtitle":"S")" + rest + "}";
+    };
+    const auto entries = [&](int count, const QByteArray &separator = ",") -> QByteArray {
+        QByteArray list;
+        for (int i = 0; i < count; ++i)
+            list += (i ? separator : QByteArray()) + entry(i, i % 2 ? R"(,"unread":true,"meta":"M")" : "");
+        return list;
+    };
+    const QByteArray head = R"({"ownerName":"K","headline":"H","metrics":[{"id":"m","label":"L","value":"1"}],)";
+
+    QTest::newRow("plain entries") << head + R"("items":[)" + entries(8) + "]}";
+    QTest::newRow("space between entries") << head + R"("items":[ )" + entries(6, " ,\n ") + " ]}";
+    QTest::newRow("texts that end like an entry") << head + R"("items":[)" + entries(3)
+            + R"(,{"id":"x},{","section":"Orders","title":"},{","subtitle":"} ,{"},)" + entries(3) + "]}";
+    QTest::newRow("entries nested in unknown keys") << head + R"("items":[)" + entries(3)
+            + R"(,{"id":"n","section":"Orders","title":"T","subtitle":"S",)" + R"("more":[{"a":1},)" + entry(90) + ","
+            + entry(91) + "]}," + entries(3) + "]}";
+    QTest::newRow("entry-shaped metrics after the entries") << R"({"ownerName":"K","headline":"H","items":[)"
+            + entries(4) + R"(],"metrics":[{"id":"m","label":"L",)"
+            + R"("value":"1"},{"id":"id","section":"Orders","label":"L","value":"2","title":"T","subtitle":"S"}]})";
+    QTest::newRow("a key with escapes late")
+        << head + R"("items":[)" + entries(5) + "," + R"({"id":"x","section":"Orders","title":"T","subtitle":"S"}]})";
+    QTest::newRow("a broken entry late") << head + R"("items":[)" + entries(5) + R"(,{"id":"x","section":1}]})";
+    QTest::newRow("a list given twice") << head + R"("items":[)" + entries(3) + R"(],"items":[)" + entries(3) + "]}";
+    QTest::newRow("invalid UTF-8 late") << head + R"("items":[)" + entries(4) + "," + entry(4, ",\"x\":\"\xC3\"")
+            + "]}";
+}
+
+void TestOnePassReader::agreesWhereverTheSecondThreadStarts()
+{
+    QFETCH(QByteArray, json);
+
+    const std::optional<AppSnapshot> alone = OnePassReader::readSnapshot(json, -1);
+    for (qsizetype from = 0; from <= json.size(); ++from) {
+        compareAnswers(OnePassReader::readSnapshot(json, from), alone, __FILE__, __LINE__);
+        if (QTest::currentTestFailed()) {
+            qInfo("the second thread started looking at byte %lld", qlonglong(from));
+            return;
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOnePassReader)
