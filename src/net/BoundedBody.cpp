@@ -1,6 +1,7 @@
 #include "net/BoundedBody.h"
 
 #include "model/HugePages.h"
+#include "model/PageWarmer.h"
 
 #include <QNetworkReply>
 
@@ -26,6 +27,9 @@ std::optional<qint64> announcedLength(const QNetworkReply &reply)
     const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
     return ok ? std::optional(length) : std::nullopt;
 }
+
+BoundedBody::BoundedBody() = default;
+BoundedBody::~BoundedBody() = default;
 
 std::shared_ptr<BoundedBody> BoundedBody::attach(QNetworkReply &reply, qint64 limit)
 {
@@ -57,10 +61,13 @@ void BoundedBody::drain(QNetworkReply &reply)
     m_bytes.resize(start + qsizetype(available));
     const qint64 read = reply.read(m_bytes.data() + start, available);
     m_bytes.resize(start + qsizetype(std::max<qint64>(read, 0)));
+    if (m_warmer)
+        m_warmer->written(size_t(m_bytes.size()));
 }
 
 QByteArray BoundedBody::take()
 {
+    m_warmer.reset();
     reserve(m_bytes.size());
     return std::move(m_bytes);
 }
@@ -78,7 +85,9 @@ void BoundedBody::reserveAnnounced(qint64 length)
         reserve(length);
     } catch (const std::bad_alloc &) {
         m_bytes = QByteArray();
+        return;
     }
+    m_warmer = std::make_unique<PageWarmer>(m_bytes.data(), size_t(m_bytes.capacity()));
 }
 
 // Makes room for `size` bytes and the reader's padding, doubling as the body
@@ -88,6 +97,8 @@ void BoundedBody::reserve(qint64 size)
     const qint64 needed = size + readerPadding;
     if (needed <= m_bytes.capacity())
         return;
+    // The block may move: nothing may fault in its old place any more.
+    m_warmer.reset();
     const qint64 grown = std::max<qint64>(needed, qint64(m_bytes.capacity()) * 2);
     m_bytes.reserve(qsizetype(std::min<qint64>(grown, m_limit + readerPadding)));
     HugePages::prefer(m_bytes.data(), size_t(m_bytes.capacity()));
@@ -99,6 +110,7 @@ void BoundedBody::refuse(QNetworkReply &reply)
 {
     if (std::exchange(m_tooLarge, true))
         return;
+    m_warmer.reset();
     m_bytes = QByteArray();
     QMetaObject::invokeMethod(&reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+class PageWarmer;
 class QNetworkReply;
 
 // A reply's body, collected as it arrives and never longer than a ceiling. It
@@ -14,10 +15,16 @@ class QNetworkReply;
 // large document, and no large copy happens at the end. An announced length
 // reserves address space for the body, taken as memory only as the body
 // arrives; one above the ceiling, or a body that grows past it, aborts the
-// exchange at once.
+// exchange at once. The pages of a large body are faulted in a little ahead
+// of its arrival, off this thread (PageWarmer).
 class BoundedBody
 {
 public:
+    BoundedBody();
+    ~BoundedBody();
+    BoundedBody(const BoundedBody &) = delete;
+    BoundedBody &operator=(const BoundedBody &) = delete;
+
     // Starts collecting the body of `reply`, which is read through this from
     // now on.
     static std::shared_ptr<BoundedBody> attach(QNetworkReply &reply, qint64 limit);
@@ -36,6 +43,7 @@ private:
     void refuse(QNetworkReply &reply);
 
     QByteArray m_bytes;
+    std::unique_ptr<PageWarmer> m_warmer; // over m_bytes' block, while it stays where it is
     qint64 m_limit = 0;
     bool m_tooLarge = false;
 };
