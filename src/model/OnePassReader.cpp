@@ -137,7 +137,9 @@ struct ListRest
     Feed::Builder entries;
 };
 
-// One pass over a document whose bytes are valid UTF-8. Every step returns
+// One pass over a document. Its answer counts only where the document's
+// bytes are valid UTF-8, which is checked apart: the pass itself walks bytes
+// and decodes texts with decoders that take any bytes. Every step returns
 // false where the document is anything but what this reader is sure of.
 class Pass
 {
@@ -265,6 +267,9 @@ public:
         if (!m_start)
             return;
         m_thread = std::thread([this, begin, end] {
+            m_tailIsValid = simdjson::validate_utf8(m_start, size_t(end - m_start));
+            if (!m_tailIsValid)
+                return;
             try {
                 m_read = Pass(begin, end, end - m_start).entriesFrom(m_start, m_stop);
             } catch (...) {
@@ -280,6 +285,14 @@ public:
 
     // Where the entries read here start; none where no entry was found.
     const char *start() const { return m_start; }
+
+    // Whether the bytes from start() on are valid UTF-8, which the thread
+    // checks before it reads them; stops the thread.
+    bool tailIsValid()
+    {
+        stop();
+        return m_tailIsValid;
+    }
 
     // For the first pass standing on an entry at `p`, at or past start():
     // the rest of the list from `p` on, where `p` is start() and it was
@@ -318,6 +331,7 @@ private:
     }
 
     const char *m_start = nullptr;
+    bool m_tailIsValid = false;
     std::atomic<bool> m_stop{false};
     std::optional<ListRest> m_read;
     std::thread m_thread;
@@ -765,9 +779,7 @@ std::optional<AppSnapshot> Pass::read()
 
 std::optional<AppSnapshot> readSnapshot(const QByteArray &json)
 {
-    // The first thread checks the whole document's UTF-8 before its pass,
-    // so the second starts a little before the middle.
-    return readSnapshot(json, json.size() >= twoThreadsFrom ? json.size() / 32 * 15 : -1);
+    return readSnapshot(json, json.size() >= twoThreadsFrom ? json.size() / 2 : -1);
 }
 
 std::optional<AppSnapshot> readSnapshot(const QByteArray &json, qsizetype secondFrom)
@@ -778,14 +790,19 @@ std::optional<AppSnapshot> readSnapshot(const QByteArray &json, qsizetype second
         text.remove_prefix(3);
     const char *const begin = text.data();
     const char *const end = begin + text.size();
-    // The second half's bytes are checked here too, before its entries are
-    // taken; until then they are only walked, never decoded.
     std::optional<SecondHalf> second;
     if (secondFrom >= 0 && secondFrom < json.size())
         second.emplace(begin, end, std::max(begin, json.constData() + secondFrom));
-    if (!simdjson::validate_utf8(begin, text.size()))
+    SecondHalf *const split = second && second->start() ? &*second : nullptr;
+    // Each thread checks the UTF-8 of its half before it reads it, and an
+    // answer counts only once both halves are checked. The first pass may
+    // walk the second half's bytes before that, as any bytes can be walked.
+    if (!simdjson::validate_utf8(begin, size_t((split ? split->start() : end) - begin)))
         return std::nullopt;
-    return Pass(begin, end, json.size(), second && second->start() ? &*second : nullptr).read();
+    std::optional<AppSnapshot> snapshot = Pass(begin, end, json.size(), split).read();
+    if (split && !split->tailIsValid())
+        return std::nullopt;
+    return snapshot;
 }
 
 } // namespace OnePassReader

@@ -279,6 +279,8 @@ void TestOnePassReader::agreesWhereverTheSecondThreadStarts_data()
         << head + R"("items":[)" + entries(5) + "," + R"({"id":"x","section":"Orders","title":"T","subtitle":"S"}]})";
     QTest::newRow("a broken entry late") << head + R"("items":[)" + entries(5) + R"(,{"id":"x","section":1}]})";
     QTest::newRow("a list given twice") << head + R"("items":[)" + entries(3) + R"(],"items":[)" + entries(3) + "]}";
+    QTest::newRow("invalid UTF-8 early") << head + R"("items":[)" + entry(0, ",\"x\":\"\xC3\"") + "," + entries(4)
+            + "]}";
     QTest::newRow("invalid UTF-8 late") << head + R"("items":[)" + entries(4) + "," + entry(4, ",\"x\":\"\xC3\"")
             + "]}";
 }
