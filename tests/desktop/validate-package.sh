@@ -6,6 +6,9 @@
 # then builds the Debian package from the already-built tree with CPack and
 # runs lintian on it. Any error or lintian warning fails.
 set -euo pipefail
+# Under pipefail `producer | grep -q` fails whenever grep has its match and
+# exits before the producer has written everything (SIGPIPE), so every test
+# of a text here reads it from a here-string instead.
 
 packaging=$1
 build=$2
@@ -24,10 +27,10 @@ desktop=$packaging/com.orvane.ERP.desktop
 # one report is expected. Anything else is an error.
 out=$(desktop-file-validate "$desktop" 2>&1) || true
 echo "$out"
-if desktop-file-validate --help 2>&1 | grep -q 'specification 1\.[0-4]\b'; then
+if grep -q 'specification 1\.[0-4]\b' <<<"$(desktop-file-validate --help 2>&1)"; then
     out=$(printf '%s\n' "$out" | grep -v 'key "SingleMainWindow" in group "Desktop Entry", but keys extending the format' || true)
 fi
-if printf '%s\n' "$out" | grep -q 'error:'; then
+if grep -q 'error:' <<<"$out"; then
     fail "desktop-file-validate reported errors"
 fi
 grep -qx 'SingleMainWindow=true' "$desktop" || fail "desktop entry lacks SingleMainWindow=true"
@@ -55,7 +58,7 @@ for path in ./usr/bin/orvane-erp \
             ./usr/share/orvane-erp/api/snapshot.schema.json \
             ./usr/share/orvane-erp/api/appcast.schema.json \
             ./usr/share/orvane-erp/api/openapi.json; do
-    printf '%s\n' "$contents" | grep -q " $path\$" || fail "package lacks $path"
+    grep -q " $path\$" <<<"$contents" || fail "package lacks $path"
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
@@ -72,7 +75,7 @@ dpkg-deb --extract "$deb" "$work/root"
 for page in "$work"/root/usr/share/man/man1/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
-    zcat "$page" | grep -q '^\.SH "\?NAME' || fail "$(basename "$page") has no NAME section"
+    grep -q '^\.SH "\?NAME' <<<"$(zcat "$page")" || fail "$(basename "$page") has no NAME section"
 done
 
 # lintian refuses nothing as root, but says so on stderr; keep its verdict only.
