@@ -151,11 +151,12 @@ void BM_DashboardPreviews(benchmark::State &state)
     }
 }
 
-// Throughput is reckoned in processor time: every contender is single-threaded,
-// and waiting for a core on a busy machine is nobody's work.
+// Throughput is reckoned in the whole process's processor time: the client's
+// reader reads a large document on two threads, and both threads' work
+// counts, while waiting for a core on a busy machine is nobody's work.
 void sizes(benchmark::internal::Benchmark *b)
 {
-    b->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+    b->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 }
 
 } // namespace
