@@ -183,12 +183,17 @@ Feed Feed::Builder::finish() &&
         // Gives back the reserve that the texts did not need; a large block
         // shrinks where it lies.
         part.texts.squeeze();
+        HugePages::releaseUnused(part.entries.data(), part.entries.size() * sizeof(Entry),
+                                 part.entries.capacity() * sizeof(Entry));
     }
     for (QList<qsizetype> &positions : data->sections) {
-        // Squeezing copies; a large list's unused room is address space its
-        // own mapping holds, never touched, so only a small list is squeezed.
-        if (size_t(positions.capacity()) * sizeof(qsizetype) < HugePages::smallest)
+        // Squeezing copies, so a large list keeps its room as address space
+        // and only gives back the memory past its end.
+        const auto bytes = [](qsizetype count) { return size_t(count) * sizeof(qsizetype); };
+        if (bytes(positions.capacity()) < HugePages::smallest)
             positions.squeeze();
+        else
+            HugePages::releaseUnused(positions.data(), bytes(positions.size()), bytes(positions.capacity()));
     }
     return Feed(std::shared_ptr<const Data>(std::move(data)));
 }

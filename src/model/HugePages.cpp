@@ -32,6 +32,24 @@ void prefer(void *begin, std::size_t size)
 #endif
 }
 
+void releaseUnused(void *begin, std::size_t used, std::size_t capacity)
+{
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    if (!begin || capacity < smallest || used >= capacity)
+        return;
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + used + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (start + capacity) & ~(page - 1);
+    if (first < last)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+#else
+    (void)begin;
+    (void)used;
+    (void)capacity;
+#endif
+}
+
 void preferForBlock(void *block)
 {
 #if defined(__linux__) && defined(__GLIBC__)

@@ -25,4 +25,11 @@ void prefer(void *begin, std::size_t size);
 // of a plain type) handed it out.
 void preferForBlock(void *block);
 
+// Gives back the memory of a large block [begin, begin + capacity) after its
+// first `used` bytes, which stay as they are: the huge page its use ends in
+// is split, and its unused part freed. The rest of the room stays reserved
+// and reads as zeros if touched again. For a block that is never written past
+// `used` again, whose room was reserved up front.
+void releaseUnused(void *begin, std::size_t used, std::size_t capacity);
+
 } // namespace HugePages

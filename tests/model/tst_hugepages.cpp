@@ -4,10 +4,16 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -15,7 +21,8 @@
 
 // The advice for huge pages on a large block: it must cover the block's
 // mapping whole, or the mapping is split and can no longer grow by moving,
-// and a growing download would be copied at every step.
+// and a growing download would be copied at every step. And the giving back
+// of a reserved block's unused room.
 class TestHugePages : public QObject
 {
     Q_OBJECT
@@ -59,11 +66,14 @@ class TestHugePages : public QObject
         QVERIFY(first->advised);
     }
 
+    static bool offersHugePages()
+    {
+        return QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
-            QSKIP("this kernel has no transparent huge pages: the advice is refused and there is nothing to see");
 #if defined(__GLIBC__)
         // Large blocks mapped on their own, as the application has them.
         mallopt(M_MMAP_THRESHOLD, int(HugePages::smallest));
@@ -79,6 +89,8 @@ private Q_SLOTS:
 
     void largeBlockIsAdvisedWhole()
     {
+        if (!offersHugePages())
+            QSKIP("this kernel has no transparent huge pages: the advice is refused and there is nothing to see");
         QFETCH(bool, byAllocator);
         constexpr size_t size = size_t(24) << 20;
         const std::unique_ptr<char[]> block(new char[size]);
@@ -93,6 +105,8 @@ private Q_SLOTS:
     // along and the bytes are not copied into a fresh, unadvised block.
     void grownBlockKeepsTheAdvice()
     {
+        if (!offersHugePages())
+            QSKIP("this kernel has no transparent huge pages: the advice is refused and there is nothing to see");
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("the address sanitizer's allocator grows a block by copying it into a new one");
 #endif
@@ -111,6 +125,8 @@ private Q_SLOTS:
 
     void smallBlockIsLeftAlone()
     {
+        if (!offersHugePages())
+            QSKIP("this kernel has no transparent huge pages: the advice is refused and there is nothing to see");
         constexpr size_t size = HugePages::smallest / 2;
         const std::unique_ptr<char[]> block(new char[size]);
         const auto before = mappingOf(block.get());
@@ -123,6 +139,29 @@ private Q_SLOTS:
         // address sanitizer that memory may join the block's mapping, so
         // the mapping may only have grown.
         QVERIFY2(after->begin <= before->begin && after->end >= before->end, "the block's mapping was split");
+    }
+
+    // A block whose room was reserved up front gives back the memory past
+    // what it uses, its bytes up to there untouched.
+    void unusedRoomIsGivenBack()
+    {
+        constexpr size_t size = size_t(16) << 20;
+        const size_t used = (size_t(3) << 20) + 100;
+        char *block = static_cast<char *>(
+            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+        QVERIFY(block != MAP_FAILED);
+        const std::unique_ptr<char, std::function<void(char *)>> owner(block, [](char *b) { munmap(b, size); });
+        HugePages::prefer(block, size);
+        std::memset(block, 'x', size);
+
+        HugePages::releaseUnused(block, used, size);
+        QVERIFY(std::all_of(block, block + used, [](char c) { return c == 'x'; }));
+        const auto page = size_t(sysconf(_SC_PAGESIZE));
+        std::vector<unsigned char> pages(size / page);
+        QCOMPARE(mincore(block, size, pages.data()), 0);
+        const auto resident = size_t(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }));
+        QCOMPARE(resident, (used + page - 1) / page);
+        QVERIFY(std::all_of(block + (used + page - 1) / page * page, block + size, [](char c) { return c == 0; }));
     }
 };
 
