@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -266,18 +267,12 @@ public:
         }
         if (!m_start)
             return;
-        m_thread = std::thread([this, begin, end] {
-            m_tailIsValid = simdjson::validate_utf8(m_start, size_t(end - m_start));
-            if (!m_tailIsValid)
-                return;
-            try {
-                m_read = Pass(begin, end, end - m_start).entriesFrom(m_start, m_stop);
-            } catch (...) {
-                // Memory ran out: the first pass reads on alone, and fails
-                // there as it would have.
-                m_read.reset();
-            }
-        });
+        try {
+            m_thread = std::thread([this, begin, end] { read(begin, end); });
+        } catch (const std::system_error &) {
+            // No thread to be had: the first pass reads alone.
+            m_start = nullptr;
+        }
     }
     ~SecondHalf() { stop(); }
     SecondHalf(const SecondHalf &) = delete;
@@ -307,6 +302,20 @@ public:
     }
 
 private:
+    void read(const char *begin, const char *end)
+    {
+        m_tailIsValid = simdjson::validate_utf8(m_start, size_t(end - m_start));
+        if (!m_tailIsValid)
+            return;
+        try {
+            m_read = Pass(begin, end, end - m_start).entriesFrom(m_start, m_stop);
+        } catch (...) {
+            // Memory ran out: the first pass reads on alone, and fails
+            // there as it would have.
+            m_read.reset();
+        }
+    }
+
     static bool isEntryStart(const char *begin, const char *end, const char *brace)
     {
         const auto previous = [begin](const char *p) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -19,8 +20,13 @@ constexpr std::size_t step = std::size_t(2) << 20;
 PageWarmer::PageWarmer(void *begin, std::size_t size)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    if (begin && size >= HugePages::smallest)
+    if (!begin || size < HugePages::smallest)
+        return;
+    try {
         m_thread = std::thread(&PageWarmer::run, this, static_cast<char *>(begin), size);
+    } catch (const std::system_error &) {
+        // No thread to be had: the writer faults its pages in itself.
+    }
 #else
     (void)begin;
     (void)size;
