@@ -160,11 +160,13 @@ void Feed::Builder::join(Builder &&rest)
         for (qsizetype position : std::as_const(other.sections[i]))
             positions.append(offset + position);
     }
-    state.joined.push_back(std::move(other.part));
-    for (Part &part : other.joined)
+    const auto adopt = [&](Part &part) {
+        part.first += offset;
         state.joined.push_back(std::move(part));
-    for (auto it = state.joined.end() - qsizetype(1 + other.joined.size()); it != state.joined.end(); ++it)
-        it->first += offset;
+    };
+    adopt(other.part);
+    for (Part &part : other.joined)
+        adopt(part);
     state.size += other.size;
     rest.m_state.reset();
 }
