@@ -1,5 +1,7 @@
 #include "model/HugePages.h"
 
+#include "MappedBlock.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -7,13 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -147,21 +144,17 @@ private Q_SLOTS:
     {
         constexpr size_t size = size_t(16) << 20;
         const size_t used = (size_t(3) << 20) + 100;
-        char *block = static_cast<char *>(
-            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
-        QVERIFY(block != MAP_FAILED);
-        const std::unique_ptr<char, std::function<void(char *)>> owner(block, [](char *b) { munmap(b, size); });
-        HugePages::prefer(block, size);
-        std::memset(block, 'x', size);
+        const MappedBlock block(size);
+        QVERIFY(block.isMapped());
+        HugePages::prefer(block.begin, size);
+        std::memset(block.begin, 'x', size);
 
-        HugePages::releaseUnused(block, used, size);
-        QVERIFY(std::all_of(block, block + used, [](char c) { return c == 'x'; }));
-        const auto page = size_t(sysconf(_SC_PAGESIZE));
-        std::vector<unsigned char> pages(size / page);
-        QCOMPARE(mincore(block, size, pages.data()), 0);
-        const auto resident = size_t(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }));
-        QCOMPARE(resident, (used + page - 1) / page);
-        QVERIFY(std::all_of(block + (used + page - 1) / page * page, block + size, [](char c) { return c == 0; }));
+        HugePages::releaseUnused(block.begin, used, size);
+        QVERIFY(std::all_of(block.begin, block.begin + used, [](char c) { return c == 'x'; }));
+        const size_t page = MappedBlock::pageSize();
+        const size_t usedPages = (used + page - 1) / page * page;
+        QCOMPARE(block.resident(), usedPages);
+        QVERIFY(block.allZero(usedPages));
     }
 };
 
