@@ -2,22 +2,66 @@
 
 #include "model/ShortBytes.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
 
-// FNV-1a: the pooled texts are short, and this is cheaper than a general hash.
-size_t hashText(std::string_view text)
+constexpr size_t longestPooledText = 32;
+
+quint64 load64(const char *p)
 {
-    size_t hash = 14695981039346656037ULL;
-    for (char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ULL;
-    }
-    return hash;
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
 }
 
-constexpr size_t longestPooledText = 32;
+quint64 load32(const char *p)
+{
+    quint32 word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+__extension__ typedef unsigned __int128 Wide;
+
+// Both halves of a full 64 by 64 bit product, folded: a strong mix in one
+// multiplication.
+quint64 mix(quint64 a, quint64 b)
+{
+    const Wide product = Wide(a) * b;
+    return quint64(product) ^ quint64(product >> 64);
+}
+
+// Pooled texts are at most 32 bytes, so a few overlapping loads cover every
+// byte of one, where a byte-by-byte hash would take a multiplication per byte.
+size_t hashText(std::string_view text)
+{
+    static_assert(longestPooledText <= 32, "the loads below cover at most 32 bytes");
+    const char *p = text.data();
+    const size_t n = text.size();
+    Q_ASSERT(n <= longestPooledText);
+    quint64 a = 0;
+    quint64 b = 0;
+    quint64 c = 0;
+    quint64 d = 0;
+    if (n >= 8) {
+        a = load64(p);
+        b = load64(p + n - 8);
+        if (n > 16) {
+            c = load64(p + 8);
+            d = load64(p + n - 16);
+        }
+    } else if (n >= 4) {
+        a = load32(p);
+        b = load32(p + n - 4);
+    } else if (n > 0) {
+        a = quint64(quint8(p[0])) | quint64(quint8(p[n / 2])) << 8 | quint64(quint8(p[n - 1])) << 16;
+    }
+    return size_t(mix(a ^ 0x9E3779B97F4A7C15ULL, b ^ 0xD6E8FEB86659FD93ULL ^ n)
+                  ^ mix(c ^ 0xA0761D6478BD642FULL, d ^ 0xE7037ED1A0B428DBULL));
+}
+
 constexpr size_t mostPooledTexts = 4096;
 
 } // namespace
