@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -225,6 +226,7 @@ private:
     bool items(int depth);
     bool entries(int depth, const std::atomic<bool> *stop);
     bool joinSecondHalf();
+    size_t convertedMatch(std::span<const std::string_view> names, std::string_view name);
 
     std::string_view textOf(const Value &value, const std::string &scratch) const
     {
@@ -243,6 +245,14 @@ private:
     std::string m_itemScratch;
     std::string m_skipped;
     std::optional<Feed::Builder> m_feed;
+    // The last key converted from snake case, and what it matched: entries
+    // repeat their unknown keys, and converting one costs an allocation.
+    struct
+    {
+        std::span<const std::string_view> names;
+        std::string name;
+        size_t index = 0;
+    } m_converted;
 };
 
 // The entries from one near the middle of a large document on, read on a
@@ -589,7 +599,7 @@ bool Pass::record(const KeySet<N> &keys, std::array<Value, N> &values, std::stri
         // No name has an underscore, so only a key that matched none is
         // converted from snake case, and matched again.
         if (index == N && PeerJson::hasUnderscore(name))
-            index = PeerJson::findKey(keys.names, PeerJson::convertFromSnakeCase(name), hint);
+            index = convertedMatch(keys.names, name);
         if (index < N)
             hint = index + 1 < N ? index + 1 : 0;
         skipSpace();
@@ -673,6 +683,16 @@ bool Pass::entries(int depth, const std::atomic<bool> *stop)
             return false;
     }
     return true;
+}
+
+size_t Pass::convertedMatch(std::span<const std::string_view> names, std::string_view name)
+{
+    if (m_converted.names.data() != names.data() || m_converted.name != name) {
+        m_converted.names = names;
+        m_converted.name.assign(name);
+        m_converted.index = PeerJson::findKey(names, PeerJson::convertFromSnakeCase(name));
+    }
+    return m_converted.index;
 }
 
 // Takes the second half's entries where the first pass stands on their
