@@ -243,6 +243,7 @@ private:
     const qsizetype m_documentSize;
     SecondHalf *m_second;
     std::string m_itemScratch;
+    std::array<Value, SnapshotKeys::item.names.size()> m_itemValues{};
     std::string m_skipped;
     std::optional<Feed::Builder> m_feed;
     // The last key converted from snake case, and what it matched: entries
@@ -740,7 +741,11 @@ bool Pass::metric(int depth, Metric &out)
 bool Pass::item(int depth)
 {
     constexpr auto &keys = SnapshotKeys::item;
-    std::array<Value, keys.names.size()> values{};
+    // Kept from entry to entry, so that each entry only forgets what its
+    // keys held rather than clearing the whole array.
+    std::array<Value, keys.names.size()> &values = m_itemValues;
+    for (Value &value : values)
+        value.kind = Value::absent;
     m_itemScratch.clear();
     if (!record(keys, values, m_itemScratch, depth, noLists))
         return false;
