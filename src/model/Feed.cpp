@@ -7,22 +7,27 @@
 #include <QThreadPool>
 
 #include <cstdlib> // defines __GLIBC__ on glibc
+#include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+// 32 bytes. The section, state and badge are mostly short texts shared by
+// many entries, so each is an offset and a one-byte length; a text longer
+// than a byte can count is stored after a four-byte length of its own.
 struct Feed::Entry
 {
     enum Flag : quint8 { hasMeta = 1, hasBadge = 2, hasUnread = 4, isUnread = 8 };
+    enum Shared : quint8 { section, meta, badge };
+    static constexpr quint8 longText = 0xFF;
 
     quint32 ownTexts; // where the id starts; the title and the subtitle follow it
     quint32 idSize;
     quint32 titleSize;
     quint32 subtitleSize;
-    TextSpan section;
-    TextSpan meta;
-    TextSpan badge;
+    std::array<quint32, 3> sharedAt;
+    std::array<quint8, 3> sharedSize; // or longText
     quint8 flags;
 };
 
@@ -74,6 +79,7 @@ struct Feed::Builder::State
 Feed::Builder::Builder(qsizetype entries, qsizetype textBytes)
     : m_state(std::make_unique<State>())
 {
+    static_assert(sizeof(Entry) == 32, "an entry's size is most of a large feed's memory");
     m_state->part.entries.reserve(size_t(entries));
     HugePages::prefer(m_state->part.entries.data(), m_state->part.entries.capacity() * sizeof(Entry));
     m_state->part.texts.reserve(textBytes);
@@ -108,24 +114,38 @@ void Feed::Builder::append(std::string_view id, std::string_view section, std::s
         .idSize = quint32(id.size()),
         .titleSize = quint32(title.size()),
         .subtitleSize = quint32(subtitle.size()),
-        .section = state.pool.intern(section),
-        .meta = {},
-        .badge = {},
+        .sharedAt = {},
+        .sharedSize = {},
         .flags = 0,
     };
+    const auto share = [&](Entry::Shared which, std::string_view text) {
+        TextSpan span;
+        if (text.size() < Entry::longText) {
+            span = state.pool.intern(text);
+            entry.sharedSize[which] = quint8(span.size);
+        } else {
+            const auto length = quint32(text.size());
+            span = part.texts.append({reinterpret_cast<const char *>(&length), sizeof length});
+            part.texts.append(text);
+            entry.sharedSize[which] = Entry::longText;
+        }
+        entry.sharedAt[which] = span.offset;
+        return span;
+    };
+    const TextSpan sectionSpan = share(Entry::section, section);
     if (meta) {
-        entry.meta = state.pool.intern(*meta);
+        share(Entry::meta, *meta);
         entry.flags |= Entry::hasMeta;
     }
     if (badge) {
-        entry.badge = state.pool.intern(*badge);
+        share(Entry::badge, *badge);
         entry.flags |= Entry::hasBadge;
     }
     if (unread)
         entry.flags |= Entry::hasUnread | (*unread ? Entry::isUnread : 0);
 
     for (size_t i = 0; i < state.sectionNames.size(); ++i) {
-        if (entry.section == state.sectionNames[i]) {
+        if (sectionSpan == state.sectionNames[i]) {
             state.sections[i].append(state.size);
             break;
         }
@@ -236,6 +256,14 @@ std::optional<std::string_view> Feed::text(qsizetype position, Field field) cons
 {
     const auto [part, e] = entry(position);
     const TextStore &texts = part.texts;
+    const auto shared = [&texts, &e](Entry::Shared which) {
+        const quint32 at = e.sharedAt[which];
+        if (e.sharedSize[which] != Entry::longText)
+            return texts.view({at, e.sharedSize[which]});
+        quint32 length = 0;
+        std::memcpy(&length, texts.view({at, sizeof length}).data(), sizeof length);
+        return texts.view({at + quint32(sizeof length), length});
+    };
     switch (field) {
     case Field::id:
         return texts.view({e.ownTexts, e.idSize});
@@ -244,11 +272,11 @@ std::optional<std::string_view> Feed::text(qsizetype position, Field field) cons
     case Field::subtitle:
         return texts.view({e.ownTexts + e.idSize + e.titleSize, e.subtitleSize});
     case Field::section:
-        return texts.view(e.section);
+        return shared(Entry::section);
     case Field::meta:
-        return e.flags & Entry::hasMeta ? std::optional(texts.view(e.meta)) : std::nullopt;
+        return e.flags & Entry::hasMeta ? std::optional(shared(Entry::meta)) : std::nullopt;
     case Field::badge:
-        return e.flags & Entry::hasBadge ? std::optional(texts.view(e.badge)) : std::nullopt;
+        return e.flags & Entry::hasBadge ? std::optional(shared(Entry::badge)) : std::nullopt;
     }
     Q_UNREACHABLE();
 }

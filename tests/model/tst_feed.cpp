@@ -65,6 +65,8 @@ private Q_SLOTS:
             << FeedItem{u"q\"b\\"_s, u"Finance"_s, u"tab\tnl\n"_s, u"\u0001ctl"_s, u"/"_s, {}, {}};
         QTest::newRow("long texts where short ones are pooled")
             << FeedItem{u"i"_s, longText, longText, longText, longText, longText, true};
+        QTest::newRow("shared texts about 255 bytes long")
+            << FeedItem{u"i"_s, QString(254, u'x'), u"t"_s, u"s"_s, QString(255, u'y'), QString(256, u'z'), false};
     }
 
     void entriesComeBackExactly()
