@@ -1,7 +1,6 @@
 #include "model/PeerJson.h"
 
 #include "model/HugePages.h"
-#include "model/ShortBytes.h"
 #include "model/SimdjsonErrors.h"
 
 #include <QByteArrayView>
@@ -54,20 +53,6 @@ std::optional<simdjson::dom::element> Reader::parse(simdjson::dom::document &doc
         return std::nullopt;
     }
     return root;
-}
-
-size_t findKey(std::span<const std::string_view> names, std::string_view name, size_t hint)
-{
-    const auto same = [&](size_t i) {
-        return names[i].size() == name.size() && sameBytes(names[i].data(), name.data(), name.size());
-    };
-    if (hint < names.size() && same(hint))
-        return hint;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i != hint && same(i))
-            return i;
-    }
-    return names.size();
 }
 
 bool Reader::fail(const Path &path, QString problem)

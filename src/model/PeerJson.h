@@ -2,6 +2,7 @@
 
 #include "model/JsonPath.h"
 #include "model/ReadError.h"
+#include "model/ShortBytes.h"
 #include "model/SnakeCase.h"
 #include "model/TextDecoder.h"
 
@@ -57,8 +58,21 @@ KeySet(Names...) -> KeySet<sizeof...(Names)>;
 
 // The index of `name` among `names`, `names.size()` for none. `hint` is tried
 // first: records of one kind list their keys in one order as a rule, so the
-// key after the last one matched is usually the next.
-size_t findKey(std::span<const std::string_view> names, std::string_view name, size_t hint = 0);
+// key after the last one matched is usually the next. Inline, as it runs for
+// every key of every entry.
+inline size_t findKey(std::span<const std::string_view> names, std::string_view name, size_t hint = 0)
+{
+    const auto same = [&](size_t i) {
+        return names[i].size() == name.size() && sameBytes(names[i].data(), name.data(), name.size());
+    };
+    if (hint < names.size() && same(hint))
+        return hint;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i != hint && same(i))
+            return i;
+    }
+    return names.size();
+}
 
 // State of one reading pass: the first failure.
 class Reader

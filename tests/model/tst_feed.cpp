@@ -112,6 +112,25 @@ private Q_SLOTS:
         QCOMPARE(AppSection(AppSection::orders).items(snapshot, 2).at(1).id, u"i30"_s);
     }
 
+    void textsStoredOnceStayDistinct()
+    {
+        // Short repeated texts are stored once, found again by their bytes:
+        // texts of every pooled length that differ in a single byte, at any
+        // place, must each come back as themselves, the first time and later.
+        QList<FeedItem> items;
+        for (int size = 1; size <= 33; ++size) {
+            const QString base(size, u'a');
+            for (int at = 0; at < size; ++at) {
+                QString near = base;
+                near[at] = u'b';
+                for (const QString &text : {base, near, base, near})
+                    items.append(FeedItem{u"i"_s, text, u"t"_s, u"s"_s, text, near, {}});
+            }
+        }
+        const Feed feed(items);
+        QCOMPARE(QList<FeedItem>(feed.begin(), feed.end()), items);
+    }
+
     void joinedBuildersReadAsOne()
     {
         // A feed read on several threads is joined from their builders, a
