@@ -254,8 +254,9 @@ std::pair<const Feed::Part &, const Feed::Entry &> Feed::entry(qsizetype positio
 
 std::optional<std::string_view> Feed::text(qsizetype position, Field field) const
 {
-    const auto [part, e] = entry(position);
-    const TextStore &texts = part.texts;
+    const auto found = entry(position);
+    const TextStore &texts = found.first.texts;
+    const Entry &e = found.second;
     const auto shared = [&texts, &e](Entry::Shared which) {
         const quint32 at = e.sharedAt[which];
         if (e.sharedSize[which] != Entry::longText)
