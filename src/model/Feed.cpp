@@ -1,13 +1,13 @@
 #include "model/Feed.h"
 
 #include "model/HugePages.h"
+#include "model/ShortBytes.h"
 #include "model/TextDecoder.h"
 #include "model/TextPool.h"
 
 #include <QThreadPool>
 
 #include <cstdlib> // defines __GLIBC__ on glibc
-#include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -261,8 +261,7 @@ std::optional<std::string_view> Feed::text(qsizetype position, Field field) cons
         const quint32 at = e.sharedAt[which];
         if (e.sharedSize[which] != Entry::longText)
             return texts.view({at, e.sharedSize[which]});
-        quint32 length = 0;
-        std::memcpy(&length, texts.view({at, sizeof length}).data(), sizeof length);
+        const auto length = PeerJson::loadWord<quint32>(texts.view({at, sizeof(quint32)}).data());
         return texts.view({at + quint32(sizeof length), length});
     };
     switch (field) {

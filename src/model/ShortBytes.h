@@ -6,16 +6,21 @@
 
 namespace PeerJson {
 
+// A word of `Word`'s size from any address, aligned or not.
+template<typename Word>
+Word loadWord(const char *p)
+{
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 // Keys and pooled texts are short: a few word comparisons, or a plain loop,
 // beat a call to the library.
 inline bool sameBytes(const char *a, const char *b, size_t size)
 {
     const auto same = [a, b]<typename Word>(Word, size_t at) {
-        Word x;
-        Word y;
-        std::memcpy(&x, a + at, sizeof x);
-        std::memcpy(&y, b + at, sizeof y);
-        return x == y;
+        return loadWord<Word>(a + at) == loadWord<Word>(b + at);
     };
     // Two overlapping loads cover every byte from 4 up to 16.
     if (size >= 8 && size <= 16)

@@ -2,26 +2,11 @@
 
 #include "model/ShortBytes.h"
 
-#include <cstring>
 #include <utility>
 
 namespace {
 
 constexpr size_t longestPooledText = 32;
-
-quint64 load64(const char *p)
-{
-    quint64 word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-quint64 load32(const char *p)
-{
-    quint32 word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
 
 __extension__ typedef unsigned __int128 Wide;
 
@@ -46,15 +31,15 @@ size_t hashText(std::string_view text)
     quint64 c = 0;
     quint64 d = 0;
     if (n >= 8) {
-        a = load64(p);
-        b = load64(p + n - 8);
+        a = PeerJson::loadWord<quint64>(p);
+        b = PeerJson::loadWord<quint64>(p + n - 8);
         if (n > 16) {
-            c = load64(p + 8);
-            d = load64(p + n - 16);
+            c = PeerJson::loadWord<quint64>(p + 8);
+            d = PeerJson::loadWord<quint64>(p + n - 16);
         }
     } else if (n >= 4) {
-        a = load32(p);
-        b = load32(p + n - 4);
+        a = PeerJson::loadWord<quint32>(p);
+        b = PeerJson::loadWord<quint32>(p + n - 4);
     } else if (n > 0) {
         a = quint64(quint8(p[0])) | quint64(quint8(p[n / 2])) << 8 | quint64(quint8(p[n - 1])) << 16;
     }
