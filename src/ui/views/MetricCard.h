@@ -27,6 +27,8 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    // The paint device's metric() stays reachable beside the figure's.
+    using QWidget::metric;
     void paintEvent(QPaintEvent *event) override;
 
 private:
