@@ -275,8 +275,8 @@ void TestOnePassReader::agreesWhereverTheSecondThreadStarts_data()
     QTest::newRow("entry-shaped metrics after the entries") << R"({"ownerName":"K","headline":"H","items":[)"
             + entries(4) + R"(],"metrics":[{"id":"m","label":"L",)"
             + R"("value":"1"},{"id":"id","section":"Orders","label":"L","value":"2","title":"T","subtitle":"S"}]})";
-    QTest::newRow("a key with escapes late")
-        << head + R"("items":[)" + entries(5) + "," + R"({"id":"x","section":"Orders","title":"T","subtitle":"S"}]})";
+    QTest::newRow("a key with escapes late") << head + R"("items":[)" + entries(5) + ","
+            + R"({"i\u0064":"x","section":"Orders","title":"T","subtitle":"S"}]})";
     QTest::newRow("a broken entry late") << head + R"("items":[)" + entries(5) + R"(,{"id":"x","section":1}]})";
     QTest::newRow("a list given twice") << head + R"("items":[)" + entries(3) + R"(],"items":[)" + entries(3) + "]}";
     QTest::newRow("invalid UTF-8 early") << head + R"("items":[)" + entry(0, ",\"x\":\"\xC3\"") + "," + entries(4)
