@@ -11,7 +11,7 @@ packages=(
     xvfb xauth x11-utils openssl openbox curl
     fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk
     qt6-wayland weston
-    dbus at-spi2-core python3-pyatspi python3-jsonschema gnome-keyring libsecret-1-0 orca xdotool
+    dbus at-spi2-core python3-pyatspi python3-jsonschema python3-dbus python3-gi gnome-keyring libsecret-1-0 orca xdotool
     clang clang-format libclang-rt-14-dev
     desktop-file-utils appstream lintian dpkg-dev file scdoc
     mmdebstrap

@@ -1,0 +1,43 @@
+#include "net/NetworkReachability.h"
+
+#include <utility>
+
+NetworkReachability::NetworkReachability(QObject *parent)
+    : QObject(parent)
+{
+    // Qt keeps one backend per process, loaded (or found missing) once; a
+    // second object shares it.
+    static const bool loaded = QNetworkInformation::loadDefaultBackend();
+    QNetworkInformation *information = loaded ? QNetworkInformation::instance() : nullptr;
+    if (!information || !information->supports(QNetworkInformation::Feature::Reachability))
+        return;
+    m_information = information;
+    m_last = information->reachability();
+    connect(information, &QNetworkInformation::reachabilityChanged, this, &NetworkReachability::takeReport);
+}
+
+QString NetworkReachability::backendName() const
+{
+    return m_information ? m_information->backendName() : QString();
+}
+
+NetworkReachability::Reachability NetworkReachability::reachability() const
+{
+    return m_information ? m_information->reachability() : Reachability::Unknown;
+}
+
+bool NetworkReachability::isUsable(Reachability reachability)
+{
+    return reachability == Reachability::Local || reachability == Reachability::Site
+        || reachability == Reachability::Online;
+}
+
+void NetworkReachability::takeReport(Reachability current)
+{
+    const Reachability previous = std::exchange(m_last, current);
+    if (current == previous)
+        return;
+    Q_EMIT reachabilityChanged(current);
+    if (isUsable(current) && !isUsable(previous))
+        Q_EMIT cameBack();
+}
