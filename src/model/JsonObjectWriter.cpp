@@ -12,6 +12,18 @@ JsonObjectWriter &JsonObjectWriter::text(std::string_view key, const std::option
     return value ? text(key, *value) : *this;
 }
 
+JsonObjectWriter &JsonObjectWriter::text(std::string_view key, std::string_view utf8)
+{
+    appendKey(key);
+    appendQuoted(m_out, utf8);
+    return *this;
+}
+
+JsonObjectWriter &JsonObjectWriter::text(std::string_view key, std::optional<std::string_view> utf8)
+{
+    return utf8 ? text(key, *utf8) : *this;
+}
+
 JsonObjectWriter &JsonObjectWriter::boolean(std::string_view key, std::optional<bool> value)
 {
     if (value) {
@@ -19,6 +31,12 @@ JsonObjectWriter &JsonObjectWriter::boolean(std::string_view key, std::optional<
         m_out += *value ? "true" : "false";
     }
     return *this;
+}
+
+QByteArray JsonObjectWriter::before(std::string_view key)
+{
+    appendKey(key);
+    return std::exchange(m_out, QByteArray());
 }
 
 QByteArray JsonObjectWriter::finish()
@@ -38,10 +56,25 @@ void JsonObjectWriter::appendKey(std::string_view key)
 
 void appendQuoted(QByteArray &out, const QString &text)
 {
+    const QByteArray utf8 = text.toUtf8();
+    appendQuoted(out, std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+void appendQuoted(QByteArray &out, std::string_view utf8)
+{
     static const char hex[] = "0123456789abcdef";
     out += '"';
-    for (char c : text.toUtf8()) {
+    // Plain bytes go over in runs: a large feed is written a text at a time.
+    const char *run = utf8.data();
+    const auto flush = [&out, &run](const char *upTo) {
+        out.append(run, qsizetype(upTo - run));
+        run = upTo + 1;
+    };
+    for (const char &c : utf8) {
         const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && c != '"' && c != '\\')
+            continue;
+        flush(&c);
         switch (c) {
         case '"':
             out += "\\\"";
@@ -59,14 +92,11 @@ void appendQuoted(QByteArray &out, const QString &text)
             out += "\\t";
             break;
         default:
-            if (u < 0x20) {
-                out += "\\u00";
-                out += hex[u >> 4];
-                out += hex[u & 0xf];
-            } else {
-                out += c;
-            }
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 0xf];
         }
     }
+    flush(utf8.data() + utf8.size());
     out += '"';
 }

@@ -15,6 +15,9 @@ class JsonObjectWriter
 public:
     JsonObjectWriter &text(std::string_view key, const QString &value);
     JsonObjectWriter &text(std::string_view key, const std::optional<QString> &value);
+    // A text that is UTF-8 already, as a feed stores it.
+    JsonObjectWriter &text(std::string_view key, std::string_view utf8);
+    JsonObjectWriter &text(std::string_view key, std::optional<std::string_view> utf8);
     JsonObjectWriter &boolean(std::string_view key, std::optional<bool> value);
 
     // A list whose elements `writeOne` turns into JSON.
@@ -33,6 +36,11 @@ public:
         return *this;
     }
 
+    // Writes `key` and hands over the text so far, for the caller to write
+    // the key's value itself (a long list, piece by piece); the writer goes
+    // on after that value.
+    QByteArray before(std::string_view key);
+
     // The object's text, closed; the writer is spent.
     QByteArray finish();
 
@@ -46,3 +54,4 @@ private:
 // A JSON string: the text quoted, with quotes, backslashes and control
 // characters escaped.
 void appendQuoted(QByteArray &out, const QString &text);
+void appendQuoted(QByteArray &out, std::string_view utf8);

@@ -72,6 +72,21 @@ bool readList(Reader &reader, const Path &listPath, simdjson::dom::array array, 
     return true;
 }
 
+// An entry written from the feed's own UTF-8, never decoded.
+QByteArray writeEntry(const Feed &feed, qsizetype position)
+{
+    using Field = Feed::Field;
+    return JsonObjectWriter()
+        .text("id", *feed.text(position, Field::id))
+        .text("section", *feed.text(position, Field::section))
+        .text("title", *feed.text(position, Field::title))
+        .text("subtitle", *feed.text(position, Field::subtitle))
+        .text("meta", feed.text(position, Field::meta))
+        .text("badge", feed.text(position, Field::badge))
+        .boolean("unread", feed.unread(position))
+        .finish();
+}
+
 } // namespace
 
 namespace SnapshotJson {
@@ -130,16 +145,33 @@ QByteArray write(const FeedItem &item)
         .finish();
 }
 
-QByteArray write(const AppSnapshot &snapshot)
+void write(const AppSnapshot &snapshot, const std::function<void(const QByteArray &)> &out)
 {
     const auto writeMetric = [](const Metric &metric) { return write(metric); };
-    const auto writeItem = [](const FeedItem &item) { return write(item); };
-    return JsonObjectWriter()
-        .text("ownerName", snapshot.ownerName)
-        .text("headline", snapshot.headline)
-        .list("metrics", snapshot.metrics, writeMetric)
-        .list("items", snapshot.items, writeItem)
-        .finish();
+    JsonObjectWriter writer;
+    QByteArray piece = writer.text("ownerName", snapshot.ownerName)
+                           .text("headline", snapshot.headline)
+                           .list("metrics", snapshot.metrics, writeMetric)
+                           .before("items");
+    piece += '[';
+    const Feed &feed = snapshot.items;
+    for (qsizetype i = 0; i < feed.size(); ++i) {
+        if (i > 0)
+            piece += ',';
+        piece += writeEntry(feed, i);
+        out(piece);
+        piece.clear();
+    }
+    piece += ']';
+    piece += writer.finish();
+    out(piece);
+}
+
+QByteArray write(const AppSnapshot &snapshot)
+{
+    QByteArray json;
+    write(snapshot, [&json](const QByteArray &piece) { json += piece; });
+    return json;
 }
 
 } // namespace SnapshotJson

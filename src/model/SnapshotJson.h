@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 // The snapshot document as the backend sends it, read with the peer rules.
 namespace SnapshotJson {
 
@@ -20,6 +22,9 @@ PeerJson::ReadResult<AppSnapshot> readWithTree(const QByteArray &json);
 // Records as JSON objects keyed by their field names; absent optional fields
 // are left out rather than written as null.
 QByteArray write(const AppSnapshot &snapshot);
+// The same text handed to `out` in pieces, the feed an entry at a time
+// straight from its stored bytes: a large snapshot's text is never held whole.
+void write(const AppSnapshot &snapshot, const std::function<void(const QByteArray &)> &out);
 QByteArray write(const Metric &metric);
 QByteArray write(const FeedItem &item);
 

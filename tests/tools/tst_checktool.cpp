@@ -150,6 +150,16 @@ void TestCheckTool::snapshotCommand_data()
     QTest::newRow("snake case in, field names out")
         << QByteArray(R"({"owner_name":"K","headline":"h","metrics":[],"items":[],"color":1})") << 0
         << QByteArray("{\"ownerName\":\"K\",\"headline\":\"h\",\"metrics\":[],\"items\":[]}\n");
+    // Texts go out from the feed's stored bytes: escaped where JSON needs it,
+    // wide characters as they are, the escape \/ as a plain slash.
+    QTest::newRow("escapes and wide characters")
+        << QByteArray(R"({"ownerName":"K","headline":"h","metrics":[],"items":[{"id":"q\"b\\","section":"Orders",)"
+                      R"("title":"\u00fc\ud83d\ude00 \/ \u0001\t","subtitle":"\uFEFFs","meta":"","unread":false}]})")
+        << 0
+        << QByteArray(
+               "{\"ownerName\":\"K\",\"headline\":\"h\",\"metrics\":[],\"items\":[{\"id\":\"q\\\"b\\\\\",\"section\":"
+               "\"Orders\",\"title\":\"\xC3\xBC\xF0\x9F\x98\x80 / \\u0001\\t\",\"subtitle\":\"\xEF\xBB\xBFs\",\"meta\":"
+               "\"\",\"unread\":false}]}\n");
     QTest::newRow("bad unread") << QByteArray(R"({"ownerName":"K","headline":"h","metrics":[],"items":[
         {"id":"1","section":"Orders","title":"t","subtitle":"s","unread":1}]})")
                                 << 1 << QByteArray("items[0].unread: expected true or false, found the number 1\n");

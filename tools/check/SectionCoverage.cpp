@@ -1,8 +1,12 @@
 #include "SectionCoverage.h"
 
 #include "model/AppSection.h"
+#include "model/TextDecoder.h"
 
 #include <QJsonArray>
+
+#include <array>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -34,17 +38,32 @@ SectionCoverage SectionCoverage::of(const AppSnapshot &snapshot)
 {
     SectionCoverage coverage;
     coverage.metrics = snapshot.metrics.size();
-    for (AppSection section : AppSection::allCases())
-        coverage.sections.append({section.rawValue(), section.positions(snapshot).size()});
-
-    qsizetype index = 0;
-    for (const FeedItem &item : snapshot.items) {
-        if (!AppSection::fromRawValue(item.section)) {
-            if (coverage.inNoSection < listedWarnings)
-                coverage.warnings.append({u"items[%1]"_s.arg(index), whyNotShown(item.section)});
-            ++coverage.inNoSection;
+    // The feed records each section's entries as it is built; the entries in
+    // none are the gaps between them, walked without decoding a single entry.
+    std::array<std::pair<const QList<qsizetype> *, qsizetype>, 4> walks{};
+    qsizetype shown = 0;
+    for (AppSection section : AppSection::allCases()) {
+        const QList<qsizetype> &positions = section.positions(snapshot);
+        coverage.sections.append({section.rawValue(), positions.size()});
+        walks[section.value()] = {&positions, 0};
+        shown += positions.size();
+    }
+    const Feed &feed = snapshot.items;
+    coverage.inNoSection = feed.size() - shown;
+    for (qsizetype index = 0; index < feed.size() && coverage.warnings.size() < coverage.inNoSection
+         && coverage.warnings.size() < listedWarnings;
+         ++index) {
+        bool inOne = false;
+        for (auto &[positions, next] : walks) {
+            if (next < positions->size() && positions->at(next) == index) {
+                ++next;
+                inOne = true;
+            }
         }
-        ++index;
+        if (!inOne) {
+            const QString section = PeerJson::decodeText(*feed.text(index, Feed::Field::section));
+            coverage.warnings.append({u"items[%1]"_s.arg(index), whyNotShown(section)});
+        }
     }
     return coverage;
 }

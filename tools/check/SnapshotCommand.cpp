@@ -5,10 +5,34 @@
 
 #include "model/SnapshotJson.h"
 
+#include <QFile>
 #include <QJsonArray>
 
 using namespace Qt::StringLiterals;
 using namespace Console;
+
+namespace {
+
+// The snapshot as JSON on standard output, written as it is made: a large
+// one is never held twice.
+bool printSnapshot(const AppSnapshot &snapshot)
+{
+    out().flush();
+    QFile stdOut;
+    if (!stdOut.open(stdout, QIODevice::WriteOnly)) {
+        err() << "cannot write to standard output: " << stdOut.errorString() << "\n";
+        return false;
+    }
+    bool written = true;
+    SnapshotJson::write(snapshot,
+                        [&](const QByteArray &piece) { written = written && stdOut.write(piece) == piece.size(); });
+    written = written && stdOut.write("\n", 1) == 1 && stdOut.flush();
+    if (!written)
+        err() << "cannot write to standard output: " << stdOut.errorString() << "\n";
+    return written;
+}
+
+} // namespace
 
 int snapshotCommand(const QStringList &args)
 {
@@ -40,7 +64,8 @@ int snapshotCommand(const QStringList &args)
         coverage.addTo(json);
         printJson(json);
     } else {
-        out() << QString::fromUtf8(SnapshotJson::write(snapshot.value())) << "\n";
+        if (!printSnapshot(snapshot.value()))
+            return exitNo;
         coverage.printWarnings(err());
     }
     return options->strict && coverage.inNoSection > 0 ? exitNo : exitOk;
