@@ -4,6 +4,9 @@
 //
 //   orvane-bench-reader-memory reader|dom|qjson ITEMS
 //
+// `document ITEMS FILE` writes the generated document to FILE, for measuring
+// other programs (the check tool, the app) on the very same bytes.
+//
 // `agree ITEMS` instead checks that the reader and the QJsonDocument yardstick
 // decode the generated document into equal records, so that the figures
 // compare like with like.
@@ -14,6 +17,8 @@
 
 #include "model/SnapshotJson.h"
 
+#include <QFile>
+
 #include <simdjson.h>
 
 #include <cstdio>
@@ -23,12 +28,24 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s reader|dom|qjson|agree ITEMS\n", argv[0]);
+    const bool toFile = argc == 4 && std::strcmp(argv[1], "document") == 0;
+    if (argc != 3 && !toFile) {
+        std::fprintf(stderr, "usage: %s reader|dom|qjson|agree ITEMS\n       %s document ITEMS FILE\n", argv[0],
+                     argv[0]);
         return 2;
     }
     const char *mode = argv[1];
     const qsizetype items = std::atoll(argv[2]);
+
+    if (toFile) {
+        const QByteArray json = SnapshotGenerator::generate(items);
+        QFile file(QString::fromLocal8Bit(argv[3]));
+        if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.flush()) {
+            std::fprintf(stderr, "cannot write %s: %s\n", argv[3], qPrintable(file.errorString()));
+            return 1;
+        }
+        return 0;
+    }
 
     if (std::strcmp(mode, "agree") == 0) {
         const QByteArray json = SnapshotGenerator::generate(items);
