@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <cstdlib> // defines __GLIBC__ on glibc
+#include <type_traits>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -97,23 +98,21 @@ Feed::Builder::~Builder() = default;
 Feed::Builder::Builder(Builder &&) noexcept = default;
 Feed::Builder &Feed::Builder::operator=(Builder &&) noexcept = default;
 
-void Feed::Builder::append(std::string_view id, std::string_view section, std::string_view title,
-                           std::string_view subtitle, std::optional<std::string_view> meta,
-                           std::optional<std::string_view> badge, std::optional<bool> unread)
+void Feed::Builder::append(const FeedItemView &item)
 {
     State &state = *m_state;
     Q_ASSERT_X(state.joined.empty(), "Feed::Builder", "appended after a join");
     Part &part = state.part;
     // The entry's own texts lie back to back, so one offset finds all three.
-    const TextSpan idSpan = part.texts.append(id);
-    part.texts.append(title);
-    part.texts.append(subtitle);
+    const TextSpan idSpan = part.texts.append(item.id);
+    part.texts.append(item.title);
+    part.texts.append(item.subtitle);
 
     Entry entry{
         .ownTexts = idSpan.offset,
-        .idSize = quint32(id.size()),
-        .titleSize = quint32(title.size()),
-        .subtitleSize = quint32(subtitle.size()),
+        .idSize = quint32(item.id.size()),
+        .titleSize = quint32(item.title.size()),
+        .subtitleSize = quint32(item.subtitle.size()),
         .sharedAt = {},
         .sharedSize = {},
         .flags = 0,
@@ -132,17 +131,17 @@ void Feed::Builder::append(std::string_view id, std::string_view section, std::s
         entry.sharedAt[which] = span.offset;
         return span;
     };
-    const TextSpan sectionSpan = share(Entry::section, section);
-    if (meta) {
-        share(Entry::meta, *meta);
+    const TextSpan sectionSpan = share(Entry::section, item.section);
+    if (item.meta) {
+        share(Entry::meta, *item.meta);
         entry.flags |= Entry::hasMeta;
     }
-    if (badge) {
-        share(Entry::badge, *badge);
+    if (item.badge) {
+        share(Entry::badge, *item.badge);
         entry.flags |= Entry::hasBadge;
     }
-    if (unread)
-        entry.flags |= Entry::hasUnread | (*unread ? Entry::isUnread : 0);
+    if (item.unread)
+        entry.flags |= Entry::hasUnread | (*item.unread ? Entry::isUnread : 0);
 
     for (size_t i = 0; i < state.sectionNames.size(); ++i) {
         if (sectionSpan == state.sectionNames[i]) {
@@ -156,17 +155,24 @@ void Feed::Builder::append(std::string_view id, std::string_view section, std::s
 
 void Feed::Builder::append(const FeedItem &item)
 {
-    const auto optionalUtf8 = [](const std::optional<QString> &text) {
-        return text ? std::optional(text->toUtf8()) : std::nullopt;
+    // Each text's UTF-8 is held here while the entry is stored.
+    std::array<QByteArray, feedItemFieldCount> held;
+    size_t next = 0;
+    const auto encode = [&](std::string_view, auto &out, const auto &in) {
+        using In = std::decay_t<decltype(in)>;
+        if constexpr (std::is_same_v<In, QString>) {
+            out = utf8(held[next] = in.toUtf8());
+        } else if constexpr (std::is_same_v<In, std::optional<QString>>) {
+            if (in)
+                out = utf8(held[next] = in->toUtf8());
+        } else {
+            out = in;
+        }
+        ++next;
     };
-    const QByteArray id = item.id.toUtf8();
-    const QByteArray section = item.section.toUtf8();
-    const QByteArray title = item.title.toUtf8();
-    const QByteArray subtitle = item.subtitle.toUtf8();
-    const std::optional<QByteArray> meta = optionalUtf8(item.meta);
-    const std::optional<QByteArray> badge = optionalUtf8(item.badge);
-    append(utf8(id), utf8(section), utf8(title), utf8(subtitle), meta ? std::optional(utf8(*meta)) : std::nullopt,
-           badge ? std::optional(utf8(*badge)) : std::nullopt, item.unread);
+    FeedItemView view;
+    forEachField(encode, view, item);
+    append(view);
 }
 
 void Feed::Builder::join(Builder &&rest)
@@ -287,22 +293,33 @@ std::optional<bool> Feed::unread(qsizetype position) const
     return flags & Entry::hasUnread ? std::optional(bool(flags & Entry::isUnread)) : std::nullopt;
 }
 
-FeedItem Feed::at(qsizetype position) const
+FeedItemView Feed::view(qsizetype position) const
 {
-    const auto decoded = [this, position](Field field) { return PeerJson::decodeText(*text(position, field)); };
-    const auto decodedIfPresent = [this, position](Field field) -> std::optional<QString> {
-        const std::optional<std::string_view> bytes = text(position, field);
-        return bytes ? std::optional(PeerJson::decodeText(*bytes)) : std::nullopt;
-    };
-    return FeedItem{
-        .id = decoded(Field::id),
-        .section = decoded(Field::section),
-        .title = decoded(Field::title),
-        .subtitle = decoded(Field::subtitle),
-        .meta = decodedIfPresent(Field::meta),
-        .badge = decodedIfPresent(Field::badge),
+    return FeedItemView{
+        .id = *text(position, Field::id),
+        .section = *text(position, Field::section),
+        .title = *text(position, Field::title),
+        .subtitle = *text(position, Field::subtitle),
+        .meta = text(position, Field::meta),
+        .badge = text(position, Field::badge),
         .unread = unread(position),
     };
+}
+
+FeedItem Feed::at(qsizetype position) const
+{
+    const auto decode = [](std::string_view, auto &out, const auto &in) {
+        using In = std::decay_t<decltype(in)>;
+        if constexpr (std::is_same_v<In, std::string_view>)
+            out = PeerJson::decodeText(in);
+        else if constexpr (std::is_same_v<In, std::optional<std::string_view>>)
+            out = in ? std::optional(PeerJson::decodeText(*in)) : std::nullopt;
+        else
+            out = in;
+    };
+    FeedItem item;
+    forEachField(decode, item, view(position));
+    return item;
 }
 
 FeedItem Feed::value(qsizetype position) const
@@ -331,14 +348,8 @@ bool operator==(const Feed &a, const Feed &b)
         return true;
     if (a.size() != b.size())
         return false;
-    constexpr std::array fields{Feed::Field::id,       Feed::Field::section, Feed::Field::title,
-                                Feed::Field::subtitle, Feed::Field::meta,    Feed::Field::badge};
     for (qsizetype i = 0; i < a.size(); ++i) {
-        for (Feed::Field field : fields) {
-            if (a.text(i, field) != b.text(i, field))
-                return false;
-        }
-        if (a.unread(i) != b.unread(i))
+        if (a.view(i) != b.view(i))
             return false;
     }
     return true;

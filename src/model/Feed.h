@@ -51,6 +51,8 @@ public:
     // kept), without decoding it; none for an absent `meta` or `badge`.
     std::optional<std::string_view> text(qsizetype position, Field field) const;
     std::optional<bool> unread(qsizetype position) const;
+    // The whole entry as the peer sent it, without decoding it.
+    FeedItemView view(qsizetype position) const;
 
     // Where the section's entries stand in the feed, in feed order.
     const QList<qsizetype> &positions(AppSection section) const;
@@ -127,9 +129,7 @@ public:
     Builder(Builder &&) noexcept;
     Builder &operator=(Builder &&) noexcept;
 
-    void append(std::string_view id, std::string_view section, std::string_view title, std::string_view subtitle,
-                std::optional<std::string_view> meta, std::optional<std::string_view> badge,
-                std::optional<bool> unread);
+    void append(const FeedItemView &entry);
     void append(const FeedItem &item);
     // Puts the entries `rest` built after this builder's, as they stand:
     // a feed read on several threads at once is joined without copying.

@@ -228,6 +228,33 @@ private:
     bool joinSecondHalf();
     size_t convertedMatch(std::span<const std::string_view> names, std::string_view name);
 
+    // An entry's field from its key's value, when the value is of the
+    // field's kind: a required text only a text, an optional text or flag
+    // also nothing or null.
+    bool accept(const Value &value, std::string_view &field) const
+    {
+        if (!value.isRequiredText())
+            return false;
+        field = textOf(value, m_itemScratch);
+        return true;
+    }
+    bool accept(const Value &value, std::optional<std::string_view> &field) const
+    {
+        if (!value.isOptionalText())
+            return false;
+        if (value.kind == Value::text)
+            field = textOf(value, m_itemScratch);
+        return true;
+    }
+    static bool accept(const Value &value, std::optional<bool> &field)
+    {
+        if (!value.isOptionalBool())
+            return false;
+        if (value.kind == Value::boolean)
+            field = value.flag;
+        return true;
+    }
+
     std::string_view textOf(const Value &value, const std::string &scratch) const
     {
         return {(value.inScratch ? scratch.data() : m_begin) + value.offset, value.size};
@@ -749,22 +776,15 @@ bool Pass::item(int depth)
     m_itemScratch.clear();
     if (!record(keys, values, m_itemScratch, depth, noLists))
         return false;
-    const Value &id = values[keys["id"].index];
-    const Value &section = values[keys["section"].index];
-    const Value &title = values[keys["title"].index];
-    const Value &subtitle = values[keys["subtitle"].index];
-    const Value &meta = values[keys["meta"].index];
-    const Value &badge = values[keys["badge"].index];
-    const Value &unread = values[keys["unread"].index];
-    if (!id.isRequiredText() || !section.isRequiredText() || !title.isRequiredText() || !subtitle.isRequiredText()
-        || !meta.isOptionalText() || !badge.isOptionalText() || !unread.isOptionalBool())
+    // The keys are the fields' names in the fields' order: field i takes the
+    // value of key i.
+    FeedItemView entry;
+    size_t index = 0;
+    bool taken = true;
+    forEachField([&](std::string_view, auto &field) { taken = taken && accept(values[index++], field); }, entry);
+    if (!taken)
         return false;
-    const auto optionalText = [&](const Value &value) {
-        return value.kind == Value::text ? std::optional(textOf(value, m_itemScratch)) : std::nullopt;
-    };
-    m_feed->append(textOf(id, m_itemScratch), textOf(section, m_itemScratch), textOf(title, m_itemScratch),
-                   textOf(subtitle, m_itemScratch), optionalText(meta), optionalText(badge),
-                   unread.kind == Value::boolean ? std::optional(unread.flag) : std::nullopt);
+    m_feed->append(entry);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "model/OnePassReader.h"
 #include "model/SnapshotKeys.h"
 
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 using PeerJson::Path;
 using PeerJson::Reader;
@@ -24,24 +26,42 @@ bool readMetric(Reader &reader, const Path &path, simdjson::dom::element element
         && record.optionalText(metricKeys["detail"], metric.detail);
 }
 
+// An entry's field from the value of its key, by the field's kind.
+bool readField(Record &record, PeerJson::Key key, std::string_view &field)
+{
+    return record.requiredText(key, field);
+}
+
+bool readField(Record &record, PeerJson::Key key, std::optional<std::string_view> &field)
+{
+    return record.optionalText(key, field);
+}
+
+bool readField(Record &record, PeerJson::Key key, std::optional<bool> &field)
+{
+    return record.optionalBool(key, field);
+}
+
 bool readItem(Reader &reader, const Path &path, simdjson::dom::element element, Feed::Builder &feed)
 {
     // The texts are copied straight from the parsed document into the feed's
-    // own block, still UTF-8.
+    // own block, still UTF-8. The keys are the fields' names in the fields'
+    // order: field i reads key i.
     Record record(reader, path, itemKeys);
-    std::string_view id;
-    std::string_view section;
-    std::string_view title;
-    std::string_view subtitle;
-    std::optional<std::string_view> meta;
-    std::optional<std::string_view> badge;
-    std::optional<bool> unread;
-    if (!(record.open(element) && record.requiredText(itemKeys["id"], id)
-          && record.requiredText(itemKeys["section"], section) && record.requiredText(itemKeys["title"], title)
-          && record.requiredText(itemKeys["subtitle"], subtitle) && record.optionalText(itemKeys["meta"], meta)
-          && record.optionalText(itemKeys["badge"], badge) && record.optionalBool(itemKeys["unread"], unread)))
+    if (!record.open(element))
         return false;
-    feed.append(id, section, title, subtitle, meta, badge, unread);
+    FeedItemView entry;
+    size_t index = 0;
+    bool read = true;
+    forEachField(
+        [&](std::string_view name, auto &field) {
+            read = read && readField(record, PeerJson::Key{index, name}, field);
+            ++index;
+        },
+        entry);
+    if (!read)
+        return false;
+    feed.append(entry);
     return true;
 }
 
@@ -72,19 +92,21 @@ bool readList(Reader &reader, const Path &listPath, simdjson::dom::array array, 
     return true;
 }
 
-// An entry written from the feed's own UTF-8, never decoded.
-QByteArray writeEntry(const Feed &feed, qsizetype position)
+// An entry as a JSON object, its fields in their order: from a FeedItem, or
+// from a feed's own UTF-8 without decoding it.
+template<typename Item>
+QByteArray writeItem(const Item &item)
 {
-    using Field = Feed::Field;
-    return JsonObjectWriter()
-        .text("id", *feed.text(position, Field::id))
-        .text("section", *feed.text(position, Field::section))
-        .text("title", *feed.text(position, Field::title))
-        .text("subtitle", *feed.text(position, Field::subtitle))
-        .text("meta", feed.text(position, Field::meta))
-        .text("badge", feed.text(position, Field::badge))
-        .boolean("unread", feed.unread(position))
-        .finish();
+    JsonObjectWriter writer;
+    forEachField(
+        [&writer](std::string_view name, const auto &field) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::optional<bool>>)
+                writer.boolean(name, field);
+            else
+                writer.text(name, field);
+        },
+        item);
+    return writer.finish();
 }
 
 } // namespace
@@ -134,15 +156,7 @@ QByteArray write(const Metric &metric)
 
 QByteArray write(const FeedItem &item)
 {
-    return JsonObjectWriter()
-        .text("id", item.id)
-        .text("section", item.section)
-        .text("title", item.title)
-        .text("subtitle", item.subtitle)
-        .text("meta", item.meta)
-        .text("badge", item.badge)
-        .boolean("unread", item.unread)
-        .finish();
+    return writeItem(item);
 }
 
 void write(const AppSnapshot &snapshot, const std::function<void(const QByteArray &)> &out)
@@ -158,7 +172,7 @@ void write(const AppSnapshot &snapshot, const std::function<void(const QByteArra
     for (qsizetype i = 0; i < feed.size(); ++i) {
         if (i > 0)
             piece += ',';
-        piece += writeEntry(feed, i);
+        piece += writeItem(feed.view(i));
         out(piece);
         piece.clear();
     }
