@@ -5,7 +5,7 @@
 #include "app/SingleInstance.h"
 #include "app/Translations.h"
 #include "identity/AppIdentity.h"
-#include "ui/wiring/Accessibility.h"
+#include "ui/shell/Accessibility.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,12 +1,14 @@
-#include "ui/wiring/Accessibility.h"
+#include "ui/shell/Accessibility.h"
 
+#include "ui/shell/RootView.h"
+#include "ui/views/Announcer.h"
+#include "ui/views/FeedRow.h"
+#include "ui/views/MetricCard.h"
 #include "ui/views/OfflineBanner.h"
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QGuiApplication>
-
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -54,7 +56,9 @@ public:
     }
 };
 
-QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
+// Qt asks once per class of the object's hierarchy, most derived first; the
+// answer depends on the object's type, never on a class name spelt here.
+QAccessibleInterface *accessibleFor(const QString &, QObject *object)
 {
     if (object && object == qApp)
         return new NamedApplication;
@@ -63,13 +67,13 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
         return nullptr;
     // A top-level window of ours is a frame: screen readers read its title
     // from there. Embedded (in a test, say), it is a plain widget.
-    if (className == "RootView"_L1)
+    if (qobject_cast<RootView *>(widget))
         return widget->isWindow() ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
-    if (className == "Announcer"_L1)
+    if (qobject_cast<Announcer *>(widget))
         return new QAccessibleWidget(widget, QAccessible::Notification);
-    if (className == "OfflineBanner"_L1)
-        return new OfflineBannerAccessible(static_cast<OfflineBanner *>(widget));
-    if (className == "MetricCard"_L1 || className == "FeedRow"_L1)
+    if (auto *banner = qobject_cast<OfflineBanner *>(widget))
+        return new OfflineBannerAccessible(banner);
+    if (qobject_cast<MetricCard *>(widget) || qobject_cast<FeedRow *>(widget))
         return new WholeWidget(widget, QAccessible::StaticText);
     return nullptr;
 }
