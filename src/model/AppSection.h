@@ -48,7 +48,6 @@ public:
     // them: a long list shows the feed's own entries. Recorded when the feed
     // was built, so asking costs nothing.
     const QList<qsizetype> &positions(const AppSnapshot &snapshot) const;
-    bool contains(const FeedItem &item) const { return item.section == rawValue(); }
 
     friend bool operator==(AppSection, AppSection) = default;
 

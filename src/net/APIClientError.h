@@ -18,8 +18,6 @@ public:
     static APIClientError responseTooLarge(qint64 limit) { return APIClientError(Kind::responseTooLarge, limit); }
 
     Kind kind() const { return m_kind; }
-    qint64 statusCode() const { return m_kind == Kind::serverStatus ? m_number : 0; }
-    qint64 sizeLimit() const { return m_kind == Kind::responseTooLarge ? m_number : 0; }
 
     // The message a user reads in Settings.
     QString errorDescription() const;

@@ -7,7 +7,9 @@
 // announced length above the ceiling fails before the body is read.
 namespace BodyLimits {
 
-// The reader keeps about twice the document, which bounds a load near 1.5 GB.
+// A load of the usual shape holds the document and a feed of about 0.63 times
+// it at once; the full reader, for any other document, about 2.6 times the
+// document while it parses.
 inline constexpr qint64 snapshot = qint64(512) << 20;
 inline constexpr qint64 appcast = qint64(1) << 20;
 

@@ -21,7 +21,6 @@ public:
 
     // The height of every row while the rows are not measured.
     void setUniformRowHeight(int height);
-    int uniformRowHeight() const { return m_uniformHeight; }
 
     // Gives each row the height the delegate asks for at the viewport's
     // width. Kept until the rows are reset, inserted or removed, or the

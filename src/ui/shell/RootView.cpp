@@ -140,7 +140,6 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
     updateIcons();
     // Until a row is chosen the detail area shows the dashboard.
     showDestination(dashboardDestination);
-    // The busy indicator follows every load, whoever started it.
     // How much of the snapshot has arrived, on the toolbar's indicator.
     connect(m_viewModel, &AppViewModel::loadProgressChanged, this, [this] {
         const auto &progress = m_viewModel->loadProgress();
@@ -321,6 +320,7 @@ void RootView::updateChrome()
     // would hand the focus on and screen readers would read some other
     // control mid-refresh. Its clicks are ignored until the refresh returns.
     m_refreshButton->setEnabled(!m_refreshing || m_refreshButton->hasFocus());
+    // The busy indicator follows every load, whoever started it.
     m_busy->setVisible(m_refreshing || m_viewModel->isAnyLoadRunning() || (m_screen && m_screen->isBusy()));
     announceLoads();
 }

@@ -14,5 +14,4 @@ public:
     explicit Announcer(QWidget *parent = nullptr);
 
     void announce(const QString &text);
-    QString lastAnnouncement() const { return accessibleName(); }
 };
