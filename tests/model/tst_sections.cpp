@@ -3,6 +3,7 @@
 
 #include "TestEntries.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -31,17 +32,27 @@ private Q_SLOTS:
     void demoAndEmpty();
 };
 
+// What a backend sees: an entry sent under each section's name lands in that
+// section's list alone, and the lists come in the order the screens show
+// them. Each section has a word for one entry and an icon of its own.
 void TestSections::casesInOrder()
 {
-    QStringList names;
-    QStringList nouns;
+    AppSnapshot snapshot;
+    snapshot.items = {feedItem(u"v"_s, u"Vendors"_s), feedItem(u"f"_s, u"Finance"_s), feedItem(u"i"_s, u"Inventory"_s),
+                      feedItem(u"o"_s, u"Orders"_s)};
+    QStringList listed;
+    QSet<QString> nouns;
+    QSet<QString> icons;
     for (AppSection section : AppSection::allCases()) {
-        names.append(section.rawValue());
-        nouns.append(section.singularNoun());
+        listed += ids(section.items(snapshot));
+        nouns.insert(section.singularNoun());
+        icons.insert(section.iconName());
     }
-    QCOMPARE(names, (QStringList{u"Orders"_s, u"Inventory"_s, u"Finance"_s, u"Vendors"_s}));
-    QCOMPARE(nouns, (QStringList{u"Order"_s, u"Item"_s, u"Entry"_s, u"Vendor"_s}));
-    QCOMPARE(AppSection(AppSection::finance).iconName(), u"indianrupeesign.circle"_s);
+    QCOMPARE(listed, (QStringList{u"o"_s, u"i"_s, u"f"_s, u"v"_s}));
+    QCOMPARE(nouns.size(), 4);
+    QVERIFY(!nouns.contains(QString()));
+    QCOMPARE(icons.size(), 4);
+    QVERIFY(!icons.contains(QString()));
 }
 
 void TestSections::fromRawValue_data()

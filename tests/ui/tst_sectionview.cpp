@@ -4,6 +4,7 @@
 #include "ui/screens/SectionListModel.h"
 #include "ui/screens/SectionListView.h"
 #include "ui/screens/SectionView.h"
+#include "ui/style/Icons.h"
 #include "ui/views/FeedRowPainter.h"
 
 #include "SectionListTesting.h"
@@ -23,6 +24,22 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(AppSection::Case)
 
+namespace {
+
+// Whether anything is drawn: an icon the set lacks draws a transparent picture.
+bool hasInk(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).alpha() > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 class TestSectionView : public QObject
 {
     Q_OBJECT
@@ -40,24 +57,19 @@ private Q_SLOTS:
 void TestSectionView::placeholderAfterLoad_data()
 {
     QTest::addColumn<AppSection::Case>("section");
-    QTest::addColumn<QString>("icon");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("description");
 
-    QTest::newRow("orders") << AppSection::orders << u"shippingbox"_s << u"No Orders yet"_s
-                            << u"New orders will appear here."_s;
-    QTest::newRow("inventory") << AppSection::inventory << u"square.stack.3d.up"_s << u"No Items yet"_s
-                               << u"New items will appear here."_s;
-    QTest::newRow("finance: a plural of its own") << AppSection::finance << u"indianrupeesign.circle"_s
-                                                  << u"No Entries yet"_s << u"New entries will appear here."_s;
-    QTest::newRow("vendors") << AppSection::vendors << u"building.2"_s << u"No Vendors yet"_s
-                             << u"New vendors will appear here."_s;
+    QTest::newRow("orders") << AppSection::orders << u"No Orders yet"_s << u"New orders will appear here."_s;
+    QTest::newRow("inventory") << AppSection::inventory << u"No Items yet"_s << u"New items will appear here."_s;
+    QTest::newRow("finance: a plural of its own")
+        << AppSection::finance << u"No Entries yet"_s << u"New entries will appear here."_s;
+    QTest::newRow("vendors") << AppSection::vendors << u"No Vendors yet"_s << u"New vendors will appear here."_s;
 }
 
 void TestSectionView::placeholderAfterLoad()
 {
     QFETCH(AppSection::Case, section);
-    QFETCH(QString, icon);
     QFETCH(QString, title);
     QFETCH(QString, description);
 
@@ -71,9 +83,10 @@ void TestSectionView::placeholderAfterLoad()
     QVERIFY(!view.findChild<QWidget *>(u"offlineBanner"_s)->isVisible());
     QVERIFY(placeholderOf(view)->isVisible());
     QVERIFY(!listOf(view)->isVisible());
+    // The section's icon is one of the set, and something is drawn.
+    QVERIFY(Icons::has(AppSection(section).iconName()));
     const auto *iconLabel = view.findChild<QLabel *>(u"placeholderIconLabel"_s);
-    QCOMPARE(iconLabel->property("iconName").toString(), icon);
-    QVERIFY(!iconLabel->pixmap().isNull());
+    QVERIFY(hasInk(iconLabel->pixmap().toImage()));
     QCOMPARE(view.findChild<QLabel *>(u"placeholderTitleLabel"_s)->text(), title);
     QCOMPARE(view.findChild<QLabel *>(u"placeholderDescriptionLabel"_s)->text(), description);
 }

@@ -35,6 +35,12 @@ constexpr QSize screenSize(800, 900);
 const QByteArray snapshotPath = TestPaths::snapshot;
 const QByteArray appcastPath = TestPaths::appcast;
 
+// An appcast that offers this build's own version, whichever it is: nothing newer.
+QByteArray appcastOfThisBuild()
+{
+    return R"({"version":")" + QString(AppIdentity::buildVersion).toUtf8() + R"("})";
+}
+
 // The snapshot in a few pieces, a noticeable pause between them.
 void serveSnapshot(StateFixture &backend, TestHttpServer::Behaviour behaviour = TestHttpServer::Behaviour::normal)
 {
@@ -112,7 +118,7 @@ void TestSettingsView::formShowsGroupsAndFixedRows()
 void TestSettingsView::updatesRow_data()
 {
     QTest::addColumn<bool>("check");
-    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<QByteArray>("appcast");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("latest");
     QTest::addColumn<QString>("outcome"); // the secondary text row; empty: none
@@ -123,12 +129,11 @@ void TestSettingsView::updatesRow_data()
     const QString upToDate = u"You're up to date."_s;
     const QString failed = u"Couldn't check for updates."_s;
     QTest::newRow("no check yet") << false << QByteArray() << 200 << QString() << QString() << none << true;
-    QTest::newRow("same version") << true << QByteArray(R"({"version":"1.0.0"})") << 200 << QString() << upToDate
-                                  << none << true;
+    QTest::newRow("same version") << true << appcastOfThisBuild() << 200 << QString() << upToDate << none << true;
     QTest::newRow("older version") << true << QByteArray(R"({"version":"0.9"})") << 200 << QString() << upToDate << none
                                    << true;
-    QTest::newRow("feed missing: failed") << true << QByteArray() << 404 << QString() << failed << none << true;
-    QTest::newRow("unreadable feed: failed")
+    QTest::newRow("appcast missing: failed") << true << QByteArray() << 404 << QString() << failed << none << true;
+    QTest::newRow("unreadable appcast: failed")
         << true << QByteArray(R"({"version":2})") << 200 << QString() << failed << none << true;
     QTest::newRow("no update host, before a check")
         << false << QByteArray() << 200 << QString() << u"Updates are not checked in this build."_s << none << false;
@@ -159,7 +164,7 @@ void TestSettingsView::updatesRow_data()
 void TestSettingsView::updatesRow()
 {
     QFETCH(bool, check);
-    QFETCH(QByteArray, feed);
+    QFETCH(QByteArray, appcast);
     QFETCH(int, status);
     QFETCH(QString, latest);
     QFETCH(QString, outcome);
@@ -167,7 +172,7 @@ void TestSettingsView::updatesRow()
     QFETCH(bool, updateHost);
 
     StateFixture backend(5s, 5s, updateHost ? StateFixture::UpdateHost::sameServer : StateFixture::UpdateHost::none);
-    backend.server().route(appcastPath, TestHttpServer::Response::json(feed, status));
+    backend.server().route(appcastPath, TestHttpServer::Response::json(appcast, status));
     AppViewModel *viewModel = backend.viewModel();
     QList<QUrl> opened;
     SettingsView view(viewModel, [&opened](const QUrl &url) { opened << url; });
@@ -443,7 +448,7 @@ void TestSettingsView::passwordMaskedAndKeptPrivate()
 void TestSettingsView::reconnectFromOffline()
 {
     StateFixture backend(5s, 5s);
-    backend.server().route(appcastPath, TestHttpServer::Response::json(R"({"version":"1.0.0"})"));
+    backend.server().route(appcastPath, TestHttpServer::Response::json(appcastOfThisBuild()));
     backend.server().route(snapshotPath, TestHttpServer::Response::json("{}", 503));
     AppViewModel *viewModel = backend.viewModel();
     QCoro::waitFor(viewModel->load());
@@ -472,7 +477,7 @@ void TestSettingsView::reconnectFromOffline()
 void TestSettingsView::statusSaysWhichAddressItBelongsTo()
 {
     StateFixture backend(5s, 5s);
-    backend.server().route(appcastPath, TestHttpServer::Response::json(R"({"version":"1.0.0"})"));
+    backend.server().route(appcastPath, TestHttpServer::Response::json(appcastOfThisBuild()));
     AppViewModel *viewModel = backend.viewModel();
     const QString refused = u"http://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort());
     viewModel->settings().setBaseURL(refused);

@@ -126,8 +126,6 @@ QWidget *SectionView::makePlaceholder()
     m_placeholderIcon = new QLabel;
     m_placeholderIcon->setObjectName(u"placeholderIconLabel"_s);
     m_placeholderIcon->setAlignment(Qt::AlignCenter);
-    // Which icon it shows, for assistive technology and for tests.
-    m_placeholderIcon->setProperty("iconName", m_section.iconName());
     column->addWidget(m_placeholderIcon);
     column->addSpacing(4);
 
