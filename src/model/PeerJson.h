@@ -16,7 +16,7 @@
 #include <string_view>
 
 // The one rule set by which documents from peers (the backend's snapshot and
-// the update feed) are read:
+// the appcast) are read:
 //  - keys are converted from snake case before they are matched;
 //  - keys that match no field are ignored;
 //  - a missing or null required key fails the whole document;
@@ -24,8 +24,11 @@
 //  - values are never converted from one JSON kind to another;
 //  - fields are read in the order the reader asks for them, and reading
 //    stops at the first failure.
-// The whole document is validated (syntax and UTF-8) before anything is read;
-// one UTF-8 byte order mark before it is ignored.
+// No answer is given until the whole document is known to be JSON in UTF-8:
+// the full reader validates it before reading; the one-pass reader
+// (OnePassReader) reads while its second thread still checks the second
+// half, and answers only once both halves are checked. One UTF-8 byte order mark before the
+// document is ignored.
 namespace PeerJson {
 
 // One key of a record, found by its name in the record's key set.

@@ -30,7 +30,7 @@ class AppViewModel : public QObject
 
 public:
     // What the state talks to. Production uses the shared HTTP session and
-    // the build's update feed; tests point both at loopback servers.
+    // the build's appcast; tests point both at loopback servers.
     struct Services
     {
         QPointer<QNetworkAccessManager> session;
@@ -54,7 +54,7 @@ public:
 
     // What the last finished update check found out, nothing before one has
     // finished. `update` and `didCheckUpdates` say the same for "an update is
-    // on offer"; this also tells a feed that was read apart from a check that
+    // on offer"; this also tells an appcast that was read apart from a check that
     // failed.
     const std::optional<UpdateService::CheckResult> &updateCheck() const { return m_updateCheck; }
     // Whether this build checks for updates at all.
@@ -79,7 +79,7 @@ public:
     };
     const std::optional<LoadProgress> &loadProgress() const { return m_loadProgress; }
     // True while any load is still waiting for its snapshot, or any update
-    // check for its feed. `isLoading` also covers the update check of the
+    // check for its appcast. `isLoading` also covers the update check of the
     // load started last, and only that load clears it.
     bool isAnyLoadRunning() const { return m_loadsRunning > 0; }
     bool isCheckingForUpdates() const { return m_checksRunning > 0; }
@@ -91,7 +91,7 @@ public:
     // cancelled and assigns nothing more.
     QCoro::Task<> load();
 
-    // Asks the update feed; stores the result (also "none") and marks that a
+    // Asks the appcast; stores the result (also "none") and marks that a
     // check has finished, unless a newer check has been started meanwhile,
     // whose result decides. Never fails.
     QCoro::Task<> checkForUpdates();

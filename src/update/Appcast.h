@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// The update feed as read: what the check compares, and what the check tool
+// The appcast as read: what the check compares, and what the check tool
 // prints for a backend team.
 struct Appcast
 {
@@ -19,7 +19,7 @@ struct Appcast
 
 namespace UpdateService {
 
-// Reads a feed body with the peer rules.
+// Reads an appcast body with the peer rules.
 PeerJson::ReadResult<Appcast> readAppcast(const QByteArray &body);
 
 } // namespace UpdateService

@@ -80,11 +80,6 @@ bool Config::namesAppcast() const
     return appcastURL.isValid() && !appcastURL.host().isEmpty();
 }
 
-QCoro::Task<std::optional<AppUpdate>> check()
-{
-    return check(Config::production());
-}
-
 QCoro::Task<std::optional<AppUpdate>> check(Config config)
 {
     co_return (co_await checkAppcast(std::move(config))).update;
@@ -97,7 +92,7 @@ QCoro::Task<CheckOutcome> checkAppcast(Config config)
 
     QNetworkRequest request(config.appcastURL);
     request.setTransferTimeout(int(config.timeout.count()));
-    // The feed is always loaded from the update host, never from a cache.
+    // The appcast is always loaded from the update host, never from a cache.
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
@@ -125,8 +120,8 @@ std::optional<AppUpdate> evaluate(const Appcast &appcast, const QString &current
     update.notes = appcast.notes.value_or(QString());
     if (appcast.downloadUrl)
         update.downloadURL = parseWebLink(*appcast.downloadUrl);
-    // A store page the feed names but that doesn't parse gives no store link;
-    // only a feed that names none falls back to the search page.
+    // A store page the appcast names but that doesn't parse gives no store link;
+    // only an appcast that names none falls back to the search page.
     update.appStoreURL = parseWebLink(appcast.appStoreUrl.value_or(appStoreSearchAddress()));
     return update;
 }

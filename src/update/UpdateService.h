@@ -25,7 +25,7 @@ inline constexpr std::chrono::milliseconds defaultTimeout = std::chrono::seconds
 QUrl appcastURL();
 
 // "https://<store host>/search?term=Orvane%20ERP", the store link used when
-// the feed names no store page.
+// the appcast names no store page.
 QString appStoreSearchAddress();
 
 // Where and how one check runs. Production uses `production()`; tests point
@@ -37,23 +37,22 @@ struct Config
     std::chrono::milliseconds timeout = defaultTimeout;
     qint64 maxBodySize = BodyLimits::appcast;
 
-    // Whether there is a feed to ask: a build without an update host has none.
+    // Whether there is an appcast to ask: a build without an update host has none.
     bool namesAppcast() const;
 
     static Config production();
 };
 
-QCoro::Task<std::optional<AppUpdate>> check();
 QCoro::Task<std::optional<AppUpdate>> check(Config config);
 
-// What one check found out: a failure (no feed fetched and read) is told
-// apart from a feed that offers nothing newer, and from a build that never
+// What one check found out: a failure (no appcast fetched and read) is told
+// apart from an appcast that offers nothing newer, and from a build that never
 // checks. `check` is the update of this, for callers that need no more.
 enum class CheckResult {
     notConfigured, // the build names no update host: nothing was sent
-    failed,        // no feed could be fetched and read
-    upToDate,      // a feed was read and offers nothing newer
-    available,     // a feed offers a newer build (`update`)
+    failed,        // no appcast could be fetched and read
+    upToDate,      // an appcast was read and offers nothing newer
+    available,     // an appcast offers a newer build (`update`)
 };
 struct CheckOutcome
 {
@@ -62,7 +61,7 @@ struct CheckOutcome
 };
 QCoro::Task<CheckOutcome> checkAppcast(Config config);
 
-// The update a feed offers against the running version, if it is newer.
+// The update an appcast offers against the running version, if it is newer.
 std::optional<AppUpdate> evaluate(const Appcast &appcast, const QString &currentVersion);
 
 // Components split at ".", empty ones dropped, each a signed 64-bit integer

@@ -37,7 +37,7 @@ void TestSampleBackend::servesTheSampleToTheApplication()
     const QRegularExpressionMatch match = served.match(banner);
     QVERIFY2(match.hasMatch(), qPrintable(banner + QString::fromUtf8(backend.readAllStandardError())));
 
-    // The fixture's own server is the update host, with no feed: the check finds nothing.
+    // The fixture's own server is the update host, with no appcast: the check finds nothing.
     StateFixture state;
     state.loadFrom(match.captured(1));
     const AppViewModel &viewModel = *state.viewModel();

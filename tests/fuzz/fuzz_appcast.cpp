@@ -1,7 +1,7 @@
-// libFuzzer target for the update feed reader and what follows from a feed:
+// libFuzzer target for the update appcast reader and what follows from a appcast:
 // the version comparison and the links a download button may open. Besides
 // crashes and sanitizer reports it checks that
-//  - every feed the reader accepts is valid JSON by simdjson's own DOM parser;
+//  - every appcast the reader accepts is valid JSON by simdjson's own DOM parser;
 //  - an offered update's links are http or https addresses with a host;
 //  - no two versions are each newer than the other.
 
@@ -52,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     if (!isValidJson(document))
-        fail("the reader accepted a feed that is not valid JSON");
+        fail("the reader accepted a appcast that is not valid JSON");
 
     const auto update = UpdateService::evaluate(appcast.value(), u"1.0.0"_s);
     if (update) {
         if (update->version != appcast.value().version)
-            fail("the offered version differs from the feed's");
+            fail("the offered version differs from the appcast's");
         checkLink(update->downloadURL);
         checkLink(update->appStoreURL);
     }

@@ -1,6 +1,6 @@
 // The update check over https against a misbehaving update host: whatever
 // the host or the network does, the check ends, silently, with no update, and
-// the state records that a check has finished. Only a readable, newer feed
+// the state records that a check has finished. Only a readable, newer appcast
 // reached over a trusted connection offers an update.
 //
 // The host is a TestHttpServer behind a TLS front whose throwaway authority
@@ -55,10 +55,10 @@ private Q_SLOTS:
 
 private:
     // Runs one check from the state and waits, within a bound, until it has finished.
-    void check(const QUrl &feed, std::optional<AppUpdate> &update, std::chrono::milliseconds timeout = 5s)
+    void check(const QUrl &appcast, std::optional<AppUpdate> &update, std::chrono::milliseconds timeout = 5s)
     {
         TestSettings settings;
-        AppViewModel viewModel(AppViewModel::Services{&m_session, 1s, {feed, &m_session, timeout}});
+        AppViewModel viewModel(AppViewModel::Services{&m_session, 1s, {appcast, &m_session, timeout}});
         auto task = viewModel.checkForUpdates();
         QTRY_VERIFY_WITH_TIMEOUT(viewModel.didCheckUpdates(), 20'000);
         update = viewModel.update();
@@ -86,9 +86,9 @@ void TestAppcastFaults::responses_data()
     const auto normal = std::chrono::milliseconds(5s);
 
     // The cases that do offer one, so that the others cannot pass by failing the handshake.
-    QTest::newRow("newer feed") << Response::json(newerAppcast) << none << normal << true << 1;
-    QTest::newRow("deflated newer feed") << Response::deflated(newerAppcast) << none << normal << true << 1;
-    QTest::newRow("byte order mark before the feed")
+    QTest::newRow("newer appcast") << Response::json(newerAppcast) << none << normal << true << 1;
+    QTest::newRow("deflated newer appcast") << Response::deflated(newerAppcast) << none << normal << true << 1;
+    QTest::newRow("byte order mark before the appcast")
         << Response::json("\xEF\xBB\xBF" + newerAppcast) << none << normal << true << 1;
     QTest::newRow("redirect to another path")
         << Response::redirect(otherPath) << Response::json(newerAppcast) << normal << true << 1;
@@ -120,7 +120,7 @@ void TestAppcastFaults::responses_data()
     QTest::newRow("Content-Length longer than the body") << longer << none << normal << false << RequestCount::retried;
     Response half = Response::json(newerAppcast.left(newerAppcast.size() / 2));
     half.contentLength = false;
-    QTest::newRow("half a feed, no length") << half << none << normal << false << RequestCount::retried;
+    QTest::newRow("half a appcast, no length") << half << none << normal << false << RequestCount::retried;
     Response chunked;
     chunked.behaviour = Behaviour::raw;
     chunked.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + newerAppcast + "\r\n0\r\n\r\n";
@@ -133,7 +133,7 @@ void TestAppcastFaults::responses_data()
     QTest::newRow("204 empty") << Response::json({}, 204) << none << normal << false << 1;
     QTest::newRow("299 empty") << Response::json({}, 299) << none << normal << false << 1;
     for (int status : {300, 404, 500, 503})
-        QTest::addRow("%d with a newer feed", status)
+        QTest::addRow("%d with a newer appcast", status)
             << Response::json(newerAppcast, status) << none << normal << false << 1;
     Response notModified;
     notModified.status = 304;
@@ -146,13 +146,13 @@ void TestAppcastFaults::responses_data()
     QTest::newRow("corrupt gzip") << corrupt << none << normal << false << 1;
     QTest::newRow("decompression bomb") << Response::deflated(QByteArray(64 << 20, ' ') + newerAppcast) << none
                                         << normal << false << 1;
-    QTest::newRow("byte order mark inside the feed")
+    QTest::newRow("byte order mark inside the appcast")
         << Response::json("{\xEF\xBB\xBF" + newerAppcast.mid(1)) << none << normal << false << 1;
     Response huge = Response::json(newerAppcast);
     huge.contentLength = false;
     huge.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("2000000000")));
     QTest::newRow("announces 2 GB") << huge << none << normal << false << 1;
-    // Past the feed's ceiling of 1 MiB, a few round trips of the TLS front.
+    // Past the appcast's ceiling of 1 MiB, a few round trips of the TLS front.
     Response endless = Response::json(newerAppcast);
     endless.behaviour = Behaviour::endless;
     QTest::newRow("streams without end") << endless << none << normal << false << 1;
@@ -181,11 +181,11 @@ void TestAppcastFaults::responses()
     host.route(appcastPath, response);
     host.route(otherPath, other);
     TestTlsFrontend tls(m_authority, host.port());
-    QUrl feed = tls.baseUrl();
-    feed.setPath(QString::fromLatin1(appcastPath));
+    QUrl appcast = tls.baseUrl();
+    appcast.setPath(QString::fromLatin1(appcastPath));
 
     std::optional<AppUpdate> update;
-    check(feed, update, timeout);
+    check(appcast, update, timeout);
     if (QTest::currentTestFailed())
         return;
     if (offered) {
@@ -220,11 +220,11 @@ void TestAppcastFaults::untrustedCertificate()
     TestHttpServer host;
     host.route(appcastPath, Response::json(newerAppcast));
     TestTlsFrontend tls(stranger, host.port());
-    QUrl feed = tls.baseUrl();
-    feed.setPath(QString::fromLatin1(appcastPath));
+    QUrl appcast = tls.baseUrl();
+    appcast.setPath(QString::fromLatin1(appcastPath));
 
     std::optional<AppUpdate> update;
-    check(feed, update);
+    check(appcast, update);
     QVERIFY(!update.has_value());
     QCOMPARE(tls.handshakes(), 0);
     QCOMPARE(host.requestCount(appcastPath), 0);
@@ -232,7 +232,7 @@ void TestAppcastFaults::untrustedCertificate()
 
 void TestAppcastFaults::redirectToPlainHttpIsRefused()
 {
-    // The feed moves to plain http, where anybody on the way could write it.
+    // The appcast moves to plain http, where anybody on the way could write it.
     TestHttpServer plain;
     plain.route(appcastPath, Response::json(newerAppcast));
     TestHttpServer host;
@@ -240,11 +240,11 @@ void TestAppcastFaults::redirectToPlainHttpIsRefused()
     target.setPath(QString::fromLatin1(appcastPath));
     host.route(appcastPath, Response::redirect(target.toEncoded()));
     TestTlsFrontend tls(m_authority, host.port());
-    QUrl feed = tls.baseUrl();
-    feed.setPath(QString::fromLatin1(appcastPath));
+    QUrl appcast = tls.baseUrl();
+    appcast.setPath(QString::fromLatin1(appcastPath));
 
     std::optional<AppUpdate> update;
-    check(feed, update);
+    check(appcast, update);
     QVERIFY(!update.has_value());
     QCOMPARE(host.requestCount(appcastPath), 1);
     QCOMPARE(plain.requestCount(appcastPath), 0);
@@ -252,7 +252,7 @@ void TestAppcastFaults::redirectToPlainHttpIsRefused()
 
 void TestAppcastFaults::redirectToFileIsRefused()
 {
-    // A newer feed where the redirect points: following it would offer an update.
+    // A newer appcast where the redirect points: following it would offer an update.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QFile file(dir.filePath(u"appcast.json"_s));
@@ -263,11 +263,11 @@ void TestAppcastFaults::redirectToFileIsRefused()
     TestHttpServer host;
     host.route(appcastPath, Response::redirect(QUrl::fromLocalFile(file.fileName()).toEncoded()));
     TestTlsFrontend tls(m_authority, host.port());
-    QUrl feed = tls.baseUrl();
-    feed.setPath(QString::fromLatin1(appcastPath));
+    QUrl appcast = tls.baseUrl();
+    appcast.setPath(QString::fromLatin1(appcastPath));
 
     std::optional<AppUpdate> update;
-    check(feed, update);
+    check(appcast, update);
     QVERIFY(!update.has_value());
     QCOMPARE(host.requestCount(appcastPath), 1);
 }
@@ -276,13 +276,13 @@ void TestAppcastFaults::addressesThatAreNotHttps_data()
 {
     QTest::addColumn<QString>("address");
     QTest::newRow("file") << u"file:@FILE@"_s;
-    QTest::newRow("data") << u"data:application/json,@FEED@"_s;
+    QTest::newRow("data") << u"data:application/json,@APPCAST@"_s;
 }
 
 void TestAppcastFaults::addressesThatAreNotHttps()
 {
     QFETCH(QString, address);
-    // A newer feed where the address points: reading it would offer an update.
+    // A newer appcast where the address points: reading it would offer an update.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QFile file(dir.filePath(u"appcast.json"_s));
@@ -292,7 +292,7 @@ void TestAppcastFaults::addressesThatAreNotHttps()
 
     std::optional<AppUpdate> update;
     address.replace(u"@FILE@"_s, file.fileName());
-    address.replace(u"@FEED@"_s, QString::fromLatin1(newerAppcast.toPercentEncoding()));
+    address.replace(u"@APPCAST@"_s, QString::fromLatin1(newerAppcast.toPercentEncoding()));
     check(QUrl(address), update);
     QVERIFY(!update.has_value());
 }

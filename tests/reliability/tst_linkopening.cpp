@@ -1,6 +1,6 @@
 // The Download buttons hand the browser nothing but a web address. Runs under
 // a real X server with the system's link opener and a recording xdg-open
-// (see linkopen-check.sh): each feed offers a download and a store link, and
+// (see linkopen-check.sh): each appcast offers a download and a store link, and
 // the test presses the dashboard banner's and the settings screen's button
 // and reads what xdg-open was given.
 
@@ -75,7 +75,7 @@ void TestLinkOpening::initTestCase()
 void TestLinkOpening::downloadOpensOnlyWebAddresses_data()
 {
     QTest::addColumn<QString>("downloadUrl");
-    QTest::addColumn<QString>("appStoreUrl"); // empty: the feed names none
+    QTest::addColumn<QString>("appStoreUrl"); // empty: the appcast names none
     QTest::addColumn<QString>("opened");      // the one argument xdg-open gets; empty: no button
 
     const QString store = u"https://store.example.com/orvane"_s;
@@ -103,10 +103,10 @@ void TestLinkOpening::downloadOpensOnlyWebAddresses()
 
     StateFixture state(5s, 5s);
     state.serveSnapshot(DemoData::snapshot());
-    QJsonObject feed{{u"version"_s, u"999.0"_s}, {u"download_url"_s, downloadUrl}};
+    QJsonObject appcast{{u"version"_s, u"999.0"_s}, {u"download_url"_s, downloadUrl}};
     if (!appStoreUrl.isEmpty())
-        feed.insert(u"app_store_url"_s, appStoreUrl);
-    state.serveAppcast(QJsonDocument(feed).toJson(QJsonDocument::Compact));
+        appcast.insert(u"app_store_url"_s, appStoreUrl);
+    state.serveAppcast(QJsonDocument(appcast).toJson(QJsonDocument::Compact));
     state.load();
     AppViewModel &viewModel = *state.viewModel();
     QVERIFY(viewModel.update().has_value());

@@ -24,10 +24,10 @@ class TestShutdown : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void quitDuringFetchAndFeedCheck();
+    void quitDuringFetchAndAppcastCheck();
 };
 
-void TestShutdown::quitDuringFetchAndFeedCheck()
+void TestShutdown::quitDuringFetchAndAppcastCheck()
 {
     // Time-outs far beyond the test's own: only quitting can end these waits.
     StateFixture state(600s, 600s);

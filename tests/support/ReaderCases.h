@@ -14,12 +14,12 @@ struct ReaderCase
     QString name;
     QByteArray bytes;
     // What an accepted document reads as: "read" for a snapshot, "update" for
-    // a feed (null when it is not newer than 1.0.0).
+    // a appcast (null when it is not newer than 1.0.0).
     QJsonValue expected;
     // The start of the reader's message for a refused document.
     std::optional<QString> refused;
 };
 
-// The cases of one kind of document, "snapshot" or "feed". A file that can't
+// The cases of one kind of document, "snapshot" or "appcast". A file that can't
 // be read is a fatal error: a test must never pass on no cases.
 QList<ReaderCase> readerCases(const QString &kind);

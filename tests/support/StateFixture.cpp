@@ -28,10 +28,10 @@ AppViewModel *StateFixture::viewModel()
 
 AppViewModel::Services StateFixture::services()
 {
-    QUrl feed;
+    QUrl appcast;
     if (m_updateHost != UpdateHost::none)
-        feed = updateServer().baseUrl().resolved(QUrl(QString::fromLatin1(TestPaths::appcast)));
-    return AppViewModel::Services{&m_session, m_snapshotTimeout, {feed, &m_session, m_appcastTimeout}};
+        appcast = updateServer().baseUrl().resolved(QUrl(QString::fromLatin1(TestPaths::appcast)));
+    return AppViewModel::Services{&m_session, m_snapshotTimeout, {appcast, &m_session, m_appcastTimeout}};
 }
 
 void StateFixture::serveSnapshot(const AppSnapshot &snapshot)

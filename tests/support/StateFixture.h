@@ -22,9 +22,9 @@ class StateFixture
 public:
     // Where the update check looks.
     enum class UpdateHost {
-        sameServer, // the feed path of server(); without a route it answers 404: no update
-        ownServer,  // the feed path of a second server, updateServer()
-        none,       // no feed address: the check is never sent
+        sameServer, // the appcast path of server(); without a route it answers 404: no update
+        ownServer,  // the appcast path of a second server, updateServer()
+        none,       // no appcast address: the check is never sent
     };
 
     explicit StateFixture(std::chrono::milliseconds snapshotTimeout = std::chrono::seconds(10),

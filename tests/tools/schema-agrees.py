@@ -27,7 +27,7 @@ CANNOT_SAY = {
         "both spellings of a key: the later counts",
         "both spellings of a key: a null first",
     },
-    "feed": set(),
+    "appcast": set(),
 }
 
 docs, cases_path, tool = sys.argv[1:4]
@@ -84,7 +84,7 @@ def schema_accepts(validator, data):
 
 
 def reader_accepts(kind, data):
-    args = [tool, kind, "--json", "-"] + (["--current", "0"] if kind == "feed" else [])
+    args = [tool, kind, "--json", "-"] + (["--current", "0"] if kind == "appcast" else [])
     run = subprocess.run(args, input=data, capture_output=True, timeout=30, check=False)
     if run.returncode not in (0, 1):
         raise SystemExit("%s exited %d: %s" % (" ".join(args), run.returncode, run.stderr.decode()))
@@ -93,7 +93,7 @@ def reader_accepts(kind, data):
 
 failures = []
 failed_cases = set()
-schemas = {"snapshot": load("snapshot.schema.json"), "feed": load("appcast.schema.json")}
+schemas = {"snapshot": load("snapshot.schema.json"), "appcast": load("appcast.schema.json")}
 for schema in schemas.values():
     jsonschema.Draft202012Validator.check_schema(schema)
 

@@ -56,8 +56,8 @@ private Q_SLOTS:
     void entriesInNoSection();
     void fetchNamesAddressTypos_data();
     void fetchNamesAddressTypos();
-    void feedAndVersionCommands_data();
-    void feedAndVersionCommands();
+    void appcastAndVersionCommands_data();
+    void appcastAndVersionCommands();
     void usageErrors();
 };
 
@@ -320,10 +320,10 @@ void TestCheckTool::fetchNamesAddressTypos()
     QCOMPARE(run.exitCode, 1);
 }
 
-void TestCheckTool::feedAndVersionCommands_data()
+void TestCheckTool::appcastAndVersionCommands_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<QByteArray>("appcast");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("output");
 
@@ -339,19 +339,23 @@ void TestCheckTool::feedAndVersionCommands_data()
                                            << 1 << QByteArray("no update: 1.1 is not newer than 1.1\n");
     QTest::newRow("unreadable") << QStringList() << QByteArray(R"({"version":2})") << 1
                                 << QByteArray(
-                                       "no update: unreadable feed: version: expected text, found the number 2\n");
+                                       "no update: unreadable appcast: version: expected text, found the number 2\n");
 }
 
-void TestCheckTool::feedAndVersionCommands()
+void TestCheckTool::appcastAndVersionCommands()
 {
     QFETCH(QStringList, args);
-    QFETCH(QByteArray, feed);
+    QFETCH(QByteArray, appcast);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, output);
 
-    const Run run = runTool(QStringList{u"feed"_s, u"-"_s} + args, feed);
+    const Run run = runTool(QStringList{u"appcast"_s, u"-"_s} + args, appcast);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, output);
+    // The command's earlier name still answers the same.
+    const Run alias = runTool(QStringList{u"feed"_s, u"-"_s} + args, appcast);
+    QCOMPARE(alias.exitCode, exitCode);
+    QCOMPARE(alias.out, output);
 
     QCOMPARE(runTool({u"version"_s, u"1.10"_s, u"1.9"_s}).out, QByteArray("true\n"));
     QCOMPARE(runTool({u"version"_s, u"v2.0"_s, u"1.9"_s}).out, QByteArray("false\n"));

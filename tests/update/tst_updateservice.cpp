@@ -46,11 +46,11 @@ private Q_SLOTS:
     void currentVersion_data();
     void currentVersion();
     void addresses();
-    void readsTheFeed_data();
-    void readsTheFeed();
+    void readsTheAppcast_data();
+    void readsTheAppcast();
     void failuresAreSilent_data();
     void failuresAreSilent();
-    void unreadableFeedsSayWhy();
+    void unreadableAppcastsSayWhy();
     void nothingNewerIsUpToDate_data();
     void nothingNewerIsUpToDate();
     void checkSendsPlainUncachedGet();
@@ -128,9 +128,9 @@ void TestUpdateService::addresses()
     QCOMPARE(Theme::appName(), u"Orvane ERP"_s);
 }
 
-void TestUpdateService::readsTheFeed_data()
+void TestUpdateService::readsTheAppcast_data()
 {
-    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<QByteArray>("appcast");
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("notes");
     QTest::addColumn<std::optional<QUrl>>("download");
@@ -144,7 +144,7 @@ void TestUpdateService::readsTheFeed_data()
         const QString text = value.toString();
         return url(text == u"$search"_s ? UpdateService::appStoreSearchAddress() : text);
     };
-    for (const ReaderCase &newer : readerCases(u"feed"_s)) {
+    for (const ReaderCase &newer : readerCases(u"appcast"_s)) {
         const QJsonObject update = newer.expected.toObject();
         if (newer.refused || update.isEmpty())
             continue;
@@ -154,16 +154,16 @@ void TestUpdateService::readsTheFeed_data()
     }
 }
 
-void TestUpdateService::readsTheFeed()
+void TestUpdateService::readsTheAppcast()
 {
-    QFETCH(QByteArray, feed);
+    QFETCH(QByteArray, appcast);
     QFETCH(QString, version);
     QFETCH(QString, notes);
     QFETCH(std::optional<QUrl>, download);
     QFETCH(std::optional<QUrl>, store);
 
     TestHttpServer server;
-    server.route(appcastPath, TestHttpServer::Response::json(feed));
+    server.route(appcastPath, TestHttpServer::Response::json(appcast));
     const auto update = checkAgainst(server, &m_session).update;
     QVERIFY(update);
     QCOMPARE(update->version, version);
@@ -178,11 +178,11 @@ void TestUpdateService::failuresAreSilent_data()
     QTest::addColumn<TestHttpServer::Response>("response");
 
     using Response = TestHttpServer::Response;
-    // Feeds that don't read; one that reads but offers nothing newer is no
+    // Appcasts that don't read; one that reads but offers nothing newer is no
     // failure (nothingNewerIsUpToDate).
-    for (const ReaderCase &feed : readerCases(u"feed"_s)) {
-        if (feed.refused)
-            QTest::newRow(qPrintable(feed.name)) << Response::json(feed.bytes);
+    for (const ReaderCase &appcast : readerCases(u"appcast"_s)) {
+        if (appcast.refused)
+            QTest::newRow(qPrintable(appcast.name)) << Response::json(appcast.bytes);
     }
     QTest::newRow("404") << Response::json(R"({"version":"2.0"})", 404);
     Response stall;
@@ -205,32 +205,32 @@ void TestUpdateService::failuresAreSilent()
 
 void TestUpdateService::nothingNewerIsUpToDate_data()
 {
-    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<QByteArray>("appcast");
     QTest::newRow("same version") << R"({"version":")"
             + QByteArray(AppIdentity::buildVersion.data(), AppIdentity::buildVersion.size()) + R"("})";
     QTest::newRow("older version") << QByteArray(R"({"version":"0.9"})");
 }
 
-// A feed read whole that offers nothing newer is no failure: the check
+// A appcast read whole that offers nothing newer is no failure: the check
 // knows the build is up to date.
 void TestUpdateService::nothingNewerIsUpToDate()
 {
-    QFETCH(QByteArray, feed);
+    QFETCH(QByteArray, appcast);
     TestHttpServer server;
-    server.route(appcastPath, TestHttpServer::Response::json(feed));
+    server.route(appcastPath, TestHttpServer::Response::json(appcast));
     const auto outcome = checkAgainst(server, &m_session);
     QVERIFY(!outcome.update);
     QCOMPARE(outcome.result, UpdateService::CheckResult::upToDate);
 }
 
-void TestUpdateService::unreadableFeedsSayWhy()
+void TestUpdateService::unreadableAppcastsSayWhy()
 {
     // Silent for the user, but the check tool prints the reader's reason.
-    for (const ReaderCase &feed : readerCases(u"feed"_s)) {
-        const auto appcast = UpdateService::readAppcast(feed.bytes);
-        QCOMPARE(appcast.hasValue(), !feed.refused);
-        if (feed.refused)
-            QVERIFY2(appcast.error().message().startsWith(*feed.refused), qPrintable(appcast.error().message()));
+    for (const ReaderCase &document : readerCases(u"appcast"_s)) {
+        const auto appcast = UpdateService::readAppcast(document.bytes);
+        QCOMPARE(appcast.hasValue(), !document.refused);
+        if (document.refused)
+            QVERIFY2(appcast.error().message().startsWith(*document.refused), qPrintable(appcast.error().message()));
     }
 }
 

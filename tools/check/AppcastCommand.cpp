@@ -20,7 +20,7 @@ std::optional<QString> link(const std::optional<QUrl> &url)
 
 } // namespace
 
-int feedCommand(const QStringList &args)
+int appcastCommand(const QStringList &args)
 {
     const auto options = parseOptions(args, true);
     if (!options || options->positional.size() != 1)
@@ -41,7 +41,7 @@ int feedCommand(const QStringList &args)
             refusal.addTo(json);
             printJson(json);
         } else {
-            out() << "no update: unreadable feed: " << refusal.message << "\n";
+            out() << "no update: unreadable appcast: " << refusal.message << "\n";
         }
         return exitNo;
     }

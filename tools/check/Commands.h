@@ -6,5 +6,5 @@
 // returns the exit code.
 int snapshotCommand(const QStringList &args);
 int fetchCommand(const QStringList &args);
-int feedCommand(const QStringList &args);
+int appcastCommand(const QStringList &args);
 int versionCommand(const QStringList &args);

@@ -24,10 +24,10 @@ QTextStream &err()
 int usage()
 {
     err() << "usage:\n"
-             "  orvane-erp-check snapshot [--json] [--strict] FILE   read a snapshot document (FILE may be -)\n"
-             "  orvane-erp-check fetch [--json] [--strict] [BASE_URL] load from a backend as the app does\n"
-             "  orvane-erp-check feed [--json] FILE [--current VER]  read an update feed\n"
-             "  orvane-erp-check version CANDIDATE CURRENT           is CANDIDATE newer than CURRENT?\n";
+             "  orvane-erp-check snapshot [--json] [--strict] FILE      read a snapshot document (FILE may be -)\n"
+             "  orvane-erp-check fetch [--json] [--strict] [BASE_URL]   load from a backend as the app does\n"
+             "  orvane-erp-check appcast [--json] FILE [--current VER]  read an appcast (also: feed)\n"
+             "  orvane-erp-check version CANDIDATE CURRENT              is CANDIDATE newer than CURRENT?\n";
     err().flush();
     return exitUsage;
 }
@@ -37,16 +37,16 @@ void printJson(const QJsonObject &json)
     out() << QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)) << "\n";
 }
 
-std::optional<Options> parseOptions(const QStringList &args, bool forFeed)
+std::optional<Options> parseOptions(const QStringList &args, bool forAppcast)
 {
     Options options;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
         if (arg == u"--json"_s) {
             options.json = true;
-        } else if (arg == u"--strict"_s && !forFeed) {
+        } else if (arg == u"--strict"_s && !forAppcast) {
             options.strict = true;
-        } else if (arg == u"--current"_s && forFeed && i + 1 < args.size()) {
+        } else if (arg == u"--current"_s && forAppcast && i + 1 < args.size()) {
             options.current = args[++i];
         } else if (arg.startsWith(u"--"_s)) {
             return std::nullopt;

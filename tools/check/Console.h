@@ -29,12 +29,12 @@ struct Options
 {
     bool json = false;              // --json: one JSON object on standard output
     bool strict = false;            // --strict: a warning fails the check
-    std::optional<QString> current; // --current VERSION (feed only)
+    std::optional<QString> current; // --current VERSION (appcast only)
     QStringList positional;
 };
 
 // None when an option is unknown to the command or lacks its value.
-std::optional<Options> parseOptions(const QStringList &args, bool forFeed = false);
+std::optional<Options> parseOptions(const QStringList &args, bool forAppcast = false);
 
 // The bytes of FILE, or of standard input for "-"; none (with the reason on
 // standard error) when they can't be read.

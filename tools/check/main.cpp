@@ -1,5 +1,5 @@
 // orvane-erp-check: lets a backend team see whether this client will read
-// their endpoint and their update feed. It calls the client's own code and
+// their endpoint and their appcast. It calls the client's own code and
 // adds no rules of its own; where the client only refuses, it also says where
 // and why.
 
@@ -23,8 +23,9 @@ int main(int argc, char *argv[])
         code = snapshotCommand(args);
     else if (command == u"fetch"_s)
         code = fetchCommand(args);
-    else if (command == u"feed"_s)
-        code = feedCommand(args);
+    // "feed" is the command's earlier name, kept for scripts that use it.
+    else if (command == u"appcast"_s || command == u"feed"_s)
+        code = appcastCommand(args);
     else if (command == u"version"_s)
         code = versionCommand(args);
     else

@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
     Style::applyAccent(palette);
 
     const QByteArray snapshot = resource(u":/render-screens/fixture-snapshot.json"_s);
-    const QByteArray feed =
+    const QByteArray appcast =
         R"({"version": "1.2.0", "notes": "Faster section lists, a dark look that follows the system, and fixes for the Finance screen.", "download_url": "https://downloads.orvane.example/erp/orvane-erp-1.2.0.tar.gz"})";
 
     QString suffix = dark ? u"-dark"_s : QString();
@@ -111,7 +111,7 @@ int main(int argc, char *argv[])
         if (state.online)
             fixture.serveSnapshot(snapshot);
         if (state.update)
-            fixture.serveAppcast(feed);
+            fixture.serveAppcast(appcast);
         fixture.load();
 
         RootView window(fixture.viewModel(), [](const QUrl &) {});
