@@ -25,7 +25,8 @@ inline bool setState(State state)
     QProcess send;
     // The bus DBUS_SYSTEM_BUS_ADDRESS names: the stand-in's.
     send.start(QStringLiteral("dbus-send"),
-               {QStringLiteral("--system"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.NetworkManager"),
+               {QStringLiteral("--system"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.freedesktop.NetworkManager"),
                 QStringLiteral("/org/freedesktop/NetworkManager"), QStringLiteral("org.orvane.StandIn.SetState"),
                 QStringLiteral("uint32:%1").arg(uint(state))});
     return send.waitForFinished(10000) && send.exitStatus() == QProcess::NormalExit && send.exitCode() == 0;
