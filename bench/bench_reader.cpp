@@ -2,6 +2,7 @@
 // simdjson's own DOM parse of the same bytes (the practical limit) and next to
 // QJsonDocument with a conversion into the same records.
 
+#include "OnDemandBaseline.h"
 #include "QtJsonBaseline.h"
 #include "SnapshotGenerator.h"
 
@@ -90,6 +91,29 @@ void BM_SimdjsonDomReused(benchmark::State &state)
     finish(state, json);
 }
 
+// simdjson's On-Demand front end walking the same document into the same
+// records, every value checked as strictly as the client's reader checks it.
+void BM_OnDemand(benchmark::State &state)
+{
+    if (!OnDemandBaseline::available()) {
+        state.SkipWithError("this processor has no AVX2, which the On-Demand yardstick is compiled for");
+        return;
+    }
+    const QByteArray &json = document(state.range(0));
+    for (auto _ : state) {
+        auto result = OnDemandBaseline::read(json);
+        if (!result) {
+            state.SkipWithError("the generated document did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(result);
+        state.PauseTiming();
+        result.reset();
+        state.ResumeTiming();
+    }
+    finish(state, json);
+}
+
 void BM_QJsonDocument(benchmark::State &state)
 {
     const QByteArray &json = document(state.range(0));
@@ -164,6 +188,7 @@ void sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_SimdjsonDom)->Apply(sizes);
 BENCHMARK(BM_SimdjsonDomReused)->Apply(sizes);
 BENCHMARK(BM_Reader)->Apply(sizes);
+BENCHMARK(BM_OnDemand)->Apply(sizes);
 BENCHMARK(BM_QJsonDocument)->Apply(sizes);
 BENCHMARK(BM_SectionItems)->Apply(sizes);
 BENCHMARK(BM_DashboardPreviews)->Apply(sizes);
