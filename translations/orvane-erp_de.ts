@@ -31,6 +31,34 @@
         <source>The Orvane ERP server sent more than %1. Check that the address leads to the Orvane ERP server and not to another service.</source>
         <translation>Der Orvane-ERP-Server hat mehr als %1 gesendet. Prüfen Sie, ob die Adresse zum Orvane-ERP-Server führt und nicht zu einem anderen Dienst.</translation>
     </message>
+    <message>
+        <source>The Orvane ERP server&apos;s certificate is not from an authority this computer trusts.</source>
+        <translation>Das Zertifikat des Orvane-ERP-Servers stammt nicht von einer Stelle, der dieser Computer vertraut.</translation>
+    </message>
+    <message>
+        <source>The Orvane ERP server&apos;s certificate has expired or is not valid yet. Check the computer&apos;s date and time.</source>
+        <translation>Das Zertifikat des Orvane-ERP-Servers ist abgelaufen oder noch nicht gültig. Prüfen Sie Datum und Uhrzeit des Computers.</translation>
+    </message>
+    <message>
+        <source>The Orvane ERP server&apos;s certificate is made out to another name than the one in the address.</source>
+        <translation>Das Zertifikat des Orvane-ERP-Servers ist auf einen anderen Namen ausgestellt als den in der Adresse.</translation>
+    </message>
+    <message>
+        <source>A secure connection to the Orvane ERP server could not be set up: %1</source>
+        <translation>Eine sichere Verbindung zum Orvane-ERP-Server konnte nicht aufgebaut werden: %1</translation>
+    </message>
+    <message>
+        <source>The Orvane ERP server refused the connection. Check the address and that the server is running.</source>
+        <translation>Der Orvane-ERP-Server hat die Verbindung abgelehnt. Prüfen Sie die Adresse und ob der Server läuft.</translation>
+    </message>
+    <message>
+        <source>The Orvane ERP server&apos;s name could not be found. Check the address and the network connection.</source>
+        <translation>Der Name des Orvane-ERP-Servers wurde nicht gefunden. Prüfen Sie die Adresse und die Netzwerkverbindung.</translation>
+    </message>
+    <message>
+        <source>The Orvane ERP server can&apos;t be reached: %1</source>
+        <translation>Der Orvane-ERP-Server ist nicht erreichbar: %1</translation>
+    </message>
 </context>
 <context>
     <name>AppSection</name>
@@ -97,6 +125,25 @@
     <message>
         <source>Export Vendors as CSV…</source>
         <translation>Lieferanten als CSV exportieren…</translation>
+    </message>
+</context>
+<context>
+    <name>AppSettings</name>
+    <message>
+        <source>Couldn&apos;t read the settings file %1; the defaults are used.</source>
+        <translation>Die Einstellungsdatei %1 konnte nicht gelesen werden; es gelten die Voreinstellungen.</translation>
+    </message>
+    <message>
+        <source>the password</source>
+        <translation>das Passwort</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save %1: %2</source>
+        <translation>Konnte %1 nicht speichern: %2</translation>
+    </message>
+    <message>
+        <source>the address</source>
+        <translation>die Adresse</translation>
     </message>
 </context>
 <context>
@@ -210,6 +257,13 @@ siehe orvane-erp(1).
     <message>
         <source>Opens the settings, where the backend address is.</source>
         <translation>Öffnet die Einstellungen mit der Adresse des Backends.</translation>
+    </message>
+</context>
+<context>
+    <name>OrvaneERPApp</name>
+    <message>
+        <source>the window&apos;s size and place</source>
+        <translation>Größe und Lage des Fensters</translation>
     </message>
 </context>
 <context>
@@ -397,6 +451,29 @@ siehe orvane-erp(1).
     <message>
         <source>Not tried yet</source>
         <translation>Noch nicht versucht</translation>
+    </message>
+</context>
+<context>
+    <name>StoreFailure</name>
+    <message>
+        <source>something else is in the settings file&apos;s place</source>
+        <translation>an der Stelle der Einstellungsdatei liegt etwas anderes</translation>
+    </message>
+    <message>
+        <source>the settings folder is read-only</source>
+        <translation>der Einstellungsordner ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>the settings file is read-only</source>
+        <translation>die Einstellungsdatei ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>der Datenträger ist voll</translation>
+    </message>
+    <message>
+        <source>the settings file could not be written</source>
+        <translation>die Einstellungsdatei konnte nicht geschrieben werden</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "app/WindowState.h"
 #include "identity/AppIdentity.h"
+#include "net/AppSettings.h"
 
 #include "ui/shell/RootView.h"
 #include "ui/style/Style.h"
@@ -37,8 +38,8 @@ void OrvaneERPApp::saveWindowState()
 {
     if (!m_window || !m_window->isVisible())
         return;
-    QSettings settings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication);
-    WindowState::save(settings, *m_window);
+    m_viewModel->settings().write(tr("the window's size and place"),
+                                  [this](QSettings &settings) { WindowState::save(settings, *m_window); });
 }
 
 bool OrvaneERPApp::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "identity/AppIdentity.h"
 #include "net/AddressSecret.h"
+#include "net/StoreFailure.h"
 
 #include <QFile>
 #include <QSettings>
@@ -23,14 +24,29 @@ AppSettings::AppSettings(QObject *parent)
 {
 }
 
+namespace {
+
+QSettings *openStore()
+{
+    return new QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication);
+}
+
+} // namespace
+
 AppSettings::AppSettings(SecretStore::Place secrets, QObject *parent)
     : QObject(parent)
-    , m_store(std::make_unique<QSettings>(AppIdentity::settingsOrganization, AppIdentity::settingsApplication))
-    , m_secrets(m_store->fileName(), secrets)
+    , m_fileName(std::unique_ptr<QSettings>(openStore())->fileName())
+    , m_secrets(m_fileName, secrets)
 {
     // A value that isn't text (a list, say, from a hand-edited file) counts as
-    // no value. An unreadable file reads as empty: the default applies.
-    const QVariant stored = m_store->value(storeKey());
+    // no value. An unreadable file reads as empty: the default applies, and
+    // Settings says so.
+    const std::unique_ptr<QSettings> store(openStore());
+    const QVariant stored = store->value(storeKey());
+    if (store->status() != QSettings::NoError) {
+        m_unreadableAtStart = true;
+        m_problems.insert(QString(), tr("Couldn't read the settings file %1; the defaults are used.").arg(m_fileName));
+    }
     m_baseURL = stored.typeId() == QMetaType::QString ? stored.toString() : defaultBaseURL();
     // Only an address with a user can have left a secret behind: others never
     // ask the secret store anything.
@@ -58,15 +74,57 @@ void AppSettings::setBaseURL(const QString &baseURL)
 
 void AppSettings::persist()
 {
-    // A store that can't be written costs the persistence and nothing else.
+    // A store that can't be written costs the persistence, and Settings says so.
     const AddressSecret::Parts parts = AddressSecret::split(m_baseURL);
     if (!parts.password.isEmpty()) {
-        m_secrets.write(m_baseURL);
+        const QString what = tr("the password");
+        const bool kept = m_secrets.write(m_baseURL);
+        setProblem(what,
+                   kept ? std::nullopt
+                        : std::optional(
+                            tr("Couldn't save %1: %2").arg(what, StoreFailure::writeReason(m_secrets.filePath()))));
         m_secretMayBeStored = true;
     } else if (m_secretMayBeStored) {
         m_secrets.clear();
         m_secretMayBeStored = false;
     }
-    m_store->setValue(storeKey(), parts.address);
-    m_store->sync();
+    write(tr("the address"), [&parts](QSettings &store) { store.setValue(storeKey(), parts.address); });
+}
+
+bool AppSettings::write(const QString &what, const std::function<void(QSettings &)> &change)
+{
+    if (m_unreadableAtStart) {
+        // What could not be read is not overwritten unseen: a copy stays beside it.
+        m_unreadableAtStart = false;
+        QFile::copy(m_fileName, m_fileName + u".unreadable"_s);
+    }
+    // A store of its own for every write: a store's status, once failed,
+    // stays failed, and the next write is tried afresh.
+    const std::unique_ptr<QSettings> store(openStore());
+    change(*store);
+    store->sync();
+    const bool kept = store->status() == QSettings::NoError;
+    setProblem(what,
+               kept ? std::nullopt
+                    : std::optional(tr("Couldn't save %1: %2").arg(what, StoreFailure::writeReason(m_fileName))));
+    // A file that is written again has been read too.
+    if (kept)
+        setProblem(QString(), std::nullopt);
+    return kept;
+}
+
+void AppSettings::setProblem(const QString &what, std::optional<QString> problem)
+{
+    if (m_problems.value(what) == problem.value_or(QString()))
+        return;
+    Q_EMIT objectWillChange();
+    if (problem)
+        m_problems.insert(what, *problem);
+    else
+        m_problems.remove(what);
+}
+
+QStringList AppSettings::storeProblems() const
+{
+    return m_problems.values();
 }

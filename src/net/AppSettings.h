@@ -2,10 +2,13 @@
 
 #include "net/SecretStore.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
-#include <memory>
+#include <functional>
+#include <optional>
 
 class QSettings;
 
@@ -17,6 +20,11 @@ class QSettings;
 // exception: the settings file, which others may read, keeps it without the
 // password, and the whole address goes to the SecretStore. Reading puts the
 // two together again.
+//
+// Every setting, this one and the others the application keeps in the same
+// file, is written through write(), which checks that the store kept it: a
+// failure is kept as a sentence for Settings to show, while the value stays
+// in use in the process.
 class AppSettings : public QObject
 {
     Q_OBJECT
@@ -42,15 +50,31 @@ public:
     // Where the last address with a password went.
     const SecretStore &secrets() const { return m_secrets; }
 
+    // Applies `change` to the settings store, flushes it to disk and checks
+    // that it was kept. `what` names the setting in the sentence a failure
+    // leaves ("the address"); the next write of the same setting that is
+    // kept clears it. Announces before a sentence comes or goes.
+    bool write(const QString &what, const std::function<void(QSettings &)> &change);
+
+    // Why something is not kept, one sentence each: the settings file when
+    // it could not be read at start, and every setting whose last write
+    // failed. Empty while everything is kept.
+    QStringList storeProblems() const;
+
 Q_SIGNALS:
     // Emitted before the new value is stored. Carries no data.
     void objectWillChange();
 
 private:
     void persist();
+    void setProblem(const QString &what, std::optional<QString> problem);
 
-    std::unique_ptr<QSettings> m_store;
+    QString m_fileName;
     SecretStore m_secrets;
     QString m_baseURL;
     bool m_secretMayBeStored = false;
+    // The file could not be read at start: its copy is kept before the
+    // first write replaces what could not be read.
+    bool m_unreadableAtStart = false;
+    QMap<QString, QString> m_problems; // by the setting's name
 };

@@ -2,14 +2,20 @@
 #include "net/AddressSecret.h"
 #include "net/AppSettings.h"
 
+#include "ReadOnlyFolder.h"
 #include "TestSettings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +35,10 @@ private Q_SLOTS:
     void passwordKeptInSecretService();
     void passwordInTheClearMovedOut();
     void secretOfAnotherAddressNotApplied();
+    void unkeptWriteIsNamedAndRetried_data();
+    void unkeptWriteIsNamedAndRetried();
+    void unreadableFileIsNamed_data();
+    void unreadableFileIsNamed();
 
 private:
     // Types an address with a password key by key and restarts: the settings
@@ -208,6 +218,89 @@ void TestAppSettings::secretOfAnotherAddressNotApplied()
     QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
         .setValue(u"erpBaseURL"_s, u"http://ann@elsewhere.example"_s);
     QCOMPARE(AppSettings(SecretStore::Place::fileOnly).baseURL(), u"http://ann@elsewhere.example"_s);
+}
+
+void TestAppSettings::unkeptWriteIsNamedAndRetried_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder"); // else a folder where the file goes
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only folder") << true << u"the settings folder is read-only"_s;
+    QTest::newRow("a folder in the file's place") << false << u"something else is in the settings file's place"_s;
+}
+
+void TestAppSettings::unkeptWriteIsNamedAndRetried()
+{
+    QFETCH(bool, readOnlyFolder);
+    QFETCH(QString, reason);
+    TestSettings store;
+    AppSettings settings(SecretStore::Place::fileOnly);
+    settings.setBaseURL(u"http://first.example"_s);
+    QCOMPARE(settings.storeProblems(), QStringList());
+
+    const QString folder = QFileInfo(store.filePath()).path();
+    std::optional<ReadOnlyFolder> readOnly;
+    if (readOnlyFolder) {
+        readOnly.emplace(folder);
+        if (!readOnly->isReadOnly())
+            QSKIP(qPrintable(u"the folder cannot be made read-only: "_s + readOnly->whyNot()));
+    } else {
+        QVERIFY(QFile::remove(store.filePath()));
+        QVERIFY(QDir().mkpath(store.filePath()));
+    }
+
+    QSignalSpy announced(&settings, &AppSettings::objectWillChange);
+    settings.setBaseURL(u"http://second.example"_s);
+    // Still in use while the application runs, and said not to be kept.
+    QCOMPARE(settings.baseURL(), u"http://second.example"_s);
+    QCOMPARE(settings.storeProblems(), QStringList{u"Couldn't save the address: "_s + reason});
+    QCOMPARE(announced.count(), 2); // the value, then the sentence
+    // Every other setting written through the same path says so too.
+    QVERIFY(!settings.write(u"the window's size and place"_s,
+                            [](QSettings &written) { written.setValue(u"window/maximized"_s, true); }));
+    QCOMPARE(settings.storeProblems().size(), 2);
+    if (readOnlyFolder) {
+        // A password neither place kept is said to be lost, too.
+        settings.setBaseURL(u"http://ann:hunter2@second.example"_s);
+        QVERIFY(settings.storeProblems().contains(u"Couldn't save the password: "_s + reason));
+    }
+
+    // Writable again: the next change is kept, and its sentence goes.
+    if (readOnly)
+        readOnly->release();
+    else
+        QVERIFY(QDir().rmdir(store.filePath()));
+    settings.setBaseURL(u"http://third.example"_s);
+    QCOMPARE(settings.storeProblems(), QStringList{u"Couldn't save the window's size and place: "_s + reason});
+    QCOMPARE(AppSettings(SecretStore::Place::fileOnly).baseURL(), u"http://third.example"_s);
+}
+
+void TestAppSettings::unreadableFileIsNamed_data()
+{
+    QTest::addColumn<bool>("folder"); // a folder in the file's place, else a file nobody may read
+    QTest::newRow("a folder in the file's place") << true;
+    QTest::newRow("a file nobody may read") << false;
+}
+
+void TestAppSettings::unreadableFileIsNamed()
+{
+    QFETCH(bool, folder);
+    TestSettings store;
+    if (folder) {
+        QVERIFY(QDir().mkpath(store.filePath()));
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("root may read any file");
+        QVERIFY(QDir().mkpath(QFileInfo(store.filePath()).path()));
+        QFile file(store.filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nerpBaseURL=http://kept.example\n");
+        file.close();
+        QVERIFY(file.setPermissions({}));
+    }
+    AppSettings settings;
+    QCOMPARE(settings.baseURL(), AppSettings::defaultBaseURL());
+    QCOMPARE(settings.storeProblems(),
+             QStringList{u"Couldn't read the settings file %1; the defaults are used."_s.arg(store.filePath())});
 }
 
 QTEST_GUILESS_MAIN(TestAppSettings)

@@ -134,8 +134,10 @@ void TestDurability::unwritableStoreKeepsWorkingInMemory()
     QSignalSpy announced(&store, &AppSettings::objectWillChange);
     for (qsizetype length = 1; length <= address.size(); ++length)
         store.setBaseURL(address.left(length));
-    QCOMPARE(announced.count(), address.size());
+    // Every keystroke, and once the sentence that says it was not kept.
+    QCOMPARE(announced.count(), address.size() + 1);
     QCOMPARE(store.baseURL(), address);
+    QVERIFY(store.storeProblems().last().startsWith(u"Couldn't save the address: "_s));
     QVERIFY(QFileInfo(settings.filePath()).isDir());
 }
 

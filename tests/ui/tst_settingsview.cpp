@@ -7,11 +7,14 @@
 #include "update/Theme.h"
 #include "update/UpdateService.h"
 
+#include "ReadOnlyFolder.h"
 #include "ShowWindow.h"
 #include "StateFixture.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,6 +88,7 @@ private Q_SLOTS:
     void statusRows_data();
     void statusRows();
     void typingStoresEveryKeystroke();
+    void addressNotKeptIsSaid();
     void resetShowsDefaultInField();
     void passwordMaskedAndKeptPrivate();
     void reconnectFromOffline();
@@ -361,6 +365,35 @@ void TestSettingsView::typingStoresEveryKeystroke()
     // What the next launch reads.
     QCOMPARE(AppSettings().baseURL(), edited);
     QCOMPARE(viewModel->settings().baseURL(), edited);
+}
+
+void TestSettingsView::addressNotKeptIsSaid()
+{
+    StateFixture backend(5s, 5s);
+    auto viewModel = std::make_unique<AppViewModel>(backend.services());
+    SettingsView view(viewModel.get(), {});
+    QVERIFY(showScreen(view, screenSize));
+    auto *field = child<QLineEdit>(view, u"baseUrlLineEdit"_s);
+    QLabel *problem = child(view, u"storeProblemLabel"_s);
+    QVERIFY(!problem->isVisible());
+
+    const QString folder = QFileInfo(backend.settings().filePath()).path();
+    QVERIFY(QDir().mkpath(folder));
+    ReadOnlyFolder readOnly(folder);
+    if (!readOnly.isReadOnly())
+        QSKIP(qPrintable(u"the folder cannot be made read-only: "_s + readOnly.whyNot()));
+    field->setFocus();
+    field->end(false);
+    QTest::keyClick(field, '0');
+    QTRY_VERIFY(problem->isVisible());
+    QCOMPARE(problem->text(), u"Couldn't save the address: the settings folder is read-only"_s);
+    QCOMPARE(field->text(), AppSettings::defaultBaseURL() + u"0"_s);
+
+    // The next keystroke tries again, and is kept.
+    readOnly.release();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTRY_VERIFY(!problem->isVisible());
+    QCOMPARE(storedBaseURL(), AppSettings::defaultBaseURL());
 }
 
 void TestSettingsView::resetShowsDefaultInField()

@@ -119,6 +119,7 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
 
     // Backend
     QFormLayout *backendForm = addGroup(column, tr("Backend"), u"backendGroup"_s);
+    m_backendForm = backendForm;
     // Made with the address in it: setting a text moves the caret, and a
     // caret that moves before the field has the focus makes screen readers
     // take the field for known and say nothing when it gets the focus.
@@ -126,6 +127,13 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     m_baseURLField->setObjectName(u"baseUrlLineEdit"_s);
     m_baseURLField->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     backendForm->addRow(tr("Base URL"), m_baseURLField);
+    // What the settings file did not keep, right under what was typed.
+    m_storeProblem = new QLabel;
+    m_storeProblem->setObjectName(u"storeProblemLabel"_s);
+    m_storeProblem->setTextFormat(Qt::PlainText);
+    m_storeProblem->setWordWrap(true);
+    m_storeProblem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    backendForm->addRow(m_storeProblem);
     auto *resetButton = addButtonRow(backendForm, tr("Reset to default"), u"resetButton"_s);
     auto *reconnectButton = addButtonRow(backendForm, tr("Reconnect"), u"reconnectButton"_s);
     // What each control does, for assistive technology.
@@ -189,6 +197,10 @@ QString SettingsView::navigationTitle() const
 
 void SettingsView::redraw()
 {
+    const QStringList problems = m_viewModel->settings().storeProblems();
+    m_storeProblem->setText(problems.join(u'\n'));
+    m_backendForm->setRowVisible(m_storeProblem, !problems.isEmpty());
+
     m_currentVersionValue->setText(Theme::currentVersion());
 
     const std::optional<AppUpdate> &update = m_viewModel->update();

@@ -46,6 +46,8 @@ private:
     QLabel *m_upToDate = nullptr;
     QPushButton *m_checkButton = nullptr;
     QLineEdit *m_baseURLField = nullptr;
+    QLabel *m_storeProblem = nullptr;
+    QFormLayout *m_backendForm = nullptr;
     QLabel *m_connectionValue = nullptr;
     QLabel *m_detailValue = nullptr;
     QLabel *m_addressValue = nullptr;
