@@ -14,6 +14,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+
+namespace {
+
+// Long enough that a window dragged across the screen is written once.
+constexpr auto windowStateWriteDelay = std::chrono::milliseconds(800);
+
+} // namespace
+
 OrvaneERPApp::OrvaneERPApp(QObject *parent)
     : OrvaneERPApp(AppViewModel::Services::production(), systemLinkOpener(), parent)
 {
@@ -23,7 +32,11 @@ OrvaneERPApp::OrvaneERPApp(AppViewModel::Services services, OpenURL openURL, QOb
     : QObject(parent)
     , m_viewModel(new AppViewModel(std::move(services), this))
     , m_openURL(std::move(openURL))
+    , m_windowStateWrite(new QTimer(this))
 {
+    m_windowStateWrite->setSingleShot(true);
+    m_windowStateWrite->setInterval(windowStateWriteDelay);
+    connect(m_windowStateWrite, &QTimer::timeout, this, &OrvaneERPApp::saveWindowState);
 }
 
 OrvaneERPApp::~OrvaneERPApp()
@@ -36,6 +49,7 @@ OrvaneERPApp::~OrvaneERPApp()
 
 void OrvaneERPApp::saveWindowState()
 {
+    m_windowStateWrite->stop();
     if (!m_window || !m_window->isVisible())
         return;
     m_viewModel->settings().write(tr("the window's size and place"),
@@ -46,8 +60,20 @@ bool OrvaneERPApp::eventFilter(QObject *watched, QEvent *event)
 {
     // The type first: while the window is being destroyed its children's
     // removals pass here too, and it is no longer a RootView to compare with.
-    if (event->type() == QEvent::Close && watched == m_window)
-        saveWindowState();
+    switch (event->type()) {
+    case QEvent::Close:
+        if (watched == m_window)
+            saveWindowState();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        if (watched == m_window)
+            m_windowStateWrite->start();
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QSize>
 
+class QTimer;
+
 // The application: the one state object for the whole process and its main
 // window, which shows the navigation shell, tinted with the accent colour.
 // Once the window has been shown, one load starts; nothing else runs on its
@@ -43,4 +45,7 @@ private:
     AppViewModel *m_viewModel;
     OpenURL m_openURL;
     QPointer<RootView> m_window;
+    // Writes the window's state a moment after it last moved, was resized or
+    // maximised, so that a session that ends by any route keeps it.
+    QTimer *m_windowStateWrite;
 };

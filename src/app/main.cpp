@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/MemoryPolicy.h"
 #include "app/OrvaneERPApp.h"
+#include "app/QuitSignals.h"
 #include "app/Shutdown.h"
 #include "app/SingleInstance.h"
 #include "app/Translations.h"
@@ -21,6 +22,9 @@ namespace {
 // loop; its objects are gone when this returns.
 int run()
 {
+    // A session that ends the process by a signal quits it as Ctrl+Q does,
+    // also while it is still starting.
+    const QuitSignals onSignal;
     // One process per settings file: a second start brings the running
     // window forward instead.
     SingleInstance instance(SingleInstance::keyForSettingsFile(

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void restoredAfterQuit();
     void maximisedAfterClose();
     void keptApartFromTheAddress();
+    void writtenSoonAfterAChange();
     void storedStateWithinVisibleScreens();
     void fitted_data();
     void fitted();
@@ -120,6 +121,29 @@ void TestWindowState::keptApartFromTheAddress()
     QCOMPARE(file.value(AppSettings::storeKey()).toString(), u"http://erp.example:8086"_s);
     QCOMPARE(file.childGroups(), QStringList{WindowState::group()});
     QVERIFY(file.value(WindowState::group() + u"/geometry"_s).toRect().isValid());
+}
+
+void TestWindowState::writtenSoonAfterAChange()
+{
+    StateFixture state;
+    state.failSnapshot();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto app = start(state);
+    QVERIFY(app);
+    const auto stored = [&state](const char *key) {
+        return QSettings(state.settings().filePath(), QSettings::IniFormat)
+            .value(WindowState::group() + u"/"_s + QLatin1StringView(key));
+    };
+
+    // Written while the application runs: a session that ends without a
+    // quit (a power cut, the display server gone) keeps it.
+    const QRect chosen(screen.left() + 90, screen.top() + 80, 1100, 720);
+    app->window()->setGeometry(chosen);
+    QTRY_COMPARE_WITH_TIMEOUT(stored("geometry").toRect(), chosen, 5000);
+    QCOMPARE(stored("maximized").toBool(), false);
+    app->window()->showMaximized();
+    QTRY_COMPARE_WITH_TIMEOUT(stored("maximized").toBool(), true, 5000);
+    QCOMPARE(stored("geometry").toRect(), chosen);
 }
 
 void TestWindowState::storedStateWithinVisibleScreens()
