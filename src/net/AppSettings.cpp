@@ -51,41 +51,72 @@ AppSettings::AppSettings(SecretStore::Place secrets, QObject *parent)
     // Only an address with a user can have left a secret behind: others never
     // ask the secret store anything.
     m_secretMayBeStored = AddressSecret::hasUser(m_baseURL) || QFile::exists(m_secrets.filePath());
+    connect(&m_secrets, &SecretStore::problemChanged, this, [this] {
+        const QString what = tr("the password");
+        const std::optional<QString> &reason = m_secrets.problem();
+        setProblem(what, reason ? std::optional(tr("Couldn't save %1: %2").arg(what, *reason)) : std::nullopt);
+    });
     if (!AddressSecret::split(m_baseURL).password.isEmpty()) {
         // A password in the clear, from before passwords were kept apart.
-        persist();
-    } else if (AddressSecret::hasUser(m_baseURL)) {
-        // The secret belongs to this address only while the file still
-        // names it; an address changed by hand since does not get it.
-        const std::optional<QString> secret = m_secrets.read();
-        if (secret && AddressSecret::split(*secret).address == m_baseURL)
-            m_baseURL = *secret;
+        persist(true);
+    } else if (m_secretMayBeStored) {
+        m_secretPending = true;
+        connect(&m_secrets, &SecretStore::readFinished, this, &AppSettings::applySecret);
+        if (const std::optional<std::optional<QString>> answer = m_secrets.read())
+            applySecret(*answer);
+        else if (!m_secrets.isReading())
+            m_secretPending = false; // answered while it was asked
     }
 }
 
-AppSettings::~AppSettings() = default;
+AppSettings::~AppSettings()
+{
+    // A load waiting for the secret goes on without it.
+    settleSecret();
+}
+
+void AppSettings::applySecret(const std::optional<QString> &secret)
+{
+    if (!m_secretPending)
+        return;
+    // The secret belongs to this address only while the file still names it;
+    // an address changed by hand since does not get it.
+    if (secret && *secret != m_baseURL && AddressSecret::split(*secret).address == m_baseURL) {
+        Q_EMIT objectWillChange();
+        m_baseURL = *secret;
+    }
+    settleSecret();
+}
+
+void AppSettings::settleSecret()
+{
+    if (!m_secretPending)
+        return;
+    m_secretPending = false;
+    Q_EMIT secretSettled();
+}
 
 void AppSettings::setBaseURL(const QString &baseURL)
 {
     Q_EMIT objectWillChange();
     m_baseURL = baseURL;
     persist();
+    // What the user typed wins over a secret still on its way.
+    settleSecret();
 }
 
-void AppSettings::persist()
+void AppSettings::persist(bool now)
 {
     // A store that can't be written costs the persistence, and Settings says so.
     const AddressSecret::Parts parts = AddressSecret::split(m_baseURL);
     if (!parts.password.isEmpty()) {
-        const QString what = tr("the password");
-        const bool kept = m_secrets.write(m_baseURL);
-        setProblem(what,
-                   kept ? std::nullopt
-                        : std::optional(
-                            tr("Couldn't save %1: %2").arg(what, StoreFailure::writeReason(m_secrets.filePath()))));
+        if (now)
+            m_secrets.writeNow(m_baseURL);
+        else
+            m_secrets.write(m_baseURL);
         m_secretMayBeStored = true;
     } else if (m_secretMayBeStored) {
-        m_secrets.clear();
+        m_secrets.write(std::nullopt);
         m_secretMayBeStored = false;
     }
     write(tr("the address"), [&parts](QSettings &store) { store.setValue(storeKey(), parts.address); });

@@ -35,7 +35,8 @@ public:
 
     // Reads the store once; nothing is written until the first assignment
     // (except that an address stored with its password in the clear by an
-    // older version is moved to the secret store at once).
+    // older version is moved to the secret store at once). The password of
+    // an address with a user may come a moment later: isSecretPending().
     explicit AppSettings(QObject *parent = nullptr);
     AppSettings(SecretStore::Place secrets, QObject *parent = nullptr);
     ~AppSettings() override;
@@ -49,6 +50,11 @@ public:
 
     // Where the last address with a password went.
     const SecretStore &secrets() const { return m_secrets; }
+
+    // True while the address's password is still being asked for (the
+    // desktop's secret store answers asynchronously, within its time-out);
+    // secretSettled follows, also when the user typed meanwhile.
+    bool isSecretPending() const { return m_secretPending; }
 
     // Applies `change` to the settings store, flushes it to disk and checks
     // that it was kept. `what` names the setting in the sentence a failure
@@ -64,15 +70,21 @@ public:
 Q_SIGNALS:
     // Emitted before the new value is stored. Carries no data.
     void objectWillChange();
+    // The password asked for at start has come, or will not.
+    void secretSettled();
 
 private:
-    void persist();
+    // `now`: the secret without the pause for further keystrokes.
+    void persist(bool now = false);
+    void applySecret(const std::optional<QString> &secret);
+    void settleSecret();
     void setProblem(const QString &what, std::optional<QString> problem);
 
     QString m_fileName;
     SecretStore m_secrets;
     QString m_baseURL;
     bool m_secretMayBeStored = false;
+    bool m_secretPending = false;
     // The file could not be read at start: its copy is kept before the
     // first write replaces what could not be read.
     bool m_unreadableAtStart = false;

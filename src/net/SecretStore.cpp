@@ -1,9 +1,9 @@
 #include "net/SecretStore.h"
 
 #include "identity/AppIdentity.h"
+#include "net/StoreFailure.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -11,112 +11,208 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <chrono>
-#include <functional>
-#include <memory>
-
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString entryKey = u"erpBaseURL"_s;
-// A secret store that does not answer in this time counts as absent.
-constexpr auto secretServiceTimeout = std::chrono::seconds(5);
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-enum class Outcome { done, notFound, failed };
-
-// Runs a job to its end and deletes it. User input waits meanwhile, so that
-// no keystroke starts a second job inside this one. A job that outlives the
-// time-out deletes itself once it ends.
-Outcome run(QKeychain::Job *job, const std::function<void(QKeychain::Job *)> &onDone = {})
-{
-    job->setAutoDelete(false);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(secretServiceTimeout, &loop, &QEventLoop::quit);
-    job->start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!finished) {
-        job->setAutoDelete(true);
-        return Outcome::failed;
-    }
-    const std::unique_ptr<QKeychain::Job> ended(job);
-    switch (job->error()) {
-    case QKeychain::NoError:
-        if (onDone)
-            onDone(job);
-        return Outcome::done;
-    case QKeychain::EntryNotFound:
-        return Outcome::notFound;
-    default:
-        return Outcome::failed;
-    }
-}
 
 QString service()
 {
     return AppIdentity::appId;
 }
 
+QTimer *singleShotTimer(std::chrono::milliseconds interval, QObject *parent)
+{
+    auto *timer = new QTimer(parent);
+    timer->setSingleShot(true);
+    timer->setInterval(interval);
+    return timer;
+}
+
 } // namespace
 
-SecretStore::SecretStore(const QString &settingsFile, Place place)
-    : m_filePath(QFileInfo(settingsFile).dir().filePath(AppIdentity::settingsApplication + u" secrets.conf"_s))
-    , m_secretServiceFailed(place == Place::fileOnly)
+SecretStore::SecretStore(const QString &settingsFile, Place place, QObject *parent)
+    : QObject(parent)
+    , m_filePath(QFileInfo(settingsFile).dir().filePath(AppIdentity::settingsApplication + u" secrets.conf"_s))
+    , m_place(place)
+    , m_readTimeout(singleShotTimer(secretServiceTimeout, this))
+    , m_pause(singleShotTimer(writePause, this))
+    , m_jobTimeout(singleShotTimer(secretServiceTimeout, this))
 {
+    connect(m_pause, &QTimer::timeout, this, &SecretStore::storeWanted);
+    connect(m_jobTimeout, &QTimer::timeout, this, &SecretStore::jobTimedOut);
+    connect(m_readTimeout, &QTimer::timeout, this, [this] {
+        // Asked too late: the job ends (and deletes itself) unheard.
+        disconnect(m_reading, nullptr, this, nullptr);
+        m_reading = nullptr;
+        Q_EMIT readFinished(std::nullopt);
+        checkSettled();
+    });
 }
 
-std::optional<QString> SecretStore::read()
+SecretStore::~SecretStore()
 {
-    if (!m_secretServiceFailed) {
-        auto *job = new QKeychain::ReadPasswordJob(service());
-        job->setKey(entryKey);
-        QString found;
-        switch (run(job, [&found](QKeychain::Job *done) {
-            found = static_cast<QKeychain::ReadPasswordJob *>(done)->textData();
-        })) {
-        case Outcome::done:
-            m_usedSecretService = true;
-            return found;
-        case Outcome::notFound:
-            break;
-        case Outcome::failed:
-            m_secretServiceFailed = true;
-            break;
+    // Quitting does not wait for the secret store: what it has not confirmed
+    // goes to the file, which its next answer takes over.
+    if (m_place == Place::secretService && m_wantedSerial != 0 && m_keychainSerial != m_wantedSerial
+        && m_fileSerial != m_wantedSerial)
+        writeFile(m_wanted);
+}
+
+std::optional<std::optional<QString>> SecretStore::read()
+{
+    if (const std::optional<std::optional<QString>> stored = readFile()) {
+        m_usedSecretService = false;
+        if (m_place == Place::secretService && m_wantedSerial == 0) {
+            // Newer than whatever the secret store holds: handed over to it.
+            m_wanted = *stored;
+            m_wantedSerial = m_fileSerial = 1;
+            storeWanted();
         }
+        return stored;
     }
-    // Kept there while the secret store was away, or never had one.
+    if (m_place == Place::fileOnly)
+        return std::optional<QString>();
+
+    auto *job = new QKeychain::ReadPasswordJob(service());
+    job->setKey(entryKey);
+    m_reading = job;
+    connect(job, &QKeychain::Job::finished, this, [this, job] {
+        if (job != m_reading)
+            return;
+        m_readTimeout->stop();
+        m_reading = nullptr;
+        std::optional<QString> found;
+        if (job->error() == QKeychain::NoError) {
+            found = job->textData();
+            m_usedSecretService = true;
+        }
+        Q_EMIT readFinished(found);
+        checkSettled();
+    });
+    m_readTimeout->start();
+    job->start();
+    return std::nullopt;
+}
+
+void SecretStore::write(const std::optional<QString> &address)
+{
+    m_wanted = address;
+    ++m_wantedSerial;
+    if (m_place == Place::fileOnly)
+        storeWanted();
+    else
+        m_pause->start();
+}
+
+void SecretStore::writeNow(const std::optional<QString> &address)
+{
+    m_wanted = address;
+    ++m_wantedSerial;
+    m_pause->stop();
+    storeWanted();
+}
+
+bool SecretStore::isSettled() const
+{
+    return !m_pause->isActive() && !m_job && !m_reading;
+}
+
+void SecretStore::storeWanted()
+{
+    if (m_place == Place::fileOnly) {
+        keepInFile();
+        checkSettled();
+        return;
+    }
+    if (m_job) {
+        // One job at a time; the newest follows when it ends. Behind one that
+        // is already late, the newest is kept in the file meanwhile.
+        if (!m_jobTimeout->isActive() && m_fileSerial != m_wantedSerial)
+            keepInFile();
+        return;
+    }
+    const quint64 serial = m_wantedSerial;
+    QKeychain::Job *job = nullptr;
+    if (m_wanted) {
+        auto *writing = new QKeychain::WritePasswordJob(service());
+        writing->setTextData(*m_wanted);
+        job = writing;
+    } else {
+        job = new QKeychain::DeletePasswordJob(service());
+    }
+    job->setKey(entryKey);
+    m_job = job;
+    m_jobSerial = serial;
+    connect(job, &QKeychain::Job::finished, this, [this, job, serial] { jobFinished(job, serial); });
+    m_jobTimeout->start();
+    job->start();
+}
+
+void SecretStore::jobFinished(QKeychain::Job *job, quint64 serial)
+{
+    if (job == m_job) {
+        m_job = nullptr;
+        m_jobTimeout->stop();
+    }
+    const bool removal = qobject_cast<QKeychain::DeletePasswordJob *>(job) != nullptr;
+    const bool kept = job->error() == QKeychain::NoError || (removal && job->error() == QKeychain::EntryNotFound);
+    if (kept) {
+        m_keychainSerial = std::max(m_keychainSerial, serial);
+        if (serial == m_wantedSerial) {
+            // The secret store holds the newest: the file's older copy goes,
+            // or, where it can't be removed, holds the same.
+            m_usedSecretService = true;
+            if (removeFile())
+                m_fileSerial = 0;
+            else
+                keepInFile();
+            setProblem(std::nullopt);
+        }
+    } else if (serial == m_wantedSerial && m_fileSerial != m_wantedSerial) {
+        keepInFile();
+    }
+    // Writes that came meanwhile; a failed write is not retried on its own.
+    if (!m_job && !m_pause->isActive() && m_wantedSerial > serial)
+        storeWanted();
+    checkSettled();
+}
+
+void SecretStore::jobTimedOut()
+{
+    // The job goes on (the secret store may still answer), but the newest
+    // address does not wait for it.
+    if (m_fileSerial != m_wantedSerial)
+        keepInFile();
+}
+
+void SecretStore::keepInFile()
+{
+    const bool kept = m_wanted || m_place == Place::secretService ? writeFile(m_wanted) : removeFile();
+    if (!kept) {
+        setProblem(StoreFailure::writeReason(m_filePath));
+        return;
+    }
+    m_fileSerial = m_wanted || m_place == Place::secretService ? m_wantedSerial : 0;
+    m_usedSecretService = false;
+    setProblem(std::nullopt);
+}
+
+std::optional<std::optional<QString>> SecretStore::readFile() const
+{
     if (!QFile::exists(m_filePath))
         return std::nullopt;
+    // An empty value says that the newest is none.
     const QVariant value = QSettings(m_filePath, QSettings::IniFormat).value(entryKey);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    m_usedSecretService = false;
-    return value.toString();
+    if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
+        return std::optional<QString>();
+    return std::optional(value.toString());
 }
 
-bool SecretStore::write(const QString &address)
+bool SecretStore::writeFile(const std::optional<QString> &address)
 {
-    if (!m_secretServiceFailed) {
-        auto *job = new QKeychain::WritePasswordJob(service());
-        job->setKey(entryKey);
-        job->setTextData(address);
-        if (run(job) == Outcome::done) {
-            m_usedSecretService = true;
-            // An older copy in the file would outlive its change.
-            if (QFile::exists(m_filePath))
-                QFile::remove(m_filePath);
-            return true;
-        }
-        m_secretServiceFailed = true;
-    }
-
     // The file is made readable by its owner alone before anything is
     // written to it; the settings writer keeps the mode of the file it
     // replaces.
@@ -129,20 +225,26 @@ bool SecretStore::write(const QString &address)
     if (!file.setPermissions(ownerOnly))
         return false;
     QSettings settings(m_filePath, QSettings::IniFormat);
-    settings.setValue(entryKey, address);
+    settings.setValue(entryKey, address.value_or(QString()));
     settings.sync();
-    m_usedSecretService = false;
     return settings.status() == QSettings::NoError;
 }
 
-void SecretStore::clear()
+bool SecretStore::removeFile()
 {
-    if (!m_secretServiceFailed) {
-        auto *job = new QKeychain::DeletePasswordJob(service());
-        job->setKey(entryKey);
-        if (run(job) == Outcome::failed)
-            m_secretServiceFailed = true;
-    }
-    if (QFile::exists(m_filePath))
-        QFile::remove(m_filePath);
+    return !QFile::exists(m_filePath) || QFile::remove(m_filePath);
+}
+
+void SecretStore::setProblem(std::optional<QString> problem)
+{
+    if (problem == m_problem)
+        return;
+    m_problem = std::move(problem);
+    Q_EMIT problemChanged();
+}
+
+void SecretStore::checkSettled()
+{
+    if (isSettled())
+        Q_EMIT settled();
 }

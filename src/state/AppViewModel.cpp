@@ -5,6 +5,8 @@
 #include "net/NetworkSession.h"
 #include "update/UpdateService.h"
 
+#include <qcoro/qcorosignal.h>
+
 namespace {
 
 bool isTrimmed(QChar c)
@@ -96,10 +98,18 @@ QCoro::Task<> AppViewModel::load()
     m_currentLoad = new QObject(this);
     const QPointer<QObject> token = m_currentLoad;
 
-    const QString address = m_settings->baseURL();
     assign(m_isLoading, true);
     assign(m_loadsRunning, m_loadsRunning + 1);
     assign(m_errorMessage, std::nullopt);
+
+    // The address's password may still be on its way from the desktop's
+    // secret store (within its time-out): the load waits for it.
+    if (m_settings->isSecretPending()) {
+        co_await qCoro(m_settings, &AppSettings::secretSettled);
+        if (!self)
+            co_return;
+    }
+    const QString address = m_settings->baseURL();
 
     setLoadProgress(LoadProgress{}, true);
     auto progress = [self, serial](qint64 received, std::optional<qint64> total) {

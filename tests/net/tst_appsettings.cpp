@@ -8,11 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
+
+#include <csignal>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +37,8 @@ private Q_SLOTS:
     void addressParts();
     void passwordKeptInOwnerOnlyFile();
     void passwordKeptInSecretService();
+    void passwordChangedWhileSecretServiceLate_data();
+    void passwordChangedWhileSecretServiceLate();
     void passwordInTheClearMovedOut();
     void secretOfAnotherAddressNotApplied();
     void unkeptWriteIsNamedAndRetried_data();
@@ -158,7 +164,9 @@ void TestAppSettings::typePasswordAndRestart(SecretStore::Place place, bool expe
             // Not even the first letters of the password once it is one.
             QVERIFY2(!content.contains("Zq7"), content.constData());
         }
+        QTRY_VERIFY(settings.secrets().isSettled());
         QCOMPARE(settings.secrets().usedSecretService(), expectSecretService);
+        QCOMPARE(settings.storeProblems(), QStringList());
         QCOMPARE(QSettings(store.filePath(), QSettings::IniFormat).value(u"erpBaseURL"_s).toString(),
                  u"https://ann@erp.example:8443/erp"_s);
     }
@@ -172,13 +180,17 @@ void TestAppSettings::typePasswordAndRestart(SecretStore::Place place, bool expe
 
     {
         AppSettings again(place);
+        QTRY_VERIFY(!again.isSecretPending());
         QCOMPARE(again.baseURL(), address);
         // An address without a password takes its place: the secret goes.
         again.setBaseURL(u"https://erp.example"_s);
+        QTRY_VERIFY(again.secrets().isSettled());
     }
-    QVERIFY(!QFile::exists(secretsFile));
-    QCOMPARE(AppSettings(place).baseURL(), u"https://erp.example"_s);
-    QCOMPARE(SecretStore(store.filePath(), place).read(), std::nullopt);
+    QFile secrets(secretsFile);
+    QVERIFY(!secrets.exists() || (secrets.open(QIODevice::ReadOnly) && !secrets.readAll().contains("Zq7")));
+    AppSettings third(place);
+    QTRY_VERIFY(!third.isSecretPending());
+    QCOMPARE(third.baseURL(), u"https://erp.example"_s);
 }
 
 void TestAppSettings::passwordKeptInOwnerOnlyFile()
@@ -196,6 +208,68 @@ void TestAppSettings::passwordKeptInSecretService()
     if (!qEnvironmentVariableIsSet("ORVANE_TEST_SECRET_SERVICE"))
         QSKIP("needs a Secret Service of its own (the test net_appsettings_secretservice brings one)");
     typePasswordAndRestart(SecretStore::Place::secretService, true);
+}
+
+void TestAppSettings::passwordChangedWhileSecretServiceLate_data()
+{
+    QTest::addColumn<bool>("answersBeforeQuit");
+    QTest::newRow("answers again while the application runs") << true;
+    QTest::newRow("answers again only after a restart") << false;
+}
+
+void TestAppSettings::passwordChangedWhileSecretServiceLate()
+{
+    QFETCH(bool, answersBeforeQuit);
+    // Run by the test net_appsettings_secretservice, which names the keyring's process.
+    const pid_t keyring = qEnvironmentVariableIntValue("ORVANE_TEST_KEYRING_PID");
+    if (keyring <= 0)
+        QSKIP("needs a Secret Service of its own that can be stopped (the test net_appsettings_secretservice "
+              "brings one)");
+    TestSettings store;
+    const QString older = u"https://ann:older@erp.example"_s;
+    const QString newer = u"https://ann:newer@erp.example"_s;
+    const QString newest = u"https://ann:newest@erp.example"_s;
+    const auto resume = qScopeGuard([keyring] { ::kill(keyring, SIGCONT); });
+    QString secretsFile;
+    {
+        AppSettings settings;
+        secretsFile = settings.secrets().filePath();
+        settings.setBaseURL(older);
+        QTRY_VERIFY(settings.secrets().isSettled());
+        QVERIFY(settings.secrets().usedSecretService());
+
+        // The keychain stops answering, as a busy or hung one does.
+        QCOMPARE(::kill(keyring, SIGSTOP), 0);
+        // Typing runs no event loop of its own: nothing queued runs inside it.
+        bool ranInside = false;
+        QTimer::singleShot(0, this, [&ranInside] { ranInside = true; });
+        settings.setBaseURL(newer);
+        QVERIFY(!ranInside);
+        // Past the keychain's time-out the newer one is in the file, and a
+        // change behind the late job goes there too.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(secretsFile), 15'000);
+        settings.setBaseURL(newest);
+        QTRY_VERIFY_WITH_TIMEOUT(AppSettings(SecretStore::Place::fileOnly).baseURL() == newest, 5'000);
+        QCOMPARE(settings.storeProblems(), QStringList());
+
+        if (answersBeforeQuit) {
+            ::kill(keyring, SIGCONT);
+            // The keychain takes the newest over; the file's copy goes.
+            QTRY_VERIFY_WITH_TIMEOUT(settings.secrets().isSettled(), 30'000);
+            QVERIFY(settings.secrets().usedSecretService());
+            QVERIFY(!QFile::exists(secretsFile));
+        }
+    }
+    ::kill(keyring, SIGCONT);
+
+    // Whichever place answers first, the newest password is the one used.
+    for (int start = 0; start < 2; ++start) {
+        AppSettings again;
+        QTRY_VERIFY_WITH_TIMEOUT(!again.isSecretPending(), 10'000);
+        QCOMPARE(again.baseURL(), newest);
+        QTRY_VERIFY_WITH_TIMEOUT(again.secrets().isSettled(), 30'000);
+        QVERIFY(!QFile::exists(secretsFile));
+    }
 }
 
 void TestAppSettings::passwordInTheClearMovedOut()

@@ -474,8 +474,12 @@ void TestSettingsView::passwordMaskedAndKeptPrivate()
     // Back in the field, the password can be edited again.
     field->setFocus();
     QCOMPARE(field->text(), typed);
-    // The next start reads the whole address back.
-    QCOMPARE(AppSettings().baseURL(), typed);
+    // The next start reads the whole address back, once the pause after the
+    // last keystroke has passed.
+    QTRY_VERIFY(viewModel->settings().secrets().isSettled());
+    AppSettings next;
+    QTRY_VERIFY(!next.isSecretPending());
+    QCOMPARE(next.baseURL(), typed);
 }
 
 void TestSettingsView::reconnectFromOffline()
