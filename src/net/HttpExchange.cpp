@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslError>
 #include <QThread>
 
 #include <memory>
@@ -64,6 +65,35 @@ QString describeFailure(const QNetworkReply &reply)
         .arg(encoding.isEmpty() ? u"compressed"_s : encoding);
 }
 
+// The most telling of what the certificate check found.
+TransportError::Tls tlsProblem(const QList<QSslError> &errors)
+{
+    TransportError::Tls found = TransportError::Tls::handshake;
+    for (const QSslError &error : errors) {
+        switch (error.error()) {
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::CertificateUntrusted:
+        case QSslError::InvalidCaCertificate:
+            return TransportError::Tls::untrustedAuthority;
+        case QSslError::CertificateExpired:
+        case QSslError::CertificateNotYetValid:
+            found = TransportError::Tls::expired;
+            break;
+        case QSslError::HostNameMismatch:
+            if (found == TransportError::Tls::handshake)
+                found = TransportError::Tls::wrongHost;
+            break;
+        default:
+            break;
+        }
+    }
+    return found;
+}
+
 QCoro::Task<Expected<HttpExchange::Answer, FetchError>> ready(Expected<HttpExchange::Answer, FetchError> outcome)
 {
     co_return outcome;
@@ -84,12 +114,16 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
     // bounds what a body may unpack to, which is what that check guards.
     request.setDecompressedSafetyCheckThreshold(-1);
 
+    // Held weakly: the registry goes with the session, which may go first.
+    const QPointer<ReplyRegistry> watching(&ReplyRegistry::of(*session));
+    watching->renewIfDue(*session);
     const ReleaseLater reply{session->get(request)};
     QNetworkReply *raw = reply.reply;
     const std::shared_ptr<BoundedBody> body = BoundedBody::attach(*raw, maxBodySize);
-    // Held weakly: the registry goes with the session, which may go first.
-    const QPointer<ReplyRegistry> watching(&ReplyRegistry::of(*session));
     watching->watch(raw);
+    const auto tlsErrors = std::make_shared<QList<QSslError>>();
+    QObject::connect(raw, &QNetworkReply::sslErrors, raw,
+                     [tlsErrors](const QList<QSslError> &errors) { *tlsErrors = errors; });
     if (cancellable)
         QObject::connect(cancelWith, &QObject::destroyed, raw, &QNetworkReply::abort);
     if (progress) {
@@ -110,7 +144,23 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
     if (failedBeforeHttp(error)) {
         // Aborted because the application is closing: no time-out.
         const bool timedOut = error == QNetworkReply::OperationCanceledError && !(watching && watching->isClosing());
-        co_return TransportError{error, raw->errorString(), timedOut};
+        // The connection it waited on may be dead; the next load does not wait on it again.
+        if (timedOut && watching) {
+            watching->renewConnections();
+            // Closed now, not kept: a request written into a dead connection
+            // must not reach the backend once the link comes back.
+            QMetaObject::invokeMethod(
+                watching,
+                [watching, session] {
+                    if (watching && session)
+                        watching->renewIfDue(*session);
+                },
+                Qt::QueuedConnection);
+        }
+        TransportError failure{error, raw->errorString(), timedOut};
+        if (error == QNetworkReply::SslHandshakeFailedError)
+            failure.tls = tlsProblem(*tlsErrors);
+        co_return failure;
     }
     const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) {
@@ -148,6 +198,15 @@ bool isCancelled(const FetchError &error)
 {
     const auto *transport = std::get_if<TransportError>(&error);
     return transport && transport->code == QNetworkReply::OperationCanceledError && transport->message == cancelled;
+}
+
+void renewConnections(QPointer<QNetworkAccessManager> session)
+{
+    if (session)
+        QMetaObject::invokeMethod(session, [session] {
+            if (session)
+                ReplyRegistry::of(*session).renewConnections();
+        });
 }
 
 FetchError unavailableError()

@@ -35,7 +35,8 @@ struct Answer
 //    at once (responseTooLarge);
 //  - a failure before an HTTP status arrived (or while the body was coming)
 //    is a TransportError; a transfer time-out is marked as such, since Qt
-//    reports it as "Operation canceled";
+//    reports it as "Operation canceled", and a failed TLS handshake carries
+//    what the certificate check found;
 //  - an answer without an HTTP status is invalidResponse;
 //  - a status outside 200-299 is serverStatus, whether or not Qt calls it an error.
 //  - a compressed body may unpack at any ratio: the ceiling bounds what it
@@ -49,6 +50,11 @@ struct Answer
 QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
                                               qint64 maxBodySize, const QObject *cancelWith = nullptr,
                                               Progress progress = {});
+
+// The next exchange through `session` starts on a fresh connection: the
+// system reported a network change, and the kept ones may be dead. Callable
+// from any thread. An exchange that timed out does the same by itself.
+void renewConnections(QPointer<QNetworkAccessManager> session);
 
 // What `get` reports when the session is gone or closing.
 FetchError unavailableError();

@@ -74,3 +74,14 @@ void ReplyRegistry::close()
             reply->abort();
     }
 }
+
+void ReplyRegistry::renewIfDue(QNetworkAccessManager &session)
+{
+    m_replies.removeIf([](const QPointer<QNetworkReply> &r) { return !r || r->isFinished(); });
+    // Dropping the cache also ends the session's connection thread, which
+    // running exchanges still use: they go first.
+    if (!m_renewConnections || !m_replies.isEmpty())
+        return;
+    m_renewConnections = false;
+    session.clearConnectionCache();
+}

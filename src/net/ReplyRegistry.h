@@ -30,6 +30,13 @@ public:
     void close();
     bool isClosing() const { return m_closing; }
 
+    // The kept connections may be dead (an exchange timed out, the system
+    // reported a network change): the next exchange that finds no other
+    // running starts on a fresh connection.
+    void renewConnections() { m_renewConnections = true; }
+    // Drops the kept connections when that is due and nothing runs.
+    void renewIfDue(QNetworkAccessManager &session);
+
     // Accepts requests again after `close`, for a session that is reused
     // once the application has been told to quit (tests do).
     void reopen() { m_closing = false; }
@@ -39,4 +46,5 @@ private:
 
     QList<QPointer<QNetworkReply>> m_replies;
     bool m_closing = false;
+    bool m_renewConnections = false;
 };

@@ -2,6 +2,8 @@
 
 #include "model/DemoData.h"
 #include "net/AppSettings.h"
+#include "net/HttpExchange.h"
+#include "net/NetworkReachability.h"
 #include "net/NetworkSession.h"
 #include "update/UpdateService.h"
 
@@ -53,6 +55,24 @@ AppViewModel::AppViewModel(Services services, QObject *parent)
     , m_snapshot(AppSnapshot::empty())
     , m_settings(new AppSettings(this))
 {
+}
+
+NetworkReachability *AppViewModel::reachability()
+{
+    // Loading the system's reports asks the system bus: not before the first
+    // load, which starts once the window is on screen.
+    if (!m_reachability) {
+        m_reachability = new NetworkReachability(this);
+        // After the system reported a network change, kept connections may
+        // be dead (a VPN that dropped): the next load starts on a fresh one
+        // and names the outage at once instead of waiting for its time-out.
+        connect(m_reachability, &NetworkReachability::reachabilityChanged, this, [this] {
+            HttpExchange::renewConnections(m_services.session);
+            if (m_services.updates.session != m_services.session)
+                HttpExchange::renewConnections(m_services.updates.session);
+        });
+    }
+    return m_reachability;
 }
 
 AppViewModel::~AppViewModel()
@@ -110,6 +130,7 @@ QCoro::Task<> AppViewModel::load()
             co_return;
     }
     const QString address = m_settings->baseURL();
+    reachability();
 
     setLoadProgress(LoadProgress{}, true);
     auto progress = [self, serial](qint64 received, std::optional<qint64> total) {

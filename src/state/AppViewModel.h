@@ -16,6 +16,7 @@
 #include <utility>
 
 class AppSettings;
+class NetworkReachability;
 class QNetworkAccessManager;
 
 // The application state: the snapshot the screens show, the loading and
@@ -49,6 +50,8 @@ public:
     bool isOffline() const { return m_isOffline; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     AppSettings &settings() const { return *m_settings; }
+    // What the system reports about the network; made at the first load.
+    NetworkReachability *reachability();
     const std::optional<AppUpdate> &update() const { return m_update; }
     bool didCheckUpdates() const { return m_didCheckUpdates; }
 
@@ -122,6 +125,7 @@ private:
     bool m_isOffline = false;
     std::optional<QString> m_errorMessage;
     AppSettings *m_settings;
+    NetworkReachability *m_reachability = nullptr;
     std::optional<AppUpdate> m_update;
     bool m_didCheckUpdates = false;
     std::optional<UpdateService::CheckResult> m_updateCheck;

@@ -6,6 +6,7 @@
 
 #include "TestHttpServer.h"
 #include "TestPaths.h"
+#include "TestTls.h"
 
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void addressTyposAreNeverSent_data();
     void addressTyposAreNeverSent();
     void closingTheSessionEndsItsExchanges();
+    void outageNamed_data();
+    void outageNamed();
 
 private:
     // The suite runs twice: with a session of the test's own thread, and with
@@ -366,6 +369,44 @@ void TestAPIClient::closingTheSessionEndsItsExchanges()
     ReplyRegistry::of(session).reopen();
     QVERIFY(fetch(server.baseUrl(), &session).hasValue());
     QCOMPARE(server.requests().size(), 3);
+}
+
+void TestAPIClient::outageNamed_data()
+{
+    QTest::addColumn<QString>("outage");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused") << u"refused"_s
+                             << u"The Orvane ERP server refused the connection. Check the address and that the server "
+                                u"is running."_s;
+    QTest::newRow("untrusted authority")
+        << u"untrusted"_s << u"The Orvane ERP server's certificate is not from an authority this computer trusts."_s;
+    QTest::newRow("certificate for another name")
+        << u"wrong name"_s
+        << u"The Orvane ERP server's certificate is made out to another name than the one in the address."_s;
+}
+
+void TestAPIClient::outageNamed()
+{
+    QFETCH(QString, outage);
+    QFETCH(QString, message);
+    TestHttpServer server;
+    server.route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
+    const bool wrongName = outage == u"wrong name"_s;
+    const TestCertificateAuthority authority(wrongName ? "DNS:erp.example" : "IP:127.0.0.1");
+    QVERIFY2(authority.isValid(), qPrintable(authority.error()));
+    TestTlsFrontend tls(authority, server.port());
+
+    QUrl base = tls.baseUrl();
+    if (outage == u"refused"_s)
+        base = QUrl(u"http://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort()));
+    // Trusted, but made out to another name.
+    if (wrongName)
+        authority.trustInThisProcess();
+    const auto result = fetch(base, m_session, 10s);
+    QCOMPARE(messageOf(result), message);
+    // Qt's own words stay with the failure.
+    QVERIFY(!std::get<TransportError>(result.error()).message.isEmpty());
+    QCOMPARE(server.requestCount(snapshotPath), 0);
 }
 
 QTEST_GUILESS_MAIN(TestAPIClient)

@@ -77,6 +77,7 @@ TestHttpServer::TestHttpServer(QObject *parent)
     // showing later as a confusing failure.
     if (!m_server.listen(QHostAddress::LocalHost, 0))
         qFatal("The test server cannot listen on 127.0.0.1: %s", qPrintable(m_server.errorString()));
+    m_port = m_server.serverPort();
 }
 
 TestHttpServer::~TestHttpServer()
@@ -98,7 +99,7 @@ QUrl TestHttpServer::baseUrl() const
 
 quint16 TestHttpServer::port() const
 {
-    return m_server.serverPort();
+    return m_port;
 }
 
 int TestHttpServer::requestCount(const QByteArray &path) const
@@ -124,8 +125,25 @@ void TestHttpServer::onNewConnection()
     }
 }
 
+void TestHttpServer::setLinkDown(bool down, bool refuseNew)
+{
+    m_linkDown = down;
+    if (down && refuseNew) {
+        m_server.close();
+    } else if (!down && !m_server.isListening()) {
+        m_server.listen(QHostAddress::LocalHost, m_port);
+    }
+    if (!down) {
+        for (QTcpSocket *socket : m_pending.keys())
+            onReadyRead(socket);
+    }
+}
+
 void TestHttpServer::onReadyRead(QTcpSocket *socket)
 {
+    // Left in the socket: a client that closes meanwhile takes it with it.
+    if (m_linkDown)
+        return;
     QByteArray &buffer = m_pending[socket];
     buffer += socket->readAll();
     // Requests without a body are all this server expects; answer each head.
@@ -192,7 +210,8 @@ void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
         head += name + ": " + value + "\r\n";
     if (response.contentLength && response.behaviour != Behaviour::endless)
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    const bool keepAlive = response.keepAlive && response.behaviour == Behaviour::normal;
+    head += keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
 
     switch (response.behaviour) {
     case Behaviour::closeMidBody:
@@ -211,7 +230,8 @@ void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
         // Two writes: a large body is not copied once more behind the head.
         socket->write(head);
         socket->write(response.body);
-        socket->disconnectFromHost();
+        if (!keepAlive)
+            socket->disconnectFromHost();
         return;
     }
 }

@@ -44,6 +44,7 @@ public:
         qsizetype cutAfter = 0;                  // body bytes sent before `closeMidBody`
         qint64 endlessBytes = qint64(8) << 30;   // where `endless` gives up
         std::chrono::milliseconds holdFor{0};    // a pause before anything is answered
+        bool keepAlive = false;                  // `normal` only: the connection stays open for the next request
 
         static Response json(QByteArray body, int status = 200);
         // A body sent with "Content-Encoding: deflate" (a zlib stream).
@@ -73,6 +74,16 @@ public:
     QUrl baseUrl() const;
     quint16 port() const;
 
+    // The link to the client drops (a VPN that went down) or comes back.
+    // While it is down nothing that clients send is read, and nothing is
+    // answered; with `refuseNew` new connections are refused as well. What
+    // a client sent meanwhile on a connection it has since closed is gone;
+    // on one it still holds open it arrives when the link comes back.
+    void setLinkDown(bool down, bool refuseNew = false);
+
+    // Connections the clients hold open.
+    int openConnections() const { return int(m_pending.size()); }
+
     const QList<Request> &requests() const { return m_requests; }
     int requestCount(const QByteArray &path) const;
 
@@ -90,4 +101,6 @@ private:
     QHash<QByteArray, Response> m_routes;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_pending;
+    bool m_linkDown = false;
+    quint16 m_port = 0; // kept while the link is down and nothing listens
 };

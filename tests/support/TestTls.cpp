@@ -18,7 +18,7 @@ QByteArray readFile(const QString &path)
 
 } // namespace
 
-TestCertificateAuthority::TestCertificateAuthority()
+TestCertificateAuthority::TestCertificateAuthority(const QByteArray &serverNames)
 {
     if (!m_dir.isValid()) {
         m_error = u"no temporary directory"_s;
@@ -33,7 +33,8 @@ TestCertificateAuthority::TestCertificateAuthority()
     extensions.write("basicConstraints=CA:FALSE\n"
                      "keyUsage=critical,digitalSignature,keyEncipherment\n"
                      "extendedKeyUsage=serverAuth\n"
-                     "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+                     "subjectAltName="
+                     + serverNames + "\n");
     extensions.close();
 
     const QStringList ecKey{u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s};
@@ -44,7 +45,7 @@ TestCertificateAuthority::TestCertificateAuthority()
                                         u"keyUsage=critical,keyCertSign,cRLSign"_s})
         && run(QStringList{u"req"_s} + ecKey
                + QStringList{u"-keyout"_s, dir + u"/server.key"_s, u"-out"_s, dir + u"/server.csr"_s, u"-subj"_s,
-                             u"/CN=127.0.0.1"_s})
+                             u"/CN=Throwaway test server"_s})
         && run({u"x509"_s, u"-req"_s, u"-in"_s, dir + u"/server.csr"_s, u"-CA"_s, dir + u"/ca.pem"_s, u"-CAkey"_s,
                 dir + u"/ca.key"_s, u"-CAcreateserial"_s, u"-out"_s, dir + u"/server.pem"_s, u"-days"_s, u"2"_s,
                 u"-extfile"_s, dir + u"/server.ext"_s});

@@ -9,13 +9,14 @@
 #include <QUrl>
 
 // A throwaway certificate authority made with `openssl` in a temporary
-// directory, and one server certificate it signed for 127.0.0.1. Nothing
+// directory, and one server certificate it signed for 127.0.0.1 (or for the
+// names given, as a subjectAltName list). Nothing
 // trusts it unless a test adds `certificate()` to its own process's default
 // TLS configuration (see trustInThisProcess()).
 class TestCertificateAuthority
 {
 public:
-    TestCertificateAuthority();
+    explicit TestCertificateAuthority(const QByteArray &serverNames = "IP:127.0.0.1,DNS:localhost");
 
     bool isValid() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
