@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
     qt6-l10n-tools qt6-translations-l10n libqt6svg6
-    qcoro-qt6-dev libsimdjson-dev libbenchmark-dev qtkeychain-qt6-dev
+    qcoro-qt6-dev libsimdjson-dev libicu-dev libbenchmark-dev qtkeychain-qt6-dev
     xvfb xauth x11-utils openssl openbox curl
     fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk
     qt6-wayland weston

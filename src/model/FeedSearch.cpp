@@ -1,6 +1,12 @@
 #include "model/FeedSearch.h"
 
-#include "model/TextDecoder.h"
+#include <unicode/normalizer2.h>
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -20,52 +26,119 @@ constexpr unsigned char foldAscii(unsigned char c)
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
-// What one code point of the Basic Multilingual Plane folds to: up to three
-// UTF-16 units, or nothing for a mark. `simple` is false where the code
-// point's fold depends on its neighbours (a kept character that canonical
-// ordering may move) or is longer; such a text takes the whole-text fold.
+bool isMark(UChar32 c)
+{
+    return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
+}
+
+// The rules of folding one code point, from ICU's data: full case folding
+// (İ becomes i with a dot that goes with the marks, ẞ and ß become ss),
+// canonical decomposition without its marks, and then ICU's Latin-ASCII
+// transliteration for the Latin letters left outside ASCII (ø, ł, đ, æ, œ,
+// þ, ı), so that a name is found as it is typed on any keyboard. Other
+// scripts keep their letters: only their case and marks are folded. Not
+// thread-safe (the transliterator is not): the fold table calls it under
+// its lock.
+class CodePointFolder
+{
+public:
+    CodePointFolder()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        m_nfd = icu::Normalizer2::getNFDInstance(status);
+        if (U_FAILURE(status))
+            m_nfd = nullptr;
+        status = U_ZERO_ERROR;
+        m_latinAscii.reset(icu::Transliterator::createInstance("Latin-ASCII", UTRANS_FORWARD, status));
+        if (U_FAILURE(status))
+            m_latinAscii.reset();
+    }
+
+    QString fold(UChar32 codePoint) const
+    {
+        icu::UnicodeString text(codePoint);
+        text.foldCase(U_FOLD_CASE_DEFAULT);
+        text = withoutMarks(decomposed(text));
+        QString folded;
+        for (int32_t at = 0; at < text.length();) {
+            const UChar32 c = text.char32At(at);
+            at += U16_LENGTH(c);
+            if (c >= 0x80 && m_latinAscii && u_isalpha(c) && isLatin(c)) {
+                icu::UnicodeString ascii(c);
+                m_latinAscii->transliterate(ascii);
+                // What the transliteration gives is folded once more ("Æ" to
+                // "AE" would not be found by "ae"), its own marks dropped.
+                ascii.foldCase(U_FOLD_CASE_DEFAULT);
+                ascii = withoutMarks(decomposed(ascii));
+                folded += QStringView(reinterpret_cast<const char16_t *>(ascii.getBuffer()), ascii.length());
+            } else {
+                folded += QStringView(reinterpret_cast<const char16_t *>(text.getBuffer()) + at - U16_LENGTH(c),
+                                      U16_LENGTH(c));
+            }
+        }
+        return folded;
+    }
+
+private:
+    static bool isLatin(UChar32 c)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        return uscript_getScript(c, &status) == USCRIPT_LATIN && U_SUCCESS(status);
+    }
+
+    icu::UnicodeString decomposed(const icu::UnicodeString &text) const
+    {
+        if (!m_nfd)
+            return text;
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString result = m_nfd->normalize(text, status);
+        return U_SUCCESS(status) ? result : text;
+    }
+
+    static icu::UnicodeString withoutMarks(const icu::UnicodeString &text)
+    {
+        icu::UnicodeString kept;
+        for (int32_t at = 0; at < text.length();) {
+            const UChar32 c = text.char32At(at);
+            at += U16_LENGTH(c);
+            if (!isMark(c))
+                kept.append(c);
+        }
+        return kept;
+    }
+
+    const icu::Normalizer2 *m_nfd = nullptr;
+    std::unique_ptr<icu::Transliterator> m_latinAscii;
+};
+
+// What one code point folds to: up to four UTF-16 units, or nothing for a
+// mark. `fits` is false for the few whose fold is longer; those are folded
+// one by one.
 struct FoldedCodePoint
 {
-    std::array<char16_t, 3> units{};
+    std::array<char16_t, 4> units{};
     quint8 size = 0;
-    bool simple = false;
+    bool fits = false;
 };
 
 using FoldBlock = std::array<FoldedCodePoint, 256>;
 
-FoldBlock makeFoldBlock(char32_t first)
-{
-    FoldBlock block;
-    for (char32_t offset = 0; offset < block.size(); ++offset) {
-        const char32_t codePoint = first + offset;
-        FoldedCodePoint &folded = block[offset];
-        if (QChar::isSurrogate(codePoint))
-            continue;
-        const QString units = fold(QStringView(QString(QChar(char16_t(codePoint)))));
-        if (units.size() > qsizetype(folded.units.size()))
-            continue;
-        folded.simple = std::none_of(units.begin(), units.end(),
-                                     [](QChar c) { return c.isSurrogate() || c.combiningClass() != 0; });
-        folded.size = quint8(units.size());
-        std::copy_n(units.utf16(), units.size(), folded.units.begin());
-    }
-    return block;
-}
-
 // The folds of the code points texts use, made a block of 256 at a time on
 // first use and kept: a search folds the same few scripts again and again.
+// Folding goes a code point at a time, so a stored text and a typed one are
+// folded the same way by construction.
 class FoldTable
 {
 public:
-    const FoldedCodePoint &at(char32_t codePoint)
+    const FoldedCodePoint &at(UChar32 codePoint)
     {
-        const std::size_t index = codePoint >> 8;
+        const std::size_t index = std::size_t(codePoint) >> 8;
         const FoldBlock *block = m_blocks[index].load(std::memory_order_acquire);
         if (!block) {
             const std::lock_guard lock(m_mutex);
             block = m_blocks[index].load(std::memory_order_relaxed);
             if (!block) {
-                m_owned[index] = std::make_unique<FoldBlock>(makeFoldBlock(char32_t(index << 8)));
+                m_owned[index] = makeBlock(UChar32(index << 8));
                 block = m_owned[index].get();
                 m_blocks[index].store(block, std::memory_order_release);
             }
@@ -73,9 +146,42 @@ public:
         return (*block)[codePoint & 0xff];
     }
 
+    // The fold of a code point whose fold does not fit the table.
+    QString foldLong(UChar32 codePoint)
+    {
+        const std::lock_guard lock(m_mutex);
+        return folder().fold(codePoint);
+    }
+
 private:
-    std::array<std::atomic<const FoldBlock *>, 256> m_blocks{};
-    std::array<std::unique_ptr<FoldBlock>, 256> m_owned;
+    CodePointFolder &folder()
+    {
+        if (!m_folder)
+            m_folder = std::make_unique<CodePointFolder>();
+        return *m_folder;
+    }
+
+    std::unique_ptr<FoldBlock> makeBlock(UChar32 first)
+    {
+        auto block = std::make_unique<FoldBlock>();
+        for (UChar32 offset = 0; offset < UChar32(block->size()); ++offset) {
+            const UChar32 codePoint = first + offset;
+            FoldedCodePoint &folded = (*block)[offset];
+            const QString units = U_IS_SURROGATE(codePoint) ? QString(QChar(char16_t(codePoint)))
+                                                            : folder().fold(codePoint);
+            if (units.size() > qsizetype(folded.units.size()))
+                continue;
+            folded.fits = true;
+            folded.size = quint8(units.size());
+            std::copy_n(units.utf16(), units.size(), folded.units.begin());
+        }
+        return block;
+    }
+
+    static constexpr std::size_t blockCount = (UCHAR_MAX_VALUE + 1) >> 8;
+    std::array<std::atomic<const FoldBlock *>, blockCount> m_blocks{};
+    std::array<std::unique_ptr<FoldBlock>, blockCount> m_owned;
+    std::unique_ptr<CodePointFolder> m_folder;
     std::mutex m_mutex;
 };
 
@@ -85,50 +191,28 @@ FoldTable &foldTable()
     return table;
 }
 
-// The next code point of the Basic Multilingual Plane in `text` from `at`,
-// advancing it; nothing for one beyond it or a malformed sequence.
-std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t &at)
-{
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    const auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xc0) == 0x80; };
-    if (lead >= 0xc2 && lead < 0xe0 && continuation(at + 1)) {
-        const char32_t codePoint = char32_t(lead & 0x1f) << 6 | (byte(at + 1) & 0x3f);
-        at += 2;
-        return codePoint;
-    }
-    if (lead >= 0xe0 && lead < 0xf0 && continuation(at + 1) && continuation(at + 2)) {
-        const char32_t codePoint = char32_t(lead & 0x0f) << 12 | char32_t(byte(at + 1) & 0x3f) << 6
-            | (byte(at + 2) & 0x3f);
-        if (codePoint < 0x800 || QChar::isSurrogate(codePoint))
-            return std::nullopt;
-        at += 3;
-        return codePoint;
-    }
-    return std::nullopt;
-}
-
 // fold() of a UTF-8 text code point by code point, into `out`'s storage;
-// false where only the whole-text fold gives the right answer.
+// false for a malformed text or one with a fold that does not fit the table.
 bool foldByCodePoint(std::string_view text, QString &out)
 {
-    // A byte gives at most one unit as ASCII, and a code point of two or
-    // three bytes at most three.
-    out.resize(qsizetype(text.size() + text.size() / 2));
+    // A byte gives one unit as ASCII; a code point of two to four bytes at
+    // most four.
+    out.resize(qsizetype(text.size() * 2));
     char16_t *write = reinterpret_cast<char16_t *>(out.data());
     char16_t *const begin = write;
-    for (std::size_t at = 0; at < text.size();) {
-        const auto u = static_cast<unsigned char>(text[at]);
-        if (u < 0x80) {
-            *write++ = foldAscii(u);
-            ++at;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(text.data());
+    const auto length = int32_t(text.size());
+    for (int32_t at = 0; at < length;) {
+        if (bytes[at] < 0x80) {
+            *write++ = foldAscii(bytes[at++]);
             continue;
         }
-        const std::optional<char32_t> codePoint = nextCodePoint(text, at);
-        if (!codePoint)
+        UChar32 codePoint = 0;
+        U8_NEXT(bytes, at, length, codePoint);
+        if (codePoint < 0)
             return false;
-        const FoldedCodePoint &folded = foldTable().at(*codePoint);
-        if (!folded.simple)
+        const FoldedCodePoint &folded = foldTable().at(codePoint);
+        if (!folded.fits)
             return false;
         write = std::copy_n(folded.units.begin(), folded.size, write);
     }
@@ -165,8 +249,8 @@ private:
     // Whether an ASCII text contains the ASCII needle, ignoring case;
     // nothing once a byte shows the text is not ASCII before a match does
     // (only folding says what such a text contains). A match of ASCII bytes
-    // is one whatever else the text holds: folding leaves ASCII letters in
-    // place.
+    // is one whatever else the text holds: folding is a code point at a time
+    // and leaves ASCII letters in place.
     std::optional<bool> findAscii(std::string_view text) const
     {
         const std::string_view needle = m_ascii;
@@ -205,20 +289,25 @@ bool matchesAt(const Feed &feed, qsizetype position, const Needle &needle, QStri
 
 void foldInto(std::string_view text, QString &out)
 {
+    // A malformed sequence reads as U+FFFD, as the text is shown.
     if (!foldByCodePoint(text, out))
-        out = fold(PeerJson::decodeText(text));
+        out = fold(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
 QString fold(QStringView text)
 {
-    const QString decomposed = text.toString().toCaseFolded().normalized(QString::NormalizationForm_D);
     QString folded;
-    folded.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        const QChar::Category category = c.category();
-        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining
-            && category != QChar::Mark_Enclosing)
-            folded += c;
+    folded.reserve(text.size());
+    const auto *units = reinterpret_cast<const UChar *>(text.utf16());
+    const auto length = int32_t(text.size());
+    for (int32_t at = 0; at < length;) {
+        UChar32 codePoint = 0;
+        U16_NEXT(units, at, length, codePoint);
+        const FoldedCodePoint &one = foldTable().at(codePoint);
+        if (one.fits)
+            folded.append(QStringView(one.units.data(), one.size));
+        else
+            folded += foldTable().foldLong(codePoint);
     }
     return folded;
 }

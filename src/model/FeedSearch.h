@@ -12,11 +12,14 @@
 
 // Finding entries by typed text. An entry matches when its title, subtitle,
 // meta or badge contains the text, with case folded and diacritics dropped on
-// both sides, so "zurich" finds "Zürich" and "ZÜRICH".
+// both sides, so "zurich" finds "Zürich" and "ZÜRICH", "bjorn" finds "Bjørn"
+// and "istanbul" finds "İSTANBUL".
 namespace FeedSearch {
 
-// The form both sides are compared in: Unicode case folding, then the
-// canonical decomposition without its combining marks.
+// The form both sides are compared in, a code point at a time: full Unicode
+// case folding, the canonical decomposition without its combining marks,
+// and Latin letters beyond ASCII as ICU's Latin-ASCII transliteration writes
+// them (ø as o, ł as l, æ as ae, ß as ss). Other scripts keep their letters.
 QString fold(QStringView text);
 
 // fold() of a text as a feed stores it (UTF-8), into `out`, reusing its

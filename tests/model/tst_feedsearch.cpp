@@ -61,6 +61,31 @@ void TestFeedSearch::matching_data()
     QTest::newRow("before a non-ASCII letter") << entry(u"Tools Zürich"_s) << u"tools"_s << true;
     QTest::newRow("after a non-ASCII letter") << entry(u"Zürich Tools"_s) << u"tools"_s << true;
     QTest::newRow("a partial match, then one") << entry(u"dedepot"_s) << u"depot"_s << true;
+
+    // Names as customers and artists write them, against what is typed on
+    // any keyboard.
+    QTest::newRow("ø as o") << entry(u"Bjørn Hansen"_s) << u"bjorn"_s << true;
+    QTest::newRow("Ø as o") << entry(u"Ørsted A/S"_s) << u"orsted"_s << true;
+    QTest::newRow("ł as l") << entry(u"Stanisław Wójcik"_s) << u"stanislaw wojcik"_s << true;
+    QTest::newRow("đ as d") << entry(u"Đorđe Balašević"_s) << u"dorde balasevic"_s << true;
+    QTest::newRow("Æ as ae") << entry(u"Æsir Records"_s) << u"aesir"_s << true;
+    QTest::newRow("Æ typed as Ae") << entry(u"Ægir"_s) << u"Aegir"_s << true;
+    QTest::newRow("œ as oe") << entry(u"Cœur de Lion"_s) << u"coeur"_s << true;
+    QTest::newRow("þ as th") << entry(u"Þórr"_s) << u"thorr"_s << true;
+    QTest::newRow("ß found by ss") << entry(u"Hauptstraße 5"_s) << u"STRASSE"_s << true;
+    QTest::newRow("SS found by ß") << entry(u"HAUPTSTRASSE 5"_s) << u"straße"_s << true;
+    QTest::newRow("ẞ found by ss") << entry(u"HAUPTSTRAẞE"_s) << u"strasse"_s << true;
+    QTest::newRow("İ found by i") << entry(u"İSTANBUL Plak"_s) << u"istanbul"_s << true;
+    QTest::newRow("İ found by I") << entry(u"İSTANBUL Plak"_s) << u"ISTANBUL"_s << true;
+    QTest::newRow("ı found by i") << entry(u"ıstanbul"_s) << u"istanbul"_s << true;
+    QTest::newRow("I found by İ") << entry(u"Istanbul Records"_s) << u"İSTANBUL"_s << true;
+    QTest::newRow("i found by ı") << entry(u"istanbul"_s) << u"ıstanbul"_s << true;
+    QTest::newRow("ø is not e") << entry(u"Bjørn"_s) << u"bjern"_s << false;
+    QTest::newRow("Greek final sigma, typed in capitals") << entry(u"Οδυσσέας"_s) << u"ΟΔΥΣΣΕΑΣ"_s << true;
+    QTest::newRow("Greek final sigma in the middle of what is typed")
+        << entry(u"ΛΟΓΟΣ ΚΑΙ"_s) << u"λογος και"_s << true;
+    QTest::newRow("Cyrillic name, ё as е") << entry(u"Пётр Чайковский"_s) << u"ПЕТР"_s << true;
+    QTest::newRow("Cyrillic is not made Latin") << entry(u"Пётр"_s) << u"petr"_s << false;
 }
 
 void TestFeedSearch::matching()
@@ -105,10 +130,10 @@ void TestFeedSearch::filterStopsWhenCancelled()
     QCOMPARE(asked, 10);
 }
 
-// A stored text is folded from its UTF-8 a code point at a time where that
-// gives what folding the whole text gives. Every character of the Basic
-// Multilingual Plane, between a letter and a combining mark that canonical
-// ordering could move, and texts beyond that plane.
+// A stored text folded from its UTF-8 is the typed text folded from
+// UTF-16, for every character of the Basic Multilingual Plane between a
+// letter and combining marks, and texts beyond that plane. A fold folds to
+// itself, so that typing what a letter folds to ("ss", "ae") finds it.
 void TestFeedSearch::foldOfStoredTextIsTheFoldOfItsCharacters()
 {
     QString folded;
@@ -117,12 +142,15 @@ void TestFeedSearch::foldOfStoredTextIsTheFoldOfItsCharacters()
             continue;
         const QString text = u"\u00c4"_s + QChar(char16_t(codePoint)) + u"\u0301\u0323Z"_s;
         FeedSearch::foldInto(text.toStdString(), folded);
-        if (folded != FeedSearch::fold(text))
-            QFAIL(qPrintable(u"U+%1 folds to %2, not %3"_s.arg(uint(codePoint), 4, 16, QChar(u'0'))
-                                 .arg(folded, FeedSearch::fold(text))));
+        const QString typed = FeedSearch::fold(text);
+        if (folded != typed || FeedSearch::fold(typed) != typed)
+            QFAIL(qPrintable(
+                u"U+%1 folds to %2 from UTF-8, to %3 from UTF-16, %4 again"_s.arg(uint(codePoint), 4, 16, QChar(u'0'))
+                    .arg(folded, typed, FeedSearch::fold(typed))));
     }
-    for (const QString &text : {u"\ufeffZ\u00fcrich"_s, u"u\u0308\u0301"_s, u"Stra\u00dfe \ufb01le"_s,
-                                u"caf\u00e9 \U0001F600 \U0001D400"_s, u"\u0390\u1e9e"_s, QString()}) {
+    for (const QString &text :
+         {u"\ufeffZ\u00fcrich"_s, u"u\u0308\u0301"_s, u"Stra\u00dfe \ufb01le"_s, u"caf\u00e9 \U0001F600 \U0001D400"_s,
+          u"\u0390\u1e9e"_s, u"\U0001D56C\U00010400"_s, QString()}) {
         FeedSearch::foldInto(text.toStdString(), folded);
         QCOMPARE(folded, FeedSearch::fold(text));
     }
