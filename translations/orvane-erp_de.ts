@@ -184,6 +184,37 @@ siehe orvane-erp(1).
     </message>
 </context>
 <context>
+    <name>CsvExport</name>
+    <message>
+        <source>No space left on the device.</source>
+        <translation>Auf dem Datenträger ist kein Platz mehr frei.</translation>
+    </message>
+    <message>
+        <source>No permission to write there.</source>
+        <translation>Dort darf nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The device is read-only.</source>
+        <translation>Der Datenträger ist schreibgeschützt.</translation>
+    </message>
+    <message>
+        <source>The file name is too long.</source>
+        <translation>Der Dateiname ist zu lang.</translation>
+    </message>
+    <message>
+        <source>The file is too large for the device.</source>
+        <translation>Die Datei ist zu groß für den Datenträger.</translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation>Den Ordner gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>Die Datei konnte nicht geschrieben werden.</translation>
+    </message>
+</context>
+<context>
     <name>FeedRow</name>
     <message>
         <source>Unread</source>
@@ -302,13 +333,6 @@ siehe orvane-erp(1).
     </message>
 </context>
 <context>
-    <name>SavePathAsker</name>
-    <message>
-        <source>CSV files (*.csv)</source>
-        <translation>CSV-Dateien (*.csv)</translation>
-    </message>
-</context>
-<context>
     <name>SectionExporter</name>
     <message>
         <source>Couldn&apos;t save the file: %1</source>
@@ -317,6 +341,14 @@ siehe orvane-erp(1).
     <message>
         <source>Saved to %1.</source>
         <translation>Gespeichert unter %1.</translation>
+    </message>
+    <message>
+        <source>CSV, UTF-8 (*.csv)</source>
+        <translation>CSV, UTF-8 (*.csv)</translation>
+    </message>
+    <message>
+        <source>CSV for Excel, UTF-8 with byte order mark (*.csv)</source>
+        <translation>CSV für Excel, UTF-8 mit Byte-Order-Mark (*.csv)</translation>
     </message>
 </context>
 <context>

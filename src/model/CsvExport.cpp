@@ -1,7 +1,10 @@
 #include "model/CsvExport.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QSaveFile>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -66,14 +69,34 @@ void appendRow(QString &out, const FeedItem &item)
     out += u"\r\n"_s;
 }
 
+// Writes until all is written or a write fails: a write the disk fills up
+// in the middle of is short without an error, and only the next one says why.
 bool writeAll(QIODevice &device, const QByteArray &bytes)
 {
-    return device.write(bytes) == bytes.size();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = device.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+// The reason of the failure that just happened, in words; errno is cleared
+// before each step so that it names the step's own failure.
+QString failureOf(const QFileDevice &file)
+{
+    return CsvExport::failureText(errno, file.errorString());
 }
 
 } // namespace
 
 namespace CsvExport {
+
+QByteArray preamble(Encoding encoding)
+{
+    return encoding == Encoding::utf8WithByteOrderMark ? "\xef\xbb\xbf"_ba : QByteArray();
+}
 
 QByteArray headerRow()
 {
@@ -87,9 +110,9 @@ QByteArray row(const FeedItem &item)
     return out.toUtf8();
 }
 
-bool write(QIODevice &device, const Feed &feed, const QList<qsizetype> &positions)
+bool write(QIODevice &device, const Feed &feed, const QList<qsizetype> &positions, Encoding encoding)
 {
-    if (!writeAll(device, headerRow()))
+    if (!writeAll(device, preamble(encoding) + headerRow()))
         return false;
     QString block;
     block.reserve(blockChars + 1024);
@@ -104,21 +127,49 @@ bool write(QIODevice &device, const Feed &feed, const QList<qsizetype> &position
     return block.isEmpty() || writeAll(device, block.toUtf8());
 }
 
-std::optional<QString> save(const QString &path, const Feed &feed, const QList<qsizetype> &positions)
+std::optional<QString> save(const QString &path, const Feed &feed, const QList<qsizetype> &positions, Encoding encoding)
 {
     // The entries go to a temporary file beside the target, which replaces
-    // the target only once it is complete and on disk.
+    // the target only once it is complete and on disk. Unbuffered, so that
+    // a failed write is the system's own and its reason is still known.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (!write(file, feed, positions)) {
-        const QString reason = file.errorString();
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failureOf(file);
+    errno = 0;
+    if (!write(file, feed, positions, encoding)) {
+        const QString reason = failureOf(file);
         file.cancelWriting();
         return reason;
     }
+    errno = 0;
     if (!file.commit())
-        return file.errorString();
+        return failureOf(file);
     return std::nullopt;
+}
+
+QString failureText(int errorNumber, const QString &systemText)
+{
+    switch (errorNumber) {
+    case ENOSPC:
+    case EDQUOT:
+        return QCoreApplication::translate("CsvExport", "No space left on the device.");
+    case EACCES:
+    case EPERM:
+        return QCoreApplication::translate("CsvExport", "No permission to write there.");
+    case EROFS:
+        return QCoreApplication::translate("CsvExport", "The device is read-only.");
+    case ENAMETOOLONG:
+        return QCoreApplication::translate("CsvExport", "The file name is too long.");
+    case EFBIG:
+        return QCoreApplication::translate("CsvExport", "The file is too large for the device.");
+    case ENOENT:
+    case ENOTDIR:
+        return QCoreApplication::translate("CsvExport", "The folder does not exist.");
+    default:
+        return systemText.isEmpty() ? QCoreApplication::translate("CsvExport", "The file could not be written.")
+                                    : systemText;
+    }
 }
 
 QString tabSeparatedLine(const FeedItem &item)

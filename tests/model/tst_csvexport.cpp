@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,6 +80,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(CsvExport::Encoding)
+
 class TestCsvExport : public QObject
 {
     Q_OBJECT
@@ -90,6 +95,10 @@ private Q_SLOTS:
     void saveReplacesOldFile();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void failureIsNamed_data();
+    void failureIsNamed();
+    void bothEncodingsRoundTripThroughPython_data();
+    void bothEncodingsRoundTripThroughPython();
 };
 
 void TestCsvExport::rows_data()
@@ -215,6 +224,95 @@ void TestCsvExport::failedSaveKeepsOldFile()
     QCOMPARE(contentsOf(path), old);
     // No half-written temporary file is left behind.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"export.csv"_s});
+}
+
+// The reason a user can act on, in words, where the system's own text for
+// a write cut short by a full disk was "Unknown error". The mounts come from
+// with-test-mounts.sh.
+void TestCsvExport::failureIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("place");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("full disk") << "ORVANE_TEST_FULL_DIR"_ba << u"No space left on the device."_s;
+    QTest::newRow("read-only file system") << "ORVANE_TEST_READONLY_DIR"_ba << u"The device is read-only."_s;
+    QTest::newRow("name too long") << QByteArray() << u"The file name is too long."_s;
+    QTest::newRow("no such folder") << "missing"_ba << u"The folder does not exist."_s;
+}
+
+void TestCsvExport::failureIsNamed()
+{
+    QFETCH(QByteArray, place);
+    QFETCH(QString, expected);
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    QString path;
+    if (place.isEmpty()) {
+        path = temporary.filePath(QString(300, u'x') + u".csv"_s);
+    } else if (place == "missing") {
+        path = temporary.filePath(u"gone/export.csv"_s);
+    } else {
+        const QString mounted = qEnvironmentVariable(place.constData());
+        if (mounted.isEmpty())
+            QSKIP("No mount namespace could be made here for a full or read-only file system");
+        path = QDir(mounted).filePath(u"export.csv"_s);
+    }
+    // Larger than the full disk, with a file of the same name there before.
+    const bool full = place == "ORVANE_TEST_FULL_DIR";
+    const QByteArray old = "id,title\r\nold,entry\r\n"_ba;
+    if (full)
+        QVERIFY(writeFile(path, old));
+    const QList<FeedItem> feed = manyEntries(full ? 20000 : 10);
+    QCOMPARE(CsvExport::save(path, feed, allPositions(feed)), std::optional(expected));
+    if (full) {
+        QCOMPARE(contentsOf(path), old);
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{u"export.csv"_s});
+        QVERIFY(QFile::remove(path));
+    }
+}
+
+void TestCsvExport::bothEncodingsRoundTripThroughPython_data()
+{
+    QTest::addColumn<CsvExport::Encoding>("encoding");
+    QTest::addColumn<QString>("pythonEncoding");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("UTF-8") << CsvExport::Encoding::utf8 << u"utf-8"_s << "id,title"_ba;
+    QTest::newRow("for Excel") << CsvExport::Encoding::utf8WithByteOrderMark << u"utf-8-sig"_s
+                               << "\xef\xbb\xbfid,title"_ba;
+}
+
+// What Python's csv module reads back is what was written, every text whole;
+// the formula guard is the same in both.
+void TestCsvExport::bothEncodingsRoundTripThroughPython()
+{
+    QFETCH(CsvExport::Encoding, encoding);
+    QFETCH(QString, pythonEncoding);
+    QFETCH(QByteArray, start);
+    const QString python = u"/usr/bin/python3"_s;
+    if (!QFileInfo::exists(python))
+        QSKIP("Debian's python3 is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"export.csv"_s);
+    const QList<FeedItem> feed{
+        item(u"o1"_s, u"Bjørn Hansen, \"Ørsted\""_s, u"Stanisław\nWójcik"_s, u"İSTANBUL"_s, u"=SUM(A1)"_s, true)};
+    QCOMPARE(CsvExport::save(path, feed, {0}, encoding), std::nullopt);
+    QVERIFY(contentsOf(path).startsWith(start));
+
+    QProcess reader;
+    reader.start(python,
+                 {u"-c"_s,
+                  u"import csv, json, sys\n"
+                  "with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:\n"
+                  "    print(json.dumps(list(csv.reader(f))))\n"_s,
+                  path, pythonEncoding});
+    QVERIFY(reader.waitForFinished(30000));
+    QCOMPARE(reader.exitCode(), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).toArray().at(0).toString(), u"id"_s);
+    QCOMPARE(rows.at(1).toArray().toVariantList(),
+             (QVariantList{u"o1"_s, u"Bjørn Hansen, \"Ørsted\""_s, u"Stanisław\nWójcik"_s, u"İSTANBUL"_s,
+                           u"'=SUM(A1)"_s, u"true"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestCsvExport)

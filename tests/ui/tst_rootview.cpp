@@ -438,7 +438,9 @@ void TestRootView::busyWhileAnExportRuns()
     QVERIFY(section);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    section->setSavePathAsker([&](QWidget *, const QString &, const QString &) { return dir.filePath(u"e.csv"_s); });
+    section->setSavePathAsker([&](QWidget *, const QString &, const QString &, const QStringList &) {
+        return std::optional(SaveChoice{dir.filePath(u"e.csv"_s)});
+    });
     auto *busy = root.findChild<QWidget *>(u"refreshBusy"_s);
     QVERIFY(!busy->isVisible());
 

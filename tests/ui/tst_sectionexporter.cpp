@@ -115,9 +115,11 @@ void TestSectionExporter::exportWritesShownEntries()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"export.csv"_s);
     QString suggested;
-    view.setSavePathAsker([&](QWidget *, const QString &, const QString &suggestedPath) {
+    QStringList offered;
+    view.setSavePathAsker([&](QWidget *, const QString &, const QString &suggestedPath, const QStringList &types) {
         suggested = suggestedPath;
-        return path;
+        offered = types;
+        return std::optional(SaveChoice{path});
     });
     QSignalSpy finished(&view, &SectionView::exportFinished);
     QSignalSpy busy(&view, &Screen::busyChanged);
@@ -145,11 +147,21 @@ void TestSectionExporter::exportWritesShownEntries()
     QTRY_COMPARE(finished.size(), 2);
     QCOMPARE(contentsOf(path), CsvExport::headerRow() + CsvExport::row(feed[3]));
 
+    // The second type offered is the CSV for Excel: the same behind a byte order mark.
+    QCOMPARE(offered.size(), 2);
+    view.setSavePathAsker([&](QWidget *, const QString &, const QString &, const QStringList &) {
+        return std::optional(SaveChoice{path, 1});
+    });
+    actionOf(openContextMenu(view, 0, true), u"exportCsvAction"_s)->trigger();
+    QTRY_COMPARE(finished.size(), 3);
+    QCOMPARE(contentsOf(path), "\xef\xbb\xbf"_ba + CsvExport::headerRow() + CsvExport::row(feed[3]));
+
     // Cancelling the dialog writes nothing and says nothing.
-    view.setSavePathAsker([](QWidget *, const QString &, const QString &) { return QString(); });
+    view.setSavePathAsker(
+        [](QWidget *, const QString &, const QString &, const QStringList &) { return std::optional<SaveChoice>(); });
     actionOf(openContextMenu(view, 0, false), u"exportCsvAction"_s)->trigger();
     QVERIFY(!view.isBusy());
-    QCOMPARE(finished.size(), 2);
+    QCOMPARE(finished.size(), 3);
 }
 
 void TestSectionExporter::failedExportSaysWhy()
@@ -166,8 +178,9 @@ void TestSectionExporter::failedExportSaysWhy()
         QFile file(notADirectory);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
     }
-    view.setSavePathAsker(
-        [&](QWidget *, const QString &, const QString &) { return QString(notADirectory + u"/export.csv"_s); });
+    view.setSavePathAsker([&](QWidget *, const QString &, const QString &, const QStringList &) {
+        return std::optional(SaveChoice{notADirectory + u"/export.csv"_s});
+    });
     QSignalSpy finished(&view, &SectionView::exportFinished);
     actionOf(openContextMenu(view, 0, false), u"exportCsvAction"_s)->trigger();
     QTRY_COMPARE(finished.size(), 1);

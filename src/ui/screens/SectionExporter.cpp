@@ -38,12 +38,18 @@ void SectionExporter::exportEntries(const Feed &feed, const QList<qsizetype> &po
     const QString fileName = u"orvane-%1-%2.csv"_s.arg(m_section.rawValue().toLower(),
                                                        QDate::currentDate().toString(Qt::ISODate));
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = m_askSavePath(m_screen, m_section.exportActionText(), QDir(folder).filePath(fileName));
-    if (path.isEmpty())
+    // Plain UTF-8 first; Excel on Windows reads UTF-8 only behind a byte order mark.
+    const QStringList types{tr("CSV, UTF-8 (*.csv)"), tr("CSV for Excel, UTF-8 with byte order mark (*.csv)")};
+    const std::optional<SaveChoice> choice = m_askSavePath(m_screen, m_section.exportActionText(),
+                                                           QDir(folder).filePath(fileName), types);
+    if (!choice || choice->path.isEmpty())
         return;
+    const QString path = choice->path;
+    const CsvExport::Encoding encoding = choice->type == 1 ? CsvExport::Encoding::utf8WithByteOrderMark
+                                                           : CsvExport::Encoding::utf8;
     setRunning(true);
     m_status->hide();
-    QCoro::connect(onThreadPool(&CsvExport::save, path, feed, positions), this,
+    QCoro::connect(onThreadPool(&CsvExport::save, path, feed, positions, encoding), this,
                    [this, path](const std::optional<QString> &error) {
                        setRunning(false);
                        if (error)
