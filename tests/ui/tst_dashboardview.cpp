@@ -86,7 +86,7 @@ private Q_SLOTS:
     void banners();
     void previewsShowFirstFourInSectionOrder();
     void gridFormsRowsOfTheColumnsThatFit();
-    void cardsKeepTheirHeightCentredInTheRow();
+    void cardsOfARowLineUp();
     void gridReflowsWhenTheScreenIsResized();
     void downloadOpensTheLinkThroughTheSeam();
     void redrawsOnceForABurstOfChanges();
@@ -218,20 +218,26 @@ void TestDashboardView::gridFormsRowsOfTheColumnsThatFit()
     QCOMPARE(DashboardView::columns.count(798), 5);
 }
 
-void TestDashboardView::cardsKeepTheirHeightCentredInTheRow()
+// A card without a detail beside one with it: one height for the row, and
+// the lines of both start at the same place.
+void TestDashboardView::cardsOfARowLineUp()
 {
     StateFixture state;
     state.serveSnapshot(snapshot({metric(u"short"_s, std::nullopt), metric(u"tall"_s)}, {}));
     state.load();
 
     DashboardView view(state.viewModel(), [](const QUrl &) {});
-    auto *grid = view.findChild<QWidget *>(u"metricGrid"_s);
-    grid->layout()->setGeometry(QRect(0, 0, 400, grid->heightForWidth(400)));
-
-    const QList<MetricCard *> cards = grid->findChildren<MetricCard *>();
-    const QRect shortCard = cards[0]->geometry(), tallCard = cards[1]->geometry();
-    QVERIFY(shortCard.height() < tallCard.height());
-    QVERIFY(qAbs(shortCard.center().y() - tallCard.center().y()) <= 1);
+    view.resize(600, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QList<MetricCard *> cards = view.findChild<QWidget *>(u"metricGrid"_s)->findChildren<MetricCard *>();
+    QCOMPARE(cards.size(), 2);
+    QTRY_COMPARE(cards[0]->geometry().top(), cards[1]->geometry().top());
+    QCOMPARE(cards[0]->height(), cards[1]->height());
+    QVERIFY(cards[0]->height() >= cards[1]->heightForWidth(cards[1]->width()));
+    for (const QString &line : {u"metricLabel"_s, u"metricValue"_s}) {
+        QCOMPARE(cards[0]->findChild<QWidget *>(line)->geometry(), cards[1]->findChild<QWidget *>(line)->geometry());
+    }
 }
 
 void TestDashboardView::gridReflowsWhenTheScreenIsResized()
@@ -327,7 +333,8 @@ void TestDashboardView::redrawUpdatesInPlace()
     const QPointer<FeedRow> o1 = rows[0], o2 = rows[1];
     a->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(a->hasFocus());
-    const int cardHeight = b->height();
+    // A card's own height, which its row's may exceed.
+    const int cardHeight = b->heightForWidth(b->width());
     const int rowHeight = o2->height();
 
     // New figures, a detail and a long subtitle that take more lines, one
@@ -354,7 +361,8 @@ void TestDashboardView::redrawUpdatesInPlace()
     QCOMPARE(stackNames(view), QStringList({u"dashboardHeader"_s, u"metricGrid"_s, u"Orders"_s, u"Vendors"_s}));
     QCOMPARE(rowIds(orders), QStringList({u"o1b"_s, u"o2b"_s, u"o3"_s}));
     QCOMPARE(o1->accessibleName(), FeedRow::spokenText(feedItem(u"o1b"_s, u"Orders"_s)));
-    QTRY_VERIFY(b->height() > cardHeight);
+    QTRY_VERIFY(b->heightForWidth(b->width()) > cardHeight);
+    QVERIFY(b->height() >= b->heightForWidth(b->width()));
     QTRY_VERIFY(o2->height() > rowHeight);
     QVERIFY(a->hasFocus());
 

@@ -4,6 +4,7 @@
 #include "net/AppSettings.h"
 #include "state/AppViewModel.h"
 #include "ui/screens/SettingsView.h"
+#include "ui/views/ElidedValueLabel.h"
 #include "update/Theme.h"
 #include "update/UpdateService.h"
 
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +95,7 @@ private Q_SLOTS:
     void passwordMaskedAndKeptPrivate();
     void reconnectFromOffline();
     void statusSaysWhichAddressItBelongsTo();
+    void longAddressIsCutNotItsLabel();
     void tasksOutliveTheScreen();
 };
 
@@ -546,6 +549,34 @@ void TestSettingsView::statusSaysWhichAddressItBelongsTo()
 }
 
 // Leaving the screen cancels neither the update check nor the reconnect.
+// An address of 100 KB (as a server answering 414 would have been sent)
+// leaves its row's label whole; the value is drawn cut and says all of
+// itself in its tooltip and to screen readers.
+void TestSettingsView::longAddressIsCutNotItsLabel()
+{
+    StateFixture backend(5s, 5s);
+    AppViewModel *viewModel = backend.viewModel();
+    const QString address = u"http://127.0.0.1:%1/"_s.arg(TestHttpServer::closedPort()) + QString(100 * 1024, u'a');
+    viewModel->settings().setBaseURL(address);
+    QCoro::waitFor(viewModel->load());
+
+    SettingsView view(viewModel, {});
+    QVERIFY(showScreen(view, screenSize));
+    auto *value = child<ElidedValueLabel>(view, u"triedAddressValueLabel"_s);
+    QTRY_VERIFY(value->isVisible());
+    auto *form = qobject_cast<QFormLayout *>(child<QGroupBox>(view, u"statusGroup"_s)->layout());
+    auto *label = qobject_cast<QLabel *>(form->labelForField(value));
+    QVERIFY(label);
+    QCOMPARE(label->text(), u"Tried address"_s);
+    QVERIFY2(label->width() >= label->sizeHint().width(),
+             qPrintable(u"the label is %1 wide of %2"_s.arg(label->width()).arg(label->sizeHint().width())));
+    QVERIFY(value->isElided());
+    QVERIFY(value->text().startsWith(u"http://127.0.0.1:"_s));
+    QCOMPARE(value->toolTip(), value->text());
+    QCOMPARE(value->accessibleName(), value->text());
+    QVERIFY(value->geometry().right() <= view.width());
+}
+
 void TestSettingsView::tasksOutliveTheScreen()
 {
     StateFixture backend(5s, 5s);

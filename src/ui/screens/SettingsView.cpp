@@ -6,6 +6,7 @@
 #include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
+#include "ui/views/ElidedValueLabel.h"
 #include "ui/wiring/RedrawCoalescer.h"
 #include "update/Theme.h"
 
@@ -147,9 +148,12 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     m_statusForm = addGroup(column, tr("Status"), u"statusGroup"_s);
     m_connectionValue = addValueRow(m_statusForm, tr("Connection"), u"connectionValueLabel"_s);
     m_detailValue = addValueRow(m_statusForm, tr("Detail"), u"detailValueLabel"_s);
-    // Which address the connection's state belongs to.
-    m_addressValue = addValueRow(m_statusForm, tr("Tried address"), u"triedAddressValueLabel"_s);
-    m_addressValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Which address the connection's state belongs to. It may be of any
+    // length: it is cut rather than its label.
+    m_addressValue = new ElidedValueLabel;
+    m_addressValue->setObjectName(u"triedAddressValueLabel"_s);
+    m_addressValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_statusForm->addRow(tr("Tried address"), m_addressValue);
 
     // About
     QFormLayout *aboutForm = addGroup(column, tr("About"), u"aboutGroup"_s);
@@ -242,7 +246,7 @@ void SettingsView::redraw()
     m_detailValue->setText(showDetail ? shownText(*message) : QString());
     m_statusForm->setRowVisible(m_detailValue, showDetail);
     // A password in the tried address is never shown.
-    m_addressValue->setText(!connecting && tried ? shownText(AddressSecret::masked(*tried)) : QString());
+    m_addressValue->setValue(!connecting && tried ? shownText(AddressSecret::masked(*tried)) : QString());
     m_statusForm->setRowVisible(m_addressValue, !connecting && tried.has_value());
 }
 

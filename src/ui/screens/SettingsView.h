@@ -4,6 +4,7 @@
 #include "ui/wiring/LinkOpener.h"
 
 class AppViewModel;
+class ElidedValueLabel;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -50,5 +51,5 @@ private:
     QFormLayout *m_backendForm = nullptr;
     QLabel *m_connectionValue = nullptr;
     QLabel *m_detailValue = nullptr;
-    QLabel *m_addressValue = nullptr;
+    ElidedValueLabel *m_addressValue = nullptr;
 };

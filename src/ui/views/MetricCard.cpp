@@ -133,6 +133,8 @@ MetricCard::MetricCard(Metric metric, QWidget *parent)
     m_value = new MetricValueLabel(QString(), this);
     m_value->setObjectName(u"metricValue"_s);
     m_stack->addWidget(m_value);
+    // A card as tall as its row keeps its lines at the top.
+    m_stack->addStretch(1);
 
     showFigure(m_metric);
     // A stop of the keyboard, so that the figures can be read one by one.
@@ -164,7 +166,7 @@ void MetricCard::showFigure(const Metric &metric)
     if (metric.detail && !m_detail) {
         m_detail = new StyledLabel(QString(), TextStyle::caption, QFont::Normal, Foreground::secondary, this);
         m_detail->setObjectName(u"metricDetail"_s);
-        m_stack->addWidget(m_detail);
+        m_stack->insertWidget(m_stack->indexOf(m_value) + 1, m_detail);
         m_detail->setVisible(true);
     } else if (!metric.detail) {
         delete std::exchange(m_detail, nullptr);

@@ -93,20 +93,16 @@ int MetricGridLayout::arrange(const QRect &rect, bool apply) const
     int y = rect.top();
     for (qsizetype first = 0; first < m_items.size(); first += columns) {
         const qsizetype end = std::min<qsizetype>(first + columns, m_items.size());
-        QList<int> heights;
         int rowHeight = 0;
         for (qsizetype i = first; i < end; ++i) {
             const QLayoutItem *item = m_items[i];
             const int h = item->hasHeightForWidth() ? item->heightForWidth(cellWidth) : item->sizeHint().height();
-            heights.append(h);
             rowHeight = std::max(rowHeight, h);
         }
         if (apply) {
             for (qsizetype i = first; i < end; ++i) {
-                const int column = int(i - first);
-                const int x = rect.left() + column * (cellWidth + m_columns.spacing);
-                const int h = heights[column];
-                m_items[i]->setGeometry(QRect(x, y + (rowHeight - h) / 2, cellWidth, h));
+                const int x = rect.left() + int(i - first) * (cellWidth + m_columns.spacing);
+                m_items[i]->setGeometry(QRect(x, y, cellWidth, rowHeight));
             }
         }
         y += rowHeight + m_rowSpacing;

@@ -16,9 +16,10 @@ struct AdaptiveColumns
 };
 
 // Lays its items out row by row from the leading edge by an adaptive column
-// rule. Each item takes the full width of its cell and its own height for that
-// width; a row is as tall as its tallest item and shorter items are centred
-// vertically in it. Rows are `rowSpacing` apart. Re-flows on every resize.
+// rule. Each item takes the full width of its cell; a row is as tall as its
+// tallest item at that width, and every item of it takes that height, so
+// that the cards of a row line up at the top and at the bottom. Rows are
+// `rowSpacing` apart. Re-flows on every resize.
 class MetricGridLayout : public QLayout
 {
     Q_OBJECT
