@@ -25,6 +25,7 @@
 
 #include "app/MemoryPolicy.h"
 #include "app/OrvaneERPApp.h"
+#include "app/WindowState.h"
 #include "model/AppSection.h"
 #include "model/FeedSearch.h"
 #include "net/AppSettings.h"
@@ -663,7 +664,8 @@ int startupChild(bool application)
         window = app->window();
     } else {
         bare = std::make_unique<QWidget>();
-        bare->resize(OrvaneERPApp::defaultWindowSize);
+        // The size the application's first window takes on this screen.
+        bare->resize(WindowState::firstSize(OrvaneERPApp::defaultWindowSize));
         auto *splitter = new QSplitter(bare.get());
         auto *list = new QListWidget(splitter);
         for (const QString &place :

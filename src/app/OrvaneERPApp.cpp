@@ -86,10 +86,11 @@ void OrvaneERPApp::show()
         Style::applyAccent(palette);
         m_window->setPalette(palette);
         // The window comes back as it was left; a first start, or a stored
-        // state that is unusable, opens it at its default size.
+        // state that is unusable, opens it at its default size where the
+        // screen has room for it.
         const QSettings settings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication);
         if (!WindowState::restore(settings, *m_window))
-            m_window->resize(defaultWindowSize);
+            m_window->resize(WindowState::firstSize(defaultWindowSize));
         m_window->installEventFilter(this);
         // The first load waits until the content is on screen.
         connect(m_window.data(), &RootView::appeared, this,

@@ -14,7 +14,10 @@ namespace {
 
 const QString geometryKey = u"geometry"_s;
 const QString maximizedKey = u"maximized"_s;
+// Kept by older versions; removed when the state is written.
 const QString placeKey = u"place"_s;
+// Room left for a frame the window manager adds around a first window.
+constexpr QMargins frameAllowance(8, 40, 8, 8);
 
 // The screen that shows most of `rect`, or the primary screen when none
 // shows any of it (the screen it was on is gone).
@@ -49,7 +52,7 @@ void WindowState::save(QSettings &settings, const RootView &window)
     settings.beginGroup(group());
     settings.setValue(geometryKey, geometry);
     settings.setValue(maximizedKey, maximized);
-    settings.setValue(placeKey, window.place());
+    settings.remove(placeKey);
     settings.endGroup();
     settings.sync();
 }
@@ -57,10 +60,6 @@ void WindowState::save(QSettings &settings, const RootView &window)
 bool WindowState::restore(const QSettings &settings, RootView &window)
 {
     const QVariant storedGeometry = settings.value(group() + u"/"_s + geometryKey);
-    const QVariant storedPlace = settings.value(group() + u"/"_s + placeKey);
-    if (storedPlace.typeId() == QMetaType::QString)
-        window.showPlace(storedPlace.toString());
-
     // A hand-edited value of another kind counts as none.
     if (storedGeometry.typeId() != QMetaType::QRect)
         return false;
@@ -75,6 +74,17 @@ bool WindowState::restore(const QSettings &settings, RootView &window)
     if (settings.value(group() + u"/"_s + maximizedKey).toBool())
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
     return true;
+}
+
+QSize WindowState::firstSize(const QSize &preferred)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return preferred;
+    const QRect available = screen->availableGeometry();
+    return fitted(QRect(available.topLeft(), preferred), available, frameAllowance)
+        .value_or(QRect(QPoint(), preferred))
+        .size();
 }
 
 std::optional<QRect> WindowState::fitted(const QRect &stored, const QRect &available, const QMargins &margins)

@@ -8,10 +8,11 @@
 class QSettings;
 class RootView;
 
-// The main window as the user left it: its size and place on the desktop,
-// whether it was maximised, and the place it showed. Kept in the settings
-// file in a group of its own, apart from the backend address, and restored at
-// the next start within the screens that are there then.
+// The main window as the user left it: its size and place on the desktop and
+// whether it was maximised. Kept in the settings file in a group of its own,
+// apart from the backend address, and restored at the next start within the
+// screens that are there then. Which place the window showed is not kept:
+// every start opens on the dashboard with no sidebar row chosen.
 namespace WindowState {
 
 // The group in the settings file.
@@ -21,9 +22,13 @@ QString group();
 void save(QSettings &settings, const RootView &window);
 
 // Gives the window its stored size, position and maximised state (before it
-// is shown) and shows its stored place. Returns false when nothing usable was
-// stored: the window then keeps its size and the dashboard.
+// is shown). Returns false when nothing usable was stored.
 bool restore(const QSettings &settings, RootView &window);
+
+// A first window's size: `preferred` made to fit the available area of the
+// screen it opens on, with room for the window manager's frame, whatever
+// the scale.
+QSize firstSize(const QSize &preferred);
 
 // `stored` moved and shrunk as little as needed to lie within `available`
 // less `margins`. Nothing when either is empty.

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,7 +43,12 @@ void TestApp::opensTheWindowThenLoadsOnce()
     RootView *window = app.window();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCOMPARE(window->size(), QSize(1000, 680));
+    // The default size where the screen has room for it (offscreen is 800 × 600).
+    const QRect screen = window->screen()->availableGeometry();
+    if (screen.width() >= 1100 && screen.height() >= 780)
+        QCOMPARE(window->size(), QSize(1000, 680));
+    else
+        QVERIFY(screen.contains(window->geometry()));
     QCOMPARE(window->windowTitle(), u"Orvane ERP"_s);
     QCOMPARE(window->palette().color(QPalette::Highlight), Theme::accent());
     // Right after opening, before the load has stored anything: the empty state.

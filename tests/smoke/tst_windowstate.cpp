@@ -1,6 +1,7 @@
-// The main window comes back as it was left: size, position, maximised
-// state and the place it showed, across a restart of the application, under
-// a real X server with a window manager (under-window-manager.sh).
+// The main window comes back as it was left: size, position and maximised
+// state, across a restart of the application, under a real X server with a
+// window manager (under-window-manager.sh). Every start opens on the
+// dashboard with no sidebar row chosen, whatever was shown at the end.
 
 #include "StateFixture.h"
 
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void storedStateWithinVisibleScreens();
     void fitted_data();
     void fitted();
+    void firstWindowFitsTheScreen();
 
 private:
     // One run of the application: opened, then handed to the test.
@@ -43,6 +46,17 @@ void TestWindowState::initTestCase()
         QSKIP(qPrintable(qEnvironmentVariable("ORVANE_NO_WINDOW_MANAGER")));
     QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
 }
+
+namespace {
+
+// The dashboard, and no sidebar row chosen, as at every start.
+bool opensOnTheDashboard(const RootView &window)
+{
+    const auto *sidebar = window.findChild<QListWidget *>(u"sidebar"_s);
+    return window.place() == u"dashboard"_s && sidebar && sidebar->selectedItems().isEmpty();
+}
+
+} // namespace
 
 std::unique_ptr<OrvaneERPApp> TestWindowState::start(StateFixture &state)
 {
@@ -63,7 +77,7 @@ void TestWindowState::restoredAfterQuit()
     QVERIFY(app);
     // A first start: the default size and the dashboard.
     QCOMPARE(app->window()->size(), OrvaneERPApp::defaultWindowSize);
-    QCOMPARE(app->window()->place(), u"dashboard"_s);
+    QVERIFY(opensOnTheDashboard(*app->window()));
 
     const QRect chosen(screen.left() + 150, screen.top() + 120, 1200, 800);
     app->window()->setGeometry(chosen);
@@ -75,7 +89,7 @@ void TestWindowState::restoredAfterQuit()
     app = start(state);
     QVERIFY(app);
     QTRY_COMPARE(app->window()->geometry(), chosen);
-    QCOMPARE(app->window()->place(), u"Orders"_s);
+    QVERIFY(opensOnTheDashboard(*app->window()));
     QVERIFY(!app->window()->isMaximized());
 }
 
@@ -102,7 +116,7 @@ void TestWindowState::maximisedAfterClose()
     app = start(state);
     QVERIFY(app);
     QTRY_VERIFY(app->window()->isMaximized());
-    QCOMPARE(app->window()->place(), u"settings"_s);
+    QVERIFY(opensOnTheDashboard(*app->window()));
     // Leaving the maximised state gives back the size it had before.
     app->window()->showNormal();
     QTRY_COMPARE(app->window()->geometry(), normal);
@@ -121,6 +135,9 @@ void TestWindowState::keptApartFromTheAddress()
     QCOMPARE(file.value(AppSettings::storeKey()).toString(), u"http://erp.example:8086"_s);
     QCOMPARE(file.childGroups(), QStringList{WindowState::group()});
     QVERIFY(file.value(WindowState::group() + u"/geometry"_s).toRect().isValid());
+    // The place shown is stored nowhere.
+    file.beginGroup(WindowState::group());
+    QCOMPARE(file.childKeys(), (QStringList{u"geometry"_s, u"maximized"_s}));
 }
 
 void TestWindowState::writtenSoonAfterAChange()
@@ -161,7 +178,7 @@ void TestWindowState::storedStateWithinVisibleScreens()
     auto app = start(state);
     QVERIFY(app);
     QTRY_VERIFY(screen.contains(app->window()->geometry()));
-    QCOMPARE(app->window()->place(), u"dashboard"_s);
+    QVERIFY(opensOnTheDashboard(*app->window()));
 }
 
 void TestWindowState::fitted_data()
@@ -181,6 +198,30 @@ void TestWindowState::fitted()
     QFETCH(QRect, stored);
     QFETCH(QRect, expected);
     QCOMPARE(WindowState::fitted(stored, QRect(0, 0, 1600, 1200)).value_or(QRect()), expected);
+}
+
+// A first start opens at the default size where the screen has room for it,
+// and smaller where it has not: smoke_windowstate_scaled runs this on a
+// screen 1000 pixels high at 1.5 times, where 680 points are 1020 pixels.
+void TestWindowState::firstWindowFitsTheScreen()
+{
+    StateFixture state;
+    state.failSnapshot();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto app = start(state);
+    QVERIFY(app);
+    const QSize defaultSize = OrvaneERPApp::defaultWindowSize;
+    const bool room = screen.width() >= defaultSize.width() + 100 && screen.height() >= defaultSize.height() + 100;
+    if (room)
+        QCOMPARE(app->window()->size(), defaultSize);
+    QTRY_VERIFY2(
+        screen.contains(app->window()->frameGeometry()),
+        qPrintable(u"the window's frame %1,%2 %3×%4 on a screen of %5×%6"_s.arg(app->window()->frameGeometry().x())
+                       .arg(app->window()->frameGeometry().y())
+                       .arg(app->window()->frameGeometry().width())
+                       .arg(app->window()->frameGeometry().height())
+                       .arg(screen.width())
+                       .arg(screen.height())));
 }
 
 QTEST_MAIN(TestWindowState)

@@ -3,7 +3,8 @@
 # so that the window is placed, framed and maximised as on a desktop.
 # Without Xvfb or openbox the program runs offscreen and is told why, so it
 # skips instead of passing.
-# Usage: under-window-manager.sh PROGRAM [ARGS...]
+# Usage: under-window-manager.sh PROGRAM [ARGS...]; ORVANE_XVFB_SCREEN sets
+# the screen (1600x1200x24 unless given).
 set -u
 if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v openbox >/dev/null 2>&1; then
     ORVANE_NO_WINDOW_MANAGER="xvfb-run and openbox are needed (tools/install-deps.sh installs them)" \
@@ -25,4 +26,4 @@ wait "$wm" 2>/dev/null
 exit $status
 INNER
 )
-exec xvfb-run -a -s "-screen 0 1600x1200x24" sh -c "$inner" sh "$@"
+exec xvfb-run -a -s "-screen 0 ${ORVANE_XVFB_SCREEN:-1600x1200x24}" sh -c "$inner" sh "$@"
