@@ -572,6 +572,15 @@ def check_heard_offline(orca, process):
             if not said:
                 problem("Tab stop %d on %s is silent" % (stop + 1, place))
 
+    # A shortcut to the place already shown, pressed from a stop inside it,
+    # says the place too.
+    press(orca, "ctrl+1", expect="Dashboard")
+    press(orca, "Tab")
+    press(orca, "Tab")
+    said = press(orca, "ctrl+1", expect="Dashboard")
+    if not heard(said, "Dashboard"):
+        problem("ctrl+1 with the dashboard shown did not say so: %r" % said)
+
     # The offline state after F5, the focus left where it was.
     press(orca, "ctrl+2")
     said = press(orca, "F5", settle=1.5, expect=OFFLINE_TEXT)

@@ -1,6 +1,6 @@
 // The window driven from the keyboard alone: the shortcuts for the places,
-// arrow keys in the sidebar, refresh, and a tab order that walks the
-// settings form from top to bottom.
+// arrow keys in the sidebar, refresh, a tab order that walks the settings
+// form from top to bottom, and a mark on screen wherever the keys are.
 
 #include "ShowWindow.h"
 #include "StateFixture.h"
@@ -9,9 +9,13 @@
 #include "ui/screens/SectionView.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/shell/RootView.h"
+#include "ui/style/Accent.h"
+#include "ui/style/Style.h"
+#include "ui/views/Announcer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,6 +34,10 @@ private Q_SLOTS:
     void arrowKeysMoveThroughTheSidebar();
     void refreshKeysLoadWhereRefreshExists();
     void settingsFormTabOrderIsTopToBottom();
+    void focusIsMarkedAtEveryStop_data();
+    void focusIsMarkedAtEveryStop();
+    void shiftTabShowsTheLastStop();
+    void shortcutToThePlaceShownSaysIt();
 };
 
 namespace {
@@ -57,6 +65,60 @@ struct Window
         return name.trimmed();
     }
 };
+
+// Whether a pixel is of the accent's hue and strongly coloured, as the
+// focus rings are (also where the style blends them).
+bool looksLikeAccent(QColor pixel)
+{
+    const QColor accent = Theme::accent();
+    const int hueDistance = std::abs(pixel.hsvHue() - accent.hsvHue());
+    return pixel.hsvHue() >= 0 && std::min(hueDistance, 360 - hueDistance) <= 20 && pixel.hsvSaturation() > 110
+        && pixel.value() > 110;
+}
+
+bool looksWhite(QColor pixel)
+{
+    return pixel.red() > 225 && pixel.green() > 225 && pixel.blue() > 225;
+}
+
+// The share of the columns along the top and bottom edges of `rect` (from
+// `inset` pixels inside it, `depth` deep; the rounded corners left out)
+// where both edges have a pixel that `matches` says yes to.
+template<typename Matches>
+double shareOfEdge(const QImage &image, QRect rect, int inset, int depth, Matches matches)
+{
+    rect = rect.adjusted(inset, inset, -inset, -inset).intersected(image.rect());
+    int found = 0;
+    int looked = 0;
+    for (int x = rect.left() + 8; x <= rect.right() - 8; ++x) {
+        bool top = false, bottom = false;
+        for (int d = 0; d < depth; ++d) {
+            top = top || matches(image.pixelColor(x, rect.top() + d));
+            bottom = bottom || matches(image.pixelColor(x, rect.bottom() - d));
+        }
+        ++looked;
+        found += top && bottom ? 1 : 0;
+    }
+    return looked ? double(found) / looked : 0;
+}
+
+// Where the window shows the keys are: in a list, its current row; anywhere
+// else the focused widget. In window coordinates, and whether it is in view.
+std::pair<QRect, bool> focusPlace(RootView &root)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !root.isAncestorOf(focus))
+        return {QRect(), false};
+    QRect rect = focus->rect();
+    QWidget *inside = focus;
+    if (auto *list = qobject_cast<QAbstractItemView *>(focus); list && list->currentIndex().isValid()) {
+        rect = list->visualRect(list->currentIndex());
+        inside = list->viewport();
+    }
+    const QRect onScreen(inside->mapTo(&root, rect.topLeft()), rect.size());
+    const QRegion visible = inside->visibleRegion();
+    return {onScreen, visible.boundingRect().contains(rect.intersected(inside->rect()))};
+}
 
 } // namespace
 
@@ -164,6 +226,85 @@ void TestKeyboard::settingsFormTabOrderIsTopToBottom()
     // Any further control (such as a download button) comes after these, in this order.
     QVERIFY2(reached.mid(0, expected.size()) == expected,
              qPrintable(reached.join(u", "_s) + u"\nchain: "_s + chain.join(u", "_s)));
+}
+
+void TestKeyboard::focusIsMarkedAtEveryStop_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// From a first start, before any key, after every Tab through the dashboard
+// and after every place's shortcut: the place of the keys is in view and
+// carries a mark of its own, apart from the chosen row's fill. A white ring
+// inside the chosen row's accent, an accent ring elsewhere.
+void TestKeyboard::focusIsMarkedAtEveryStop()
+{
+    QFETCH(bool, dark);
+    Window window;
+    if (dark) {
+        QPalette palette = Style::darkPalette();
+        window.root.setPalette(palette);
+    }
+    QVERIFY(QTest::qWaitForWindowActive(&window.root));
+    // At a start the keys are on the dashboard's row, which is not chosen.
+    QTRY_COMPARE(QApplication::focusWidget(), window.sidebar());
+    QCOMPARE(window.sidebar()->currentRow(), 0);
+    QVERIFY(window.sidebar()->selectedItems().isEmpty());
+
+    QStringList steps{u"start"_s};
+    for (int tab = 0; tab < 9; ++tab)
+        steps << u"Tab"_s;
+    for (int key = 1; key <= 6; ++key)
+        steps << u"Ctrl+%1"_s.arg(key);
+    for (const QString &step : steps) {
+        if (step == u"Tab"_s)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        else if (step != u"start"_s)
+            QTest::keyClick(&window.root, Qt::Key(Qt::Key_0 + step.back().digitValue()), Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        const auto [rect, inView] = focusPlace(window.root);
+        QWidget *focus = QApplication::focusWidget();
+        const QString where = step + u" at "_s + (focus ? focus->objectName() : u"nothing"_s);
+        QVERIFY2(rect.isValid(), qPrintable(where));
+        QVERIFY2(inView, qPrintable(where + u" is out of view"_s));
+        const QImage shot = window.root.grab().toImage();
+        const bool chosenRow = focus == window.sidebar() && window.sidebar()->currentItem()->isSelected();
+        const double marked = chosenRow ? shareOfEdge(shot, rect, 3, 4, looksWhite)
+                                        : shareOfEdge(shot, rect, 0, 4, looksLikeAccent);
+        QVERIFY2(marked > 0.8, qPrintable(where + u": %1 of the edge is marked"_s.arg(marked)));
+    }
+}
+
+// Shift+Tab from the places lands on the dashboard's last stop, which is
+// scrolled into view.
+void TestKeyboard::shiftTabShowsTheLastStop()
+{
+    Window window;
+    window.root.resize(900, 420);
+    QVERIFY(QTest::qWaitForWindowActive(&window.root));
+    window.sidebar()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.sidebar(), Qt::Key_Backtab);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && window.root.currentScreen()->isAncestorOf(focus));
+    QTRY_COMPARE(focus->visibleRegion().boundingRect(), focus->rect());
+}
+
+// Ctrl+1 where the dashboard is already shown and the keys are elsewhere:
+// the focus goes to a row that does not change, so its place is said.
+void TestKeyboard::shortcutToThePlaceShownSaysIt()
+{
+    Window window;
+    QVERIFY(QTest::qWaitForWindowActive(&window.root));
+    auto *announcer = window.root.findChild<Announcer *>();
+    QVERIFY(announcer);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != window.sidebar());
+    QTest::keyClick(&window.root, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), window.sidebar());
+    QCOMPARE(announcer->lastAnnouncement(), u"Dashboard"_s);
 }
 
 QTEST_MAIN(TestKeyboard)

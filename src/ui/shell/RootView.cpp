@@ -10,12 +10,13 @@
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
 #include "ui/views/Announcer.h"
+#include "ui/views/CardBackground.h"
 #include "ui/views/LoadingView.h"
 #include "ui/views/OfflineBanner.h"
 #include "ui/wiring/RedrawCoalescer.h"
 #include "update/Theme.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -23,8 +24,11 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -51,9 +55,12 @@ constexpr int toolbarHeight = 40;
 constexpr auto unpaintedAppearance = std::chrono::milliseconds(500);
 
 // The sidebar's rows: 1 px apart and 6 px inside, the chosen one on a
-// rounded accent background with white text and icon, no focus frame. Drawn
-// by the delegate rather than a style sheet, which would put the whole list
-// under the style sheet style and cost the first frame its parsing.
+// rounded accent background with white text and icon. The row holding the
+// keyboard (the list's current row while the list has the focus) has a ring
+// of its own, apart from the choice: at a start nothing is chosen, yet the
+// keys are on the dashboard's row. Drawn by the delegate rather than a style
+// sheet, which would put the whole list under the style sheet style and cost
+// the first frame its parsing.
 class SidebarItemDelegate : public QStyledItemDelegate
 {
 public:
@@ -83,6 +90,25 @@ public:
         content.state &= ~QStyle::State_HasFocus;
         content.rect = option.rect.adjusted(padding, margin + padding, -padding, -(margin + padding));
         QStyledItemDelegate::paint(painter, content, index);
+        if (option.state & QStyle::State_HasFocus)
+            paintFocusMark(painter, QRectF(option.rect.adjusted(0, margin, 0, -margin)),
+                           option.state & QStyle::State_Selected);
+    }
+
+    // The accent ring; on the chosen row, which is accent already, a white
+    // ring inside its edge.
+    static void paintFocusMark(QPainter *painter, const QRectF &row, bool chosen)
+    {
+        if (!chosen) {
+            paintFocusRing(painter, row, radius);
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(Qt::white, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(row.adjusted(3, 3, -3, -3), radius - 2, radius - 2);
+        painter->restore();
     }
 
 private:
@@ -90,6 +116,37 @@ private:
     static constexpr int margin = 1; // above and below
     static constexpr qreal radius = 6;
 };
+
+// The refresh control, with the accent ring of the rest of the window where
+// the style would draw a faint square.
+class RefreshButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.state &= ~QStyle::State_HasFocus;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        if (hasFocus())
+            paintFocusRing(&painter, QRectF(rect()), 6);
+    }
+};
+
+// The scroll area whose content holds `widget`, if any.
+QScrollArea *scrollAreaAround(QWidget *widget)
+{
+    for (QWidget *parent = widget ? widget->parentWidget() : nullptr; parent; parent = parent->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(parent);
+            area && area->widget() && area->widget()->isAncestorOf(widget))
+            return area;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -136,6 +193,14 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
     installShortcuts();
     // The keyboard moves from the places to the toolbar to the shown screen.
     setTabOrder(m_sidebar, m_refreshButton);
+    // Wherever the keys go in the shown screen (Shift+Tab from the sidebar
+    // lands on its last stop), that place is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_detail->isAncestorOf(now)) {
+            if (QScrollArea *area = scrollAreaAround(now))
+                area->ensureWidgetVisible(now, 0, 0);
+        }
+    });
 
     updateIcons();
     // Until a row is chosen the detail area shows the dashboard.
@@ -198,6 +263,8 @@ QWidget *RootView::makeSidebar()
 
     m_sidebar->setCurrentRow(-1);
     m_sidebar->clearSelection();
+    // The keys start on the row of the place shown, marked but not chosen.
+    m_sidebar->installEventFilter(this);
     connect(m_sidebar, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem *> chosen = m_sidebar->selectedItems();
         if (!chosen.isEmpty())
@@ -232,7 +299,7 @@ QWidget *RootView::makeToolbar()
     m_busy->setAccessibleName(tr("Loading"));
     row->addWidget(m_busy);
 
-    m_refreshButton = new QToolButton(bar);
+    m_refreshButton = new RefreshButton(bar);
     m_refreshButton->setObjectName(u"refreshButton"_s);
     m_refreshButton->setIconSize(iconSize);
     m_refreshButton->setAutoRaise(true);
@@ -284,9 +351,9 @@ void RootView::chooseRow(int row)
 {
     // The focus first, then the row: screen readers read the row that
     // becomes current in the focused list, that is, the place just opened.
-    // A row that already is current in the focused list changes nothing
-    // they would read, so its place is said.
-    const bool unchanged = m_sidebar->hasFocus() && m_sidebar->currentRow() == row;
+    // A row that already is current changes nothing they would read (coming
+    // from elsewhere, they read the list alone), so its place is said.
+    const bool unchanged = m_sidebar->currentRow() == row;
     m_sidebar->setFocus(Qt::ShortcutFocusReason);
     m_sidebar->setCurrentRow(row);
     if (unchanged)
@@ -396,6 +463,18 @@ void RootView::setRefreshing(bool refreshing)
     m_refreshing = refreshing;
     m_refreshButton->setProperty("busy", refreshing);
     updateChrome();
+}
+
+bool RootView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_sidebar && event->type() == QEvent::FocusIn && m_sidebar->currentRow() < 0) {
+        for (int row = 0; row < m_sidebar->count(); ++row) {
+            if (m_sidebar->item(row)->data(destinationRole).toString() == m_place)
+                m_sidebar->selectionModel()->setCurrentIndex(m_sidebar->model()->index(row, 0),
+                                                             QItemSelectionModel::NoUpdate);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool RootView::event(QEvent *event)

@@ -92,12 +92,14 @@ void UpdateBanner::showUpdate(const AppUpdate &update)
         m_download->setProperty("prominent", true);
         m_download->setCursor(Qt::PointingHandCursor);
         m_download->setDefault(true);
-        m_download->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                  u" padding: 5px 14px; font-weight: 600; }"
-                                  u"QPushButton:hover { background: %2; }"
-                                  u"QPushButton:pressed { background: %3; }"_s.arg(Style::accent().name(),
-                                                                                   Style::accent().lighter(110).name(),
-                                                                                   Style::accent().darker(115).name()));
+        m_download->setStyleSheet(
+            u"QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+            u" padding: 5px 14px; font-weight: 600; }"
+            u"QPushButton:hover { background: %2; }"
+            u"QPushButton:pressed { background: %3; }"
+            // Where the keys are: a white ring inside the accent.
+            u"QPushButton:focus { border: 2px solid white; padding: 3px 12px; }"_s.arg(
+                Style::accent().name(), Style::accent().lighter(110).name(), Style::accent().darker(115).name()));
         connect(m_download, &QPushButton::clicked, this, [this] {
             if (const std::optional<QUrl> url = m_update.downloadLink(); url && m_openURL)
                 m_openURL(*url);
