@@ -1,5 +1,6 @@
 #include "app/OrvaneERPApp.h"
 
+#include "app/ColorSchemePortal.h"
 #include "app/WindowState.h"
 #include "identity/AppIdentity.h"
 #include "net/AppSettings.h"
@@ -33,10 +34,12 @@ OrvaneERPApp::OrvaneERPApp(AppViewModel::Services services, OpenURL openURL, QOb
     , m_viewModel(new AppViewModel(std::move(services), this))
     , m_openURL(std::move(openURL))
     , m_windowStateWrite(new QTimer(this))
+    , m_colorScheme(new ColorSchemePortal(this))
 {
     m_windowStateWrite->setSingleShot(true);
     m_windowStateWrite->setInterval(windowStateWriteDelay);
     connect(m_windowStateWrite, &QTimer::timeout, this, &OrvaneERPApp::saveWindowState);
+    connect(m_colorScheme, &ColorSchemePortal::schemeChanged, this, &OrvaneERPApp::applyColorScheme);
 }
 
 OrvaneERPApp::~OrvaneERPApp()
@@ -82,9 +85,7 @@ void OrvaneERPApp::show()
     if (!m_window) {
         m_window = new RootView(m_viewModel, m_openURL);
         m_window->setAttribute(Qt::WA_DeleteOnClose);
-        QPalette palette = QApplication::palette();
-        Style::applyAccent(palette);
-        m_window->setPalette(palette);
+        applyColorScheme();
         // The window comes back as it was left; a first start, or a stored
         // state that is unusable, opens it at its default size where the
         // screen has room for it.
@@ -97,6 +98,24 @@ void OrvaneERPApp::show()
                 [this] { QTimer::singleShot(0, this, &OrvaneERPApp::startupLoad); });
     }
     m_window->show();
+}
+
+// Dark where the desktop prefers it, with the palette the screenshots use;
+// otherwise Qt's own palette, as without a preference. The application's
+// palette changes too, for the menus and dialogs, which are windows of their
+// own.
+void OrvaneERPApp::applyColorScheme()
+{
+    const bool dark = m_colorScheme->scheme() == ColorSchemePortal::Scheme::dark;
+    if (dark != m_dark) {
+        m_dark = dark;
+        QApplication::setPalette(dark ? Style::darkPalette() : QPalette());
+    }
+    if (!m_window)
+        return;
+    QPalette palette = QApplication::palette();
+    Style::applyAccent(palette);
+    m_window->setPalette(palette);
 }
 
 void OrvaneERPApp::activate()

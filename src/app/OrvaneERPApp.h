@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QSize>
 
+class ColorSchemePortal;
 class QTimer;
 
 // The application: the one state object for the whole process and its main
-// window, which shows the navigation shell, tinted with the accent colour.
+// window, which shows the navigation shell, tinted with the accent colour,
+// light or dark as the desktop prefers.
 // Once the window has been shown, one load starts; nothing else runs on its
 // own. The program adds no menus; the window has every shortcut.
 class OrvaneERPApp : public QObject
@@ -41,6 +43,7 @@ protected:
 private:
     void startupLoad();
     void saveWindowState();
+    void applyColorScheme();
 
     AppViewModel *m_viewModel;
     OpenURL m_openURL;
@@ -48,4 +51,7 @@ private:
     // Writes the window's state a moment after it last moved, was resized or
     // maximised, so that a session that ends by any route keeps it.
     QTimer *m_windowStateWrite;
+    ColorSchemePortal *m_colorScheme = nullptr;
+    // The application's palette is dark by this object's doing.
+    bool m_dark = false;
 };
