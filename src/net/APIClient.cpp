@@ -61,21 +61,49 @@ QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchSnapshotBody() con
     return fetchBody(snapshotPath.toString(), nullptr, {});
 }
 
-QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchBody(QString path, const QObject *cancelWith,
-                                                                   HttpExchange::Progress progress) const
+QCoro::Task<Expected<HttpExchange::Answer, FetchError>> APIClient::exchange(QString path, HttpValidators known,
+                                                                            const QObject *cancelWith,
+                                                                            HttpExchange::Progress progress) const
 {
     // Everything the exchange needs is copied here: the client may be gone
     // before the answer arrives.
     QNetworkRequest request(address(path));
     request.setTransferTimeout(int(m_timeout.count()));
     request.setRawHeader("Accept", "application/json");
-    const QPointer<QNetworkAccessManager> session = m_session;
+    known.applyTo(request);
+    return HttpExchange::get(m_session, std::move(request), m_maxBodySize, cancelWith, std::move(progress));
+}
 
-    auto answer = co_await HttpExchange::get(session, std::move(request), m_maxBodySize, cancelWith,
-                                             std::move(progress));
+QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchBody(QString path, const QObject *cancelWith,
+                                                                   HttpExchange::Progress progress) const
+{
+    auto answer = co_await exchange(std::move(path), {}, cancelWith, std::move(progress));
     if (!answer)
         co_return std::move(answer).error();
     co_return std::move(answer.value().body);
+}
+
+QCoro::Task<Expected<APIClient::SnapshotAnswer, FetchError>>
+APIClient::fetchSnapshotIfChanged(HttpValidators known, const QObject *cancelWith, HttpExchange::Progress progress,
+                                  bool keepBody) const
+{
+    const QPointer<const QObject> token(cancelWith);
+    auto answer = co_await exchange(snapshotPath.toString(), std::move(known), cancelWith, std::move(progress));
+    if (!answer)
+        co_return std::move(answer).error();
+    HttpExchange::Answer exchanged = std::move(answer).value();
+    if (exchanged.notModified)
+        co_return SnapshotAnswer{std::nullopt, std::move(exchanged.validators), {}};
+    if (cancelWith && !token)
+        co_return HttpExchange::cancelledError();
+
+    QByteArray kept = keepBody ? exchanged.body : QByteArray();
+    auto decoded = co_await onThreadPool(
+        readerPool(), [](const QByteArray &body) { return Decoder<AppSnapshot>::decode(body); },
+        std::move(exchanged.body));
+    if (!decoded)
+        co_return FetchError(std::move(decoded).error());
+    co_return SnapshotAnswer{std::move(decoded).value(), std::move(exchanged.validators), std::move(kept)};
 }
 
 template<typename T>

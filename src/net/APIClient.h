@@ -5,6 +5,7 @@
 #include "net/BodyLimits.h"
 #include "net/FetchError.h"
 #include "net/HttpExchange.h"
+#include "net/HttpValidators.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -12,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <optional>
 
 class QNetworkAccessManager;
 class QThreadPool;
@@ -43,6 +45,26 @@ public:
     // `progress` hears how much of the body has arrived.
     QCoro::Task<Expected<AppSnapshot, FetchError>> fetchSnapshot(const QObject *cancelWith = nullptr,
                                                                  HttpExchange::Progress progress = {}) const;
+    // What a fetch that names the version already shown brings back.
+    struct SnapshotAnswer
+    {
+        // None when the backend answered 304: the version named is current.
+        std::optional<AppSnapshot> snapshot;
+        // Those of the new snapshot, or those the 304 repeats.
+        HttpValidators validators;
+        // The body as it came, when asked for and a snapshot was read from it.
+        QByteArray body;
+
+        bool notModified() const { return !snapshot.has_value(); }
+    };
+    // GET <base>/api/v1/snapshot as fetchSnapshot does, asking the backend
+    // to answer 304 when its snapshot still has the validators `known` (none:
+    // an unconditional request, and a 304 to it is a failure). `keepBody`
+    // keeps the raw body beside the snapshot read from it.
+    QCoro::Task<Expected<SnapshotAnswer, FetchError>> fetchSnapshotIfChanged(HttpValidators known,
+                                                                             const QObject *cancelWith = nullptr,
+                                                                             HttpExchange::Progress progress = {},
+                                                                             bool keepBody = false) const;
     // The same exchange, with the body of its 2xx answer not yet read: for
     // the check tool, which shows where a body that does not read goes wrong.
     QCoro::Task<Expected<QByteArray, FetchError>> fetchSnapshotBody() const;
@@ -53,6 +75,8 @@ public:
     static QThreadPool *readerPool();
 
 private:
+    QCoro::Task<Expected<HttpExchange::Answer, FetchError>>
+    exchange(QString path, HttpValidators known, const QObject *cancelWith, HttpExchange::Progress progress) const;
     QCoro::Task<Expected<QByteArray, FetchError>> fetchBody(QString path, const QObject *cancelWith,
                                                             HttpExchange::Progress progress) const;
     template<typename T>

@@ -169,6 +169,9 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
         co_return APIClientError::invalidResponse();
     }
     const int status = statusAttribute.toInt();
+    // Only a question that named a version may be told it is unchanged.
+    if (status == 304 && HttpValidators::isConditional(request))
+        co_return Answer{{}, HttpValidators::of(*raw), true};
     if (status < 200 || status > 299)
         co_return APIClientError::serverStatus(status);
     if (error != QNetworkReply::NoError)
@@ -182,7 +185,7 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
             QNetworkReply::RemoteHostClosedError,
             QCoreApplication::translate("HttpExchange", "The connection closed before the whole answer arrived."),
             false};
-    co_return Answer{body->take()};
+    co_return Answer{body->take(), HttpValidators::of(*raw), false};
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "model/Expected.h"
 #include "net/FetchError.h"
+#include "net/HttpValidators.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>
@@ -20,10 +21,13 @@ namespace HttpExchange {
 // did (for a compressed answer, both count what travels).
 using Progress = std::function<void(qint64 received, std::optional<qint64> total)>;
 
-// A 2xx answer: its whole body.
+// A 2xx answer: its whole body and the validators that name it; or, to a
+// conditional request, 304 Not Modified, without a body.
 struct Answer
 {
     QByteArray body;
+    HttpValidators validators;
+    bool notModified = false;
 };
 
 // Sends one GET through `session` and waits for the whole answer without
@@ -38,7 +42,9 @@ struct Answer
 //    reports it as "Operation canceled", and a failed TLS handshake carries
 //    what the certificate check found;
 //  - an answer without an HTTP status is invalidResponse;
-//  - a status outside 200-299 is serverStatus, whether or not Qt calls it an error.
+//  - a status outside 200-299 is serverStatus, whether or not Qt calls it an error,
+//    except 304 to a request that carries If-None-Match or If-Modified-Since:
+//    that is an Answer marked notModified;
 //  - a compressed body may unpack at any ratio: the ceiling bounds what it
 //    unpacks to, and a body that can't be unpacked says so;
 //  - when `cancelWith` is given and goes away before the answer is in, the

@@ -38,6 +38,8 @@ QString messageOf(const Expected<AppSnapshot, FetchError> &result)
 
 } // namespace
 
+Q_DECLARE_METATYPE(TestHttpServer::Response)
+
 class TestAPIClient : public QObject
 {
     Q_OBJECT
@@ -59,6 +61,9 @@ private Q_SLOTS:
     void closingTheSessionEndsItsExchanges();
     void outageNamed_data();
     void outageNamed();
+    void revalidation_data();
+    void revalidation();
+    void validatorsThatCouldAddHeaderLinesAreDropped();
 
 private:
     // The suite runs twice: with a session of the test's own thread, and with
@@ -407,6 +412,85 @@ void TestAPIClient::outageNamed()
     // Qt's own words stay with the failure.
     QVERIFY(!std::get<TransportError>(result.error()).message.isEmpty());
     QCOMPARE(server.requestCount(snapshotPath), 0);
+}
+
+void TestAPIClient::revalidation_data()
+{
+    QTest::addColumn<TestHttpServer::Response>("response");
+    QTest::addColumn<QByteArray>("knownEtag");
+    QTest::addColumn<QByteArray>("knownLastModified");
+    QTest::addColumn<QString>("outcome"); // "unchanged", "snapshot" or the failure's message
+    QTest::addColumn<QByteArray>("etagAfter");
+
+    const QByteArray body = SnapshotJson::write(DemoData::snapshot());
+    const QByteArray date = "Tue, 15 Dec 2026 14:05:00 GMT";
+    const auto validated = TestHttpServer::Response::validated(body, "\"v1\"", date);
+    auto ignoring = validated;
+    ignoring.honoursValidators = false;
+    auto unasked304 = TestHttpServer::Response::json({}, 304);
+    unasked304.contentLength = false;
+
+    QTest::newRow("200 with validators, first load")
+        << validated << QByteArray() << QByteArray() << u"snapshot"_s << QByteArray("\"v1\"");
+    QTest::newRow("304 to the ETag") << validated << QByteArray("\"v1\"") << QByteArray() << u"unchanged"_s
+                                     << QByteArray("\"v1\"");
+    QTest::newRow("304 to the date alone")
+        << validated << QByteArray() << date << u"unchanged"_s << QByteArray("\"v1\"");
+    QTest::newRow("changed ETag: 200 and the new one")
+        << validated << QByteArray("\"v0\"") << date << u"snapshot"_s << QByteArray("\"v1\"");
+    QTest::newRow("server ignores validators")
+        << ignoring << QByteArray("\"v1\"") << QByteArray() << u"snapshot"_s << QByteArray("\"v1\"");
+    QTest::newRow("200 without validators") << TestHttpServer::Response::json(body) << QByteArray("\"v1\"")
+                                            << QByteArray() << u"snapshot"_s << QByteArray();
+    QTest::newRow("304 unasked is a failure") << unasked304 << QByteArray() << QByteArray()
+                                              << u"The Orvane ERP server returned status 304."_s << QByteArray();
+    QTest::newRow("failure") << TestHttpServer::Response::json(body, 503) << QByteArray("\"v1\"") << QByteArray()
+                             << u"The Orvane ERP server returned status 503."_s << QByteArray();
+}
+
+void TestAPIClient::revalidation()
+{
+    QFETCH(TestHttpServer::Response, response);
+    QFETCH(QByteArray, knownEtag);
+    QFETCH(QByteArray, knownLastModified);
+    QFETCH(QString, outcome);
+    QFETCH(QByteArray, etagAfter);
+
+    TestHttpServer server;
+    server.route(snapshotPath, response);
+    const APIClient client(server.baseUrl(), m_session);
+    const auto result = QCoro::waitFor(
+        client.fetchSnapshotIfChanged(HttpValidators{knownEtag, knownLastModified}, nullptr, {}, true));
+
+    // The validators known go out as the conditional headers, and only they.
+    QCOMPARE(server.requests().size(), 1);
+    const auto &headers = server.requests().first().headers;
+    QCOMPARE(headers.value("if-none-match"), knownEtag);
+    QCOMPARE(headers.value("if-modified-since"), knownLastModified);
+
+    if (!result) {
+        QCOMPARE(errorMessage(result.error()), outcome);
+        return;
+    }
+    const APIClient::SnapshotAnswer &answer = result.value();
+    QCOMPARE(answer.notModified() ? u"unchanged"_s : u"snapshot"_s, outcome);
+    QCOMPARE(answer.validators.etag, etagAfter);
+    if (answer.notModified()) {
+        QVERIFY(answer.body.isEmpty());
+        QCOMPARE(server.bodyBytesSent(), 0);
+    } else {
+        QCOMPARE(*answer.snapshot, DemoData::snapshot());
+        QCOMPARE(answer.body, response.body);
+    }
+}
+
+void TestAPIClient::validatorsThatCouldAddHeaderLinesAreDropped()
+{
+    const HttpValidators checked = HttpValidators::checked("\"a\"\r\nX-Injected: 1", QByteArray(2000, 'x'));
+    QVERIFY(checked.isEmpty());
+    const HttpValidators fine = HttpValidators::checked(" W/\"a b\" ", "Tue, 15 Dec 2026 14:05:00 GMT");
+    QCOMPARE(fine.etag, QByteArray("W/\"a b\""));
+    QCOMPARE(fine.lastModified, QByteArray("Tue, 15 Dec 2026 14:05:00 GMT"));
 }
 
 QTEST_GUILESS_MAIN(TestAPIClient)

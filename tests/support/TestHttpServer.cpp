@@ -59,6 +59,43 @@ TestHttpServer::Response TestHttpServer::Response::redirect(const QByteArray &lo
     return response;
 }
 
+TestHttpServer::Response TestHttpServer::Response::validated(QByteArray body, const QByteArray &etag,
+                                                             const QByteArray &lastModified)
+{
+    Response response = json(std::move(body));
+    response.headers.append(qMakePair(QByteArray("ETag"), etag));
+    if (!lastModified.isEmpty())
+        response.headers.append(qMakePair(QByteArray("Last-Modified"), lastModified));
+    response.honoursValidators = true;
+    return response;
+}
+
+QByteArray TestHttpServer::Response::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+namespace {
+
+// Whether a server that keeps `response`'s validators would answer `request` 304.
+bool notModified(const TestHttpServer::Response &response, const TestHttpServer::Request &request)
+{
+    if (!response.honoursValidators || response.status != 200)
+        return false;
+    const QByteArray etag = response.header("ETag");
+    if (const auto match = request.headers.constFind("if-none-match"); match != request.headers.constEnd())
+        return !etag.isEmpty() && match.value() == etag;
+    const QByteArray lastModified = response.header("Last-Modified");
+    const auto since = request.headers.constFind("if-modified-since");
+    return since != request.headers.constEnd() && !lastModified.isEmpty() && since.value() == lastModified;
+}
+
+} // namespace
+
 quint16 TestHttpServer::closedPort()
 {
     QTcpServer probe;
@@ -168,6 +205,12 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
         Response response;
         if (auto it = m_routes.constFind(path); it != m_routes.constEnd()) {
             response = it.value();
+            if (notModified(response, request)) {
+                response.status = 304;
+                response.reason = "Not Modified";
+                response.body.clear();
+                response.contentLength = false;
+            }
         } else {
             response.status = 404;
             response.body = "not found";
@@ -230,6 +273,7 @@ void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
         // Two writes: a large body is not copied once more behind the head.
         socket->write(head);
         socket->write(response.body);
+        m_bodyBytesSent += response.body.size();
         if (!keepAlive)
             socket->disconnectFromHost();
         return;

@@ -45,6 +45,10 @@ public:
         qint64 endlessBytes = qint64(8) << 30;   // where `endless` gives up
         std::chrono::milliseconds holdFor{0};    // a pause before anything is answered
         bool keepAlive = false;                  // `normal` only: the connection stays open for the next request
+        // Answer 304 without a body to a request whose If-None-Match names
+        // the "ETag" header above, or whose If-Modified-Since repeats the
+        // "Last-Modified" one, as a static file server does.
+        bool honoursValidators = false;
 
         static Response json(QByteArray body, int status = 200);
         // A body sent with "Content-Encoding: deflate" (a zlib stream).
@@ -52,6 +56,10 @@ public:
         // A body sent with "Content-Encoding: gzip".
         static Response gzipped(const QByteArray &plain);
         static Response redirect(const QByteArray &location, int status = 302);
+        // A JSON body with an "ETag" (and a "Last-Modified" when given) that
+        // later requests are answered 304 for.
+        static Response validated(QByteArray body, const QByteArray &etag, const QByteArray &lastModified = {});
+        QByteArray header(const QByteArray &name) const;
     };
 
     struct Request
@@ -86,6 +94,8 @@ public:
 
     const QList<Request> &requests() const { return m_requests; }
     int requestCount(const QByteArray &path) const;
+    // Body bytes of answers written so far (heads not counted).
+    qint64 bodyBytesSent() const { return m_bodyBytesSent; }
 
 Q_SIGNALS:
     void requestReceived();
@@ -103,4 +113,5 @@ private:
     QHash<QTcpSocket *, QByteArray> m_pending;
     bool m_linkDown = false;
     quint16 m_port = 0; // kept while the link is down and nothing listens
+    qint64 m_bodyBytesSent = 0;
 };
