@@ -19,6 +19,20 @@ QString AppSettings::storeKey()
     return u"erpBaseURL"_s;
 }
 
+namespace {
+
+const QString refreshKey = u"refreshMinutes"_s;
+const QString offlineKey = u"offlineShows"_s;
+const QString lastReceivedValue = u"lastReceived"_s;
+const QString sampleValue = u"sample"_s;
+
+} // namespace
+
+QList<int> AppSettings::refreshChoices()
+{
+    return {0, 1, 5, 15, 60};
+}
+
 AppSettings::AppSettings(QObject *parent)
     : AppSettings(SecretStore::Place::secretService, parent)
 {
@@ -48,6 +62,13 @@ AppSettings::AppSettings(SecretStore::Place secrets, QObject *parent)
         m_problems.insert(QString(), tr("Couldn't read the settings file %1; the defaults are used.").arg(m_fileName));
     }
     m_baseURL = stored.typeId() == QMetaType::QString ? stored.toString() : defaultBaseURL();
+    // Options the file holds in a form this version doesn't know keep their defaults.
+    bool isNumber = false;
+    const int minutes = store->value(refreshKey).toInt(&isNumber);
+    if (isNumber && refreshChoices().contains(minutes))
+        m_refreshMinutes = minutes;
+    if (store->value(offlineKey).toString() == lastReceivedValue)
+        m_offlineFigures = OfflineFigures::lastReceived;
     // Only an address with a user can have left a secret behind: others never
     // ask the secret store anything.
     m_secretMayBeStored = AddressSecret::hasUser(m_baseURL) || QFile::exists(m_secrets.filePath());
@@ -103,6 +124,31 @@ void AppSettings::setBaseURL(const QString &baseURL)
     persist();
     // What the user typed wins over a secret still on its way.
     settleSecret();
+    Q_EMIT baseURLChanged();
+}
+
+bool AppSettings::setRefreshMinutes(int minutes)
+{
+    if (!refreshChoices().contains(minutes))
+        return false;
+    Q_EMIT objectWillChange();
+    m_refreshMinutes = minutes;
+    persistOption(refreshKey, minutes);
+    return true;
+}
+
+void AppSettings::setOfflineFigures(OfflineFigures figures)
+{
+    Q_EMIT objectWillChange();
+    m_offlineFigures = figures;
+    persistOption(offlineKey, figures == OfflineFigures::lastReceived ? lastReceivedValue : sampleValue);
+}
+
+void AppSettings::persistOption(const QString &key, const QVariant &value)
+{
+    write(key == refreshKey ? tr("how often to refresh") : tr("what to show offline"),
+          [&](QSettings &store) { store.setValue(key, value); });
+    Q_EMIT optionsChanged();
 }
 
 void AppSettings::persist(bool now)

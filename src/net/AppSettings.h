@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+
 #include <functional>
 #include <optional>
 
@@ -43,6 +45,20 @@ public:
 
     QString baseURL() const { return m_baseURL; }
 
+    // What is shown when the backend can't be reached.
+    enum class OfflineFigures { sample, lastReceived };
+
+    // How often the figures are loaded again by themselves, in minutes; 0 is never.
+    static QList<int> refreshChoices();
+    int refreshMinutes() const { return m_refreshMinutes; }
+    OfflineFigures offlineFigures() const { return m_offlineFigures; }
+
+    // Announce, store and write the option as setBaseURL does; then say so
+    // through optionsChanged. A number of minutes not among refreshChoices()
+    // is refused: false, and nothing changes.
+    bool setRefreshMinutes(int minutes);
+    void setOfflineFigures(OfflineFigures figures);
+
     // Announces, stores, then writes the store and flushes it to disk, every
     // time, also when the value is unchanged, so the last keystroke survives
     // the process being killed right after it.
@@ -72,10 +88,15 @@ Q_SIGNALS:
     void objectWillChange();
     // The password asked for at start has come, or will not.
     void secretSettled();
+    // Emitted after the address has been stored.
+    void baseURLChanged();
+    // Emitted after an option (refresh, offline figures) has been stored.
+    void optionsChanged();
 
 private:
     // `now`: the secret without the pause for further keystrokes.
     void persist(bool now = false);
+    void persistOption(const QString &key, const QVariant &value);
     void applySecret(const std::optional<QString> &secret);
     void settleSecret();
     void setProblem(const QString &what, std::optional<QString> problem);
@@ -89,4 +110,6 @@ private:
     // first write replaces what could not be read.
     bool m_unreadableAtStart = false;
     QMap<QString, QString> m_problems; // by the setting's name
+    int m_refreshMinutes = 0;
+    OfflineFigures m_offlineFigures = OfflineFigures::sample;
 };

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void unkeptWriteIsNamedAndRetried();
     void unreadableFileIsNamed_data();
     void unreadableFileIsNamed();
+    void optionsPersist_data();
+    void optionsPersist();
 
 private:
     // Types an address with a password key by key and restarts: the settings
@@ -375,6 +377,49 @@ void TestAppSettings::unreadableFileIsNamed()
     QCOMPARE(settings.baseURL(), AppSettings::defaultBaseURL());
     QCOMPARE(settings.storeProblems(),
              QStringList{u"Couldn't read the settings file %1; the defaults are used."_s.arg(store.filePath())});
+}
+
+void TestAppSettings::optionsPersist_data()
+{
+    QTest::addColumn<QVariant>("storedMinutes");
+    QTest::addColumn<QVariant>("storedFigures");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<bool>("lastReceived");
+
+    QTest::newRow("nothing stored: off, sample data") << QVariant() << QVariant() << 0 << false;
+    QTest::newRow("every 15 minutes, last snapshot") << QVariant(15) << QVariant(u"lastReceived"_s) << 15 << true;
+    QTest::newRow("a number not offered") << QVariant(7) << QVariant(u"sample"_s) << 0 << false;
+    QTest::newRow("not a number, an unknown word") << QVariant(u"soon"_s) << QVariant(u"cached"_s) << 0 << false;
+}
+
+void TestAppSettings::optionsPersist()
+{
+    QFETCH(QVariant, storedMinutes);
+    QFETCH(QVariant, storedFigures);
+    QFETCH(int, minutes);
+    QFETCH(bool, lastReceived);
+    TestSettings store;
+    {
+        QSettings file(store.filePath(), QSettings::IniFormat);
+        if (storedMinutes.isValid())
+            file.setValue(u"refreshMinutes"_s, storedMinutes);
+        if (storedFigures.isValid())
+            file.setValue(u"offlineShows"_s, storedFigures);
+    }
+    AppSettings settings;
+    QCOMPARE(settings.refreshMinutes(), minutes);
+    QCOMPARE(settings.offlineFigures() == AppSettings::OfflineFigures::lastReceived, lastReceived);
+
+    // A choice not offered is refused and leaves the file alone; one offered is kept at once.
+    QSignalSpy changed(&settings, &AppSettings::optionsChanged);
+    QVERIFY(!settings.setRefreshMinutes(2));
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(settings.setRefreshMinutes(60));
+    settings.setOfflineFigures(AppSettings::OfflineFigures::lastReceived);
+    QCOMPARE(changed.size(), 2);
+    const AppSettings again;
+    QCOMPARE(again.refreshMinutes(), 60);
+    QCOMPARE(again.offlineFigures(), AppSettings::OfflineFigures::lastReceived);
 }
 
 QTEST_GUILESS_MAIN(TestAppSettings)
