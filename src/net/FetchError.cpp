@@ -63,3 +63,26 @@ QString errorMessage(const FetchError &error)
     };
     return std::visit(Describe{}, error);
 }
+
+bool isNetworkFailure(const FetchError &error)
+{
+    const auto *transport = std::get_if<TransportError>(&error);
+    if (!transport)
+        return false;
+    if (transport->timedOut)
+        return true;
+    switch (transport->code) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return true;
+    default:
+        return false;
+    }
+}

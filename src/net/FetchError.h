@@ -14,3 +14,9 @@ using FetchError = std::variant<APIClientError, TransportError, PeerJson::ReadEr
 
 // The message a user reads for any of them.
 QString errorMessage(const FetchError &error);
+
+// Whether the network stood between the client and the backend: refused,
+// unreachable, a name not found, a time-out. Such a failure may pass once the
+// network is back; an answer the backend gave (a status, a body that doesn't
+// read) won't.
+bool isNetworkFailure(const FetchError &error);

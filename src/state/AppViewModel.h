@@ -2,9 +2,11 @@
 
 #include "model/AppSnapshot.h"
 #include "net/APIClient.h"
+#include "net/HttpValidators.h"
 #include "update/AppUpdate.h"
 #include "update/UpdateService.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -87,12 +89,52 @@ public:
     bool isAnyLoadRunning() const { return m_loadsRunning > 0; }
     bool isCheckingForUpdates() const { return m_checksRunning > 0; }
 
-    // Fetches a fresh snapshot; on any failure shows the demo snapshot, marks
-    // the state offline and keeps the failure's message. Then checks for
-    // updates. Never fails towards its caller. Overlapping loads are allowed,
-    // and the one started last decides: an older one still waiting is
-    // cancelled and assigns nothing more.
-    QCoro::Task<> load();
+    // Who asked for a load: the user (the start, F5, Reconnect), the refresh
+    // timer, or the network coming back.
+    enum class LoadOrigin { user, timer, networkReturn };
+
+    // Fetches a fresh snapshot; on any failure shows the demo snapshot (or,
+    // when the settings ask for it, the last snapshot received), marks the
+    // state offline and keeps the failure's message. Then checks for updates.
+    // Never fails towards its caller. Overlapping loads are allowed, and the
+    // one started last decides: an older one still waiting is cancelled and
+    // assigns nothing more.
+    //
+    // The validators of the snapshot shown, when it came from the same
+    // address, go with the request: a 304 keeps the snapshot shown, reads
+    // nothing, and is a successful load in every other respect.
+    QCoro::Task<> load(LoadOrigin origin = LoadOrigin::user);
+
+    // How many loads have reached their outcome, and how the last of them
+    // went: screens that announce outcomes use them to keep a timed load that
+    // changed nothing quiet.
+    quint64 finishedLoads() const { return m_finishedLoads; }
+    LoadOrigin lastLoadOrigin() const { return m_lastLoadOrigin; }
+    // The last finished load succeeded with the snapshot shown still current (304).
+    bool lastLoadChangedNothing() const { return m_lastLoadChangedNothing; }
+    // The load started last was not the user's and is still waiting.
+    bool isBackgroundLoadRunning() const { return m_isAnyLoadRunningInBackground && m_loadsRunning > 0; }
+    // The last finished load failed because of the network (refused,
+    // unreachable, a name not found, a time-out).
+    bool lastLoadFailedForTheNetwork() const { return m_lastFailureWasNetwork; }
+
+    // When the snapshot shown offline is the last one received rather than
+    // sample data: the time it was received. None otherwise (live, sample, empty).
+    const std::optional<QDateTime> &offlineFiguresReceived() const { return m_offlineFiguresReceived; }
+
+    // At start, before the first load: shows the kept snapshot of the
+    // current address under the offline flag, when the settings ask for
+    // kept figures and one is kept; read off the UI thread. A load that
+    // has finished meanwhile decides instead.
+    QCoro::Task<> restoreKeptSnapshot();
+
+    // Listens to `reachability` instead of the object made at the first load:
+    // a network change renews kept connections, and the network reported
+    // back loads once when the last load failed because of the network.
+    void watchNetwork(NetworkReachability *reachability);
+    // Whether the system reports the network's state: none before the first
+    // load or watchNetwork.
+    std::optional<bool> isNetworkReported() const;
 
     // Asks the appcast; stores the result (also "none") and marks that a
     // check has finished, unless a newer check has been started meanwhile,
@@ -108,6 +150,8 @@ Q_SIGNALS:
     void objectWillChange();
     // Emitted after loadProgress has changed.
     void loadProgressChanged();
+    // Emitted once a load has assigned its outcome (before its update check).
+    void loadFinished();
 
 private:
     template<typename T, typename V>
@@ -118,6 +162,13 @@ private:
     }
     void assignSnapshot(AppSnapshot snapshot);
     void setLoadProgress(std::optional<LoadProgress> progress, bool always);
+    bool keepsLastFigures() const;
+    void keepInBackground(const QString &address, const HttpValidators &validators, QByteArray body);
+    void forgetKeptWhenStale();
+    void showRealSnapshot(AppSnapshot snapshot, const QString &address, HttpValidators validators,
+                          QDateTime receivedAt);
+    struct KeptRead;
+    static QCoro::Task<std::optional<KeptRead>> readKept(QString address);
 
     Services m_services;
     AppSnapshot m_snapshot;
@@ -125,7 +176,6 @@ private:
     bool m_isOffline = false;
     std::optional<QString> m_errorMessage;
     AppSettings *m_settings;
-    NetworkReachability *m_reachability = nullptr;
     std::optional<AppUpdate> m_update;
     bool m_didCheckUpdates = false;
     std::optional<UpdateService::CheckResult> m_updateCheck;
@@ -138,6 +188,22 @@ private:
     quint64 m_loadSerial = 0;
     quint64 m_checkSerial = 0;
     QPointer<QObject> m_currentLoad; // its end cancels that load's exchange
+    quint64 m_finishedLoads = 0;
+    LoadOrigin m_lastLoadOrigin = LoadOrigin::user;
+    bool m_lastLoadChangedNothing = false;
+    bool m_isAnyLoadRunningInBackground = false;
+    bool m_lastFailureWasNetwork = false;
+    // The snapshot shown when it came from a backend (now or kept): the
+    // trimmed address, its validators and when it was received.
+    std::optional<QString> m_realAddress;
+    HttpValidators m_shownValidators;
+    QDateTime m_receivedAt;
+    std::optional<QDateTime> m_offlineFiguresReceived;
+    // The trimmed address the kept file is known to hold a snapshot of.
+    std::optional<QString> m_keptFor;
+    // The trimmed address last seen in the settings; a change removes the kept file.
+    QString m_settledAddress;
+    QPointer<NetworkReachability> m_reachability;
 };
 
 // Removes white space and line breaks at both ends: Unicode category Z,
