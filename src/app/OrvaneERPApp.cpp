@@ -5,6 +5,8 @@
 #include "identity/AppIdentity.h"
 #include "net/AppSettings.h"
 
+#include "net/NetworkReachability.h"
+#include "state/AutoRefresh.h"
 #include "ui/shell/RootView.h"
 #include "ui/style/Style.h"
 
@@ -127,9 +129,28 @@ void OrvaneERPApp::activate()
     m_window->activateWindow();
 }
 
+namespace {
+
+// The kept snapshot first, so that the load can ask whether it is still current.
+QCoro::Task<> restoreThenLoad(AppViewModel *viewModel)
+{
+    const QPointer<AppViewModel> self(viewModel);
+    co_await viewModel->restoreKeptSnapshot();
+    if (self)
+        co_await viewModel->load();
+}
+
+} // namespace
+
 void OrvaneERPApp::startupLoad()
 {
+    if (!m_window)
+        return;
     // Bound to the window: once it is gone the result is not looked at.
-    if (m_window)
-        QCoro::connect(m_viewModel->load(), m_window.data(), [] {});
+    QCoro::connect(restoreThenLoad(m_viewModel), m_window.data(), [] {});
+    if (std::exchange(m_started, true))
+        return;
+    // Asking the system about the network, and the timer, wait for the first frame too.
+    m_viewModel->watchNetwork(new NetworkReachability(m_viewModel));
+    new AutoRefresh(m_viewModel, AutoRefresh::systemClock(), m_viewModel);
 }

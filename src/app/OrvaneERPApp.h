@@ -14,8 +14,10 @@ class QTimer;
 // The application: the one state object for the whole process and its main
 // window, which shows the navigation shell, tinted with the accent colour,
 // light or dark as the desktop prefers.
-// Once the window has been shown, one load starts; nothing else runs on its
-// own. The program adds no menus; the window has every shortcut.
+// Once the window has been shown, the kept snapshot (when the settings ask
+// for one) is shown and one load starts; from then on the refresh timer and
+// the network's return may load again. The program adds no menus; the window
+// has every shortcut.
 class OrvaneERPApp : public QObject
 {
     Q_OBJECT
@@ -47,6 +49,7 @@ private:
 
     AppViewModel *m_viewModel;
     OpenURL m_openURL;
+    bool m_started = false;
     QPointer<RootView> m_window;
     // Writes the window's state a moment after it last moved, was resized or
     // maximised, so that a session that ends by any route keeps it.

@@ -8,6 +8,8 @@
 #include "ui/screens/SettingsView.h"
 #include "ui/shell/RootView.h"
 #include "ui/style/Style.h"
+#include "ui/views/Announcer.h"
+#include "ui/views/OfflineBanner.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void offlineBannerLeadsToSettings_data();
     void offlineBannerLeadsToSettings();
     void findKeysOpenTheSectionsFindBar();
+    void loadsOfTheirOwnAreSaidOnlyWithNews();
 };
 
 // Counts the paint events a widget itself receives.
@@ -480,6 +483,42 @@ void TestRootView::findKeysOpenTheSectionsFindBar()
     choose(root, 1);
     QTRY_VERIFY(root.currentScreen()->isVisible());
     QVERIFY(!root.currentScreen()->findChild<QLineEdit *>(u"findLineEdit"_s)->isVisible());
+}
+
+// A load the client starts by itself is quiet when nothing changed (a 304),
+// and said as any load when it brings new figures or fails.
+void TestRootView::loadsOfTheirOwnAreSaidOnlyWithNews()
+{
+    StateFixture state;
+    const QByteArray body = SnapshotJson::write(DemoData::snapshot());
+    state.server().route(TestPaths::snapshot, TestHttpServer::Response::validated(body, "\"v1\""));
+    state.load();
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    root.resize(1000, 680);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    auto *announcer = root.findChild<Announcer *>();
+    QVERIFY(announcer);
+    QString said;
+    const auto timedLoad = [&] {
+        announcer->announce(u"(before)"_s);
+        const quint64 finished = state.viewModel()->finishedLoads();
+        state.viewModel()->load(AppViewModel::LoadOrigin::timer);
+        QTRY_VERIFY(state.viewModel()->finishedLoads() > finished && !state.viewModel()->isLoading());
+        // The coalesced redraw that announces.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        said = announcer->lastAnnouncement();
+    };
+
+    timedLoad();
+    QCOMPARE(said, u"(before)"_s);
+    state.server().route(TestPaths::snapshot, TestHttpServer::Response::json("{}", 503));
+    timedLoad();
+    QCOMPARE(said, OfflineBanner::text() + u" The Orvane ERP server returned status 503."_s);
+    state.server().route(TestPaths::snapshot, TestHttpServer::Response::validated(body, "\"v2\""));
+    timedLoad();
+    QCOMPARE(said, u"Up to date with the backend."_s);
 }
 
 QTEST_MAIN(TestRootView)

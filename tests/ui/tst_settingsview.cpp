@@ -2,9 +2,11 @@
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
+#include "net/NetworkReachability.h"
 #include "state/AppViewModel.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/views/ElidedValueLabel.h"
+#include "ui/views/OfflineBanner.h"
 #include "update/Theme.h"
 #include "update/UpdateService.h"
 
@@ -13,6 +15,7 @@
 #include "StateFixture.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +26,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -97,6 +101,7 @@ private Q_SLOTS:
     void statusSaysWhichAddressItBelongsTo();
     void longAddressIsCutNotItsLabel();
     void tasksOutliveTheScreen();
+    void loadsOfItsOwnAndOfflineFigures();
 };
 
 void TestSettingsView::formShowsGroupsAndFixedRows()
@@ -596,6 +601,50 @@ void TestSettingsView::tasksOutliveTheScreen()
     QCOMPARE(viewModel->snapshot(), DemoData::snapshot());
     QVERIFY(!viewModel->isOffline());
     QCOMPARE(viewModel->update()->version, u"999.0.0"_s);
+}
+
+// The two options are chosen from their lists and kept in the settings file;
+// the status names the figures shown offline by their time, and the group
+// says whether a network that comes back is noticed.
+void TestSettingsView::loadsOfItsOwnAndOfflineFigures()
+{
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    StateFixture backend(5s, 5s);
+    backend.server().route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
+    AppViewModel *viewModel = backend.viewModel();
+    SettingsView view(viewModel, {});
+    QVERIFY(showScreen(view, screenSize));
+    auto *refresh = child<QComboBox>(view, u"refreshComboBox"_s);
+    auto *offline = child<QComboBox>(view, u"offlineFiguresComboBox"_s);
+    auto *reports = child(view, u"networkReportsLabel"_s);
+    QCOMPARE(refresh->currentText(), u"Off"_s);
+    QCOMPARE(offline->currentText(), u"Sample data"_s);
+    QVERIFY(!reports->isVisible());
+
+    refresh->setFocus();
+    QTest::keyClick(refresh, Qt::Key_Down);
+    QTest::keyClick(refresh, Qt::Key_Down);
+    QCOMPARE(refresh->currentText(), u"Every 5 minutes"_s);
+    offline->setFocus();
+    QTest::keyClick(offline, Qt::Key_Down);
+    QCOMPARE(offline->currentText(), u"The last snapshot received"_s);
+    const QSettings file(AppIdentity::settingsOrganization, AppIdentity::settingsApplication);
+    QCOMPARE(file.value(u"refreshMinutes"_s).toInt(), 5);
+    QCOMPARE(file.value(u"offlineShows"_s).toString(), u"lastReceived"_s);
+
+    QCoro::waitFor(viewModel->load());
+    backend.failSnapshot();
+    QCoro::waitFor(viewModel->load());
+    auto *connection = child(view, u"connectionValueLabel"_s);
+    QTRY_VERIFY(connection->text().startsWith(u"Offline (figures of "_s));
+    QCOMPARE(connection->text(),
+             u"Offline (figures of %1)"_s.arg(OfflineBanner::receivedWhen(*viewModel->offlineFiguresReceived())));
+
+    NetworkReachability reachability;
+    viewModel->watchNetwork(&reachability);
+    QTRY_VERIFY(reports->isVisible());
+    QCOMPARE(reports->text().startsWith(u"The system doesn't report"_s), !reachability.isReported());
 }
 
 QTEST_MAIN(TestSettingsView)

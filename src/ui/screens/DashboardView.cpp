@@ -213,6 +213,8 @@ void DashboardView::showOfflineBanner(bool wanted)
         m_offlineBanner = new OfflineBanner(m_viewModel->errorMessage(), m_content);
         connect(m_offlineBanner, &OfflineBanner::activated, this, &Screen::settingsRequested);
     }
+    if (m_offlineBanner)
+        m_offlineBanner->setFiguresReceived(m_viewModel->offlineFiguresReceived());
 }
 
 void DashboardView::showMetrics(bool wanted)

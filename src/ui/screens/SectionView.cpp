@@ -244,6 +244,7 @@ void SectionView::redraw()
         showEntries();
     }
     m_banner->setMessage(m_viewModel->errorMessage());
+    m_banner->setFiguresReceived(m_viewModel->offlineFiguresReceived());
     m_banner->setVisible(m_viewModel->isOffline());
     showPage();
 }

@@ -7,9 +7,11 @@
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
 #include "ui/views/ElidedValueLabel.h"
+#include "ui/views/OfflineBanner.h"
 #include "ui/wiring/RedrawCoalescer.h"
 #include "update/Theme.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -137,6 +139,25 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     backendForm->addRow(m_storeProblem);
     auto *resetButton = addButtonRow(backendForm, tr("Reset to default"), u"resetButton"_s);
     auto *reconnectButton = addButtonRow(backendForm, tr("Reconnect"), u"reconnectButton"_s);
+    m_refreshChoice = new QComboBox;
+    m_refreshChoice->setObjectName(u"refreshComboBox"_s);
+    for (const int minutes : AppSettings::refreshChoices()) {
+        const QString label = minutes == 0 ? tr("Off")
+            : minutes == 1                 ? tr("Every minute")
+                                           : tr("Every %1 minutes").arg(minutes);
+        m_refreshChoice->addItem(label, minutes);
+    }
+    backendForm->addRow(tr("Refresh automatically"), m_refreshChoice);
+    m_offlineChoice = new QComboBox;
+    m_offlineChoice->setObjectName(u"offlineFiguresComboBox"_s);
+    m_offlineChoice->addItem(tr("Sample data"), int(AppSettings::OfflineFigures::sample));
+    m_offlineChoice->addItem(tr("The last snapshot received"), int(AppSettings::OfflineFigures::lastReceived));
+    backendForm->addRow(tr("When the backend can't be reached, show"), m_offlineChoice);
+    // Whether a lost network is noticed coming back.
+    m_networkReports = new StyledLabel(QString(), TextStyle::caption, QFont::Normal, Foreground::secondary);
+    m_networkReports->setObjectName(u"networkReportsLabel"_s);
+    m_networkReports->setWordWrap(true);
+    backendForm->addRow(m_networkReports);
     // What each control does, for assistive technology.
     m_downloadButton->setAccessibleDescription(tr("Opens the download of the newer version in the browser"));
     checkButton->setAccessibleDescription(tr("Looks for a newer version now"));
@@ -170,6 +191,12 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     // Enter in the address field reconnects, as a dialog's default button would.
     connect(m_baseURLField, &QLineEdit::returnPressed, state, [state] { state->load(); });
     connect(m_downloadButton, &QPushButton::clicked, this, &SettingsView::openDownload);
+    connect(m_refreshChoice, &QComboBox::activated, this,
+            [this](int index) { m_viewModel->settings().setRefreshMinutes(m_refreshChoice->itemData(index).toInt()); });
+    connect(m_offlineChoice, &QComboBox::activated, this, [this](int index) {
+        m_viewModel->settings().setOfflineFigures(
+            AppSettings::OfflineFigures(m_offlineChoice->itemData(index).toInt()));
+    });
     connect(resetButton, &QPushButton::clicked, this,
             [this] { m_viewModel->settings().setBaseURL(AppSettings::defaultBaseURL()); });
 
@@ -238,10 +265,24 @@ void SettingsView::redraw()
     const std::optional<QString> &tried = m_viewModel->loadedAddress();
     const bool untried = !connecting && tried
         && trimmedAddress(*tried) != trimmedAddress(m_viewModel->settings().baseURL());
+    const std::optional<QDateTime> &figures = m_viewModel->offlineFiguresReceived();
     m_connectionValue->setText(connecting    ? tr("Connecting…")
                                    : untried ? tr("Not tried yet")
+                                   : offline && figures
+                                   ? tr("Offline (figures of %1)").arg(OfflineBanner::receivedWhen(*figures))
                                    : offline ? tr("Offline (demo)")
                                              : tr("Connected"));
+
+    const AppSettings &settings = m_viewModel->settings();
+    m_refreshChoice->setCurrentIndex(m_refreshChoice->findData(settings.refreshMinutes()));
+    m_offlineChoice->setCurrentIndex(m_offlineChoice->findData(int(settings.offlineFigures())));
+    const std::optional<bool> reported = m_viewModel->isNetworkReported();
+    m_networkReports->setText(!reported ? QString()
+                                  : *reported
+                                  ? tr("Loads again by itself when the system reports the network back.")
+                                  : tr("The system doesn't report the network's state: use Reconnect once it "
+                                       "is back."));
+    m_backendForm->setRowVisible(m_networkReports, reported.has_value());
     const bool showDetail = !untried && offline && message.has_value();
     m_detailValue->setText(showDetail ? shownText(*message) : QString());
     m_statusForm->setRowVisible(m_detailValue, showDetail);

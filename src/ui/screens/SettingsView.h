@@ -5,6 +5,7 @@
 
 class AppViewModel;
 class ElidedValueLabel;
+class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -49,6 +50,9 @@ private:
     QLineEdit *m_baseURLField = nullptr;
     QLabel *m_storeProblem = nullptr;
     QFormLayout *m_backendForm = nullptr;
+    QComboBox *m_refreshChoice = nullptr;
+    QComboBox *m_offlineChoice = nullptr;
+    QLabel *m_networkReports = nullptr;
     QLabel *m_connectionValue = nullptr;
     QLabel *m_detailValue = nullptr;
     ElidedValueLabel *m_addressValue = nullptr;

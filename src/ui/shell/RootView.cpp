@@ -394,22 +394,35 @@ void RootView::updateChrome()
 
 // A load is said when it starts and how it ended when the last one ends,
 // whoever started them; the end of a refresh of this window is said even if
-// it ended before its start was seen.
+// it ended before its start was seen. A load the client started by itself
+// (the refresh timer, the network back) is said only when it ends in news:
+// new figures or a failure, not "nothing changed".
 void RootView::announceLoads()
 {
     const bool running = m_viewModel->isAnyLoadRunning();
-    if (running && !m_loadAnnounced) {
+    const bool background = m_viewModel->isBackgroundLoadRunning();
+    const quint64 finished = m_viewModel->finishedLoads();
+    const bool finishedUnseen = finished != m_seenFinishedLoads;
+    m_seenFinishedLoads = finished;
+    if (running && !background && !m_loadAnnounced) {
         m_loadAnnounced = true;
         m_announcer->announce(LoadingView::text());
-    } else if (!running && (m_loadAnnounced || m_refreshFinishing)) {
-        m_loadAnnounced = false;
-        m_refreshFinishing = false;
-        if (m_viewModel->isOffline()) {
-            const QString message = m_viewModel->errorMessage().value_or(QString());
-            m_announcer->announce(message.isEmpty() ? OfflineBanner::text() : OfflineBanner::text() + u' ' + message);
-        } else {
-            m_announcer->announce(tr("Up to date with the backend."));
-        }
+        return;
+    }
+    if (running)
+        return;
+    const bool backgroundNews = finishedUnseen && m_viewModel->lastLoadOrigin() != AppViewModel::LoadOrigin::user
+        && !m_viewModel->lastLoadChangedNothing();
+    if (!m_loadAnnounced && !m_refreshFinishing && !backgroundNews)
+        return;
+    m_loadAnnounced = false;
+    m_refreshFinishing = false;
+    if (m_viewModel->isOffline()) {
+        const QString message = m_viewModel->errorMessage().value_or(QString());
+        const QString banner = OfflineBanner::textFor(m_viewModel->offlineFiguresReceived());
+        m_announcer->announce(message.isEmpty() ? banner : banner + u' ' + message);
+    } else {
+        m_announcer->announce(tr("Up to date with the backend."));
     }
 }
 

@@ -77,6 +77,7 @@ private:
 
     AppViewModel *m_viewModel;
     OpenURL m_openURL;
+    quint64 m_seenFinishedLoads = 0; // loads whose outcome the announcements have taken in
     QSplitter *m_splitter = nullptr;
     QWidget *m_sidebarColumn = nullptr;
     QListWidget *m_sidebar = nullptr;

@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -70,9 +71,9 @@ OfflineBanner::OfflineBanner(std::optional<QString> message, QWidget *parent)
 
     auto *column = new QVBoxLayout;
     column->setSpacing(lineGap);
-    auto *label = new StyledLabel(text(), TextStyle::caption, this);
-    label->setObjectName(u"offlineBannerText"_s);
-    column->addWidget(label);
+    m_text = new StyledLabel(text(), TextStyle::caption, this);
+    m_text->setObjectName(u"offlineBannerText"_s);
+    column->addWidget(m_text);
     m_message = new ElidedLabel(QString(), TextStyle::caption, QFont::Normal, Foreground::secondary, this);
     m_message->setObjectName(u"offlineBannerMessage"_s);
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -92,6 +93,33 @@ OfflineBanner::OfflineBanner(std::optional<QString> message, QWidget *parent)
 QString OfflineBanner::text()
 {
     return tr("Offline — showing sample data. Start the backend to sync.");
+}
+
+QString OfflineBanner::receivedWhen(const QDateTime &receivedAt)
+{
+    // The day's name within the last week, as people say it; the date beyond.
+    const QDateTime local = receivedAt.toLocalTime();
+    const QLocale locale;
+    const qint64 daysAgo = local.date().daysTo(QDate::currentDate());
+    const QString time = locale.toString(local.time(), QLocale::ShortFormat);
+    if (daysAgo >= 0 && daysAgo < 7)
+        return locale.dayName(local.date().dayOfWeek()) + u' ' + time;
+    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + time;
+}
+
+QString OfflineBanner::text(const QDateTime &receivedAt)
+{
+    return tr("Offline — showing the figures of %1").arg(receivedWhen(receivedAt));
+}
+
+void OfflineBanner::setFiguresReceived(const std::optional<QDateTime> &receivedAt)
+{
+    const QString shown = textFor(receivedAt);
+    if (m_text->text() == shown)
+        return;
+    m_text->setText(shown);
+    setAccessibleName(shown);
+    updateGeometry();
 }
 
 void OfflineBanner::setMessage(const std::optional<QString> &message)

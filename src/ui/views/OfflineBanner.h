@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QWidget>
 
 #include <optional>
@@ -19,6 +20,19 @@ public:
     explicit OfflineBanner(std::optional<QString> message = {}, QWidget *parent = nullptr);
 
     static QString text();
+    // The text over the last real figures, received at `receivedAt`:
+    // "Offline — showing the figures of Tuesday 14:05".
+    static QString text(const QDateTime &receivedAt);
+    // The text for what is shown: sample data (none) or figures received then.
+    static QString textFor(const std::optional<QDateTime> &receivedAt)
+    {
+        return receivedAt ? text(*receivedAt) : text();
+    }
+    // When the figures shown were received; none for sample data.
+    static QString receivedWhen(const QDateTime &receivedAt);
+
+    // Sample data (none) or the last figures received, and when.
+    void setFiguresReceived(const std::optional<QDateTime> &receivedAt);
 
     // The failure's message; none hides the second line.
     void setMessage(const std::optional<QString> &message);
@@ -40,4 +54,5 @@ protected:
 private:
     class ElidedLabel;
     ElidedLabel *m_message = nullptr;
+    QLabel *m_text = nullptr;
 };
