@@ -14,6 +14,13 @@
 //   orvane-bench-window reload ITEMS   from F5 on Orders to a new snapshot of ITEMS
 //                                      entries shown, next to curl downloading it;
 //                                      the peak memory of that reload
+//   orvane-bench-window revalidate ITEMS  F5 on Orders when the backend's snapshot
+//                                      of ITEMS entries is unchanged (it sends an
+//                                      ETag), next to F5 when it changed
+//   orvane-bench-window keptstart ITEMS  start to the real figures from a kept
+//                                      snapshot of ITEMS entries the backend
+//                                      confirms with a 304, next to a start that
+//                                      downloads them; memory after each
 //
 // Each prints key=value lines. Documents come from a loopback server on a
 // thread of its own; settings live in a temporary directory.
@@ -30,6 +37,7 @@
 #include "model/FeedSearch.h"
 #include "net/AppSettings.h"
 #include "net/NetworkSession.h"
+#include "state/KeptSnapshot.h"
 #include "ui/screens/Screen.h"
 #include "ui/screens/SectionListModel.h"
 
@@ -37,6 +45,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +54,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -648,6 +658,132 @@ int reload(qsizetype items)
     return 0;
 }
 
+// F5 on Orders twice per round: once after the backend's snapshot changed (a
+// full reload of ITEMS entries, R7's figure), once with it unchanged, when the
+// backend answers the ETag sent with 304. Median of three each; the body bytes
+// the server sent for the unchanged ones.
+int revalidate(qsizetype items)
+{
+    const std::array<QByteArray, 2> documents{SnapshotGenerator::generate(items, 0x5EED),
+                                              SnapshotGenerator::generate(items, 0xF5F5)};
+    Running running;
+    running.server.route(TestPaths::snapshot, TestHttpServer::Response::validated(documents[0], "\"d0\""));
+    running.app.viewModel()->settings().setBaseURL(running.server.baseUrl().toString());
+    running.app.show();
+    const AppViewModel *state = running.app.viewModel();
+    if (!waitUntil([&] { return state->didCheckUpdates() && !state->isLoading(); })
+        || state->snapshot().items.size() != items) {
+        std::fprintf(stderr, "the window did not load the snapshot\n");
+        return 1;
+    }
+    RootView *window = running.app.window();
+    if (!open(window, u"Orders"_s))
+        return 1;
+    settleAndPaint(window);
+    auto *list = window->currentScreen()->findChild<QAbstractItemView *>(u"sectionList"_s);
+    auto *shown = list ? qobject_cast<const SectionListModel *>(list->model()) : nullptr;
+    if (!shown) {
+        std::fprintf(stderr, "the Orders screen has no list\n");
+        return 1;
+    }
+
+    std::vector<double> fullMs, unchangedMs;
+    qint64 unchangedBytes = 0;
+    for (int i = 0; i < reloads; ++i) {
+        const QByteArray etag = "\"d" + QByteArray::number(i + 1) + '"';
+        running.server.route(TestPaths::snapshot,
+                             TestHttpServer::Response::validated(documents[size_t(i + 1) % documents.size()], etag));
+        spin(300ms);
+        QElapsedTimer clock;
+        clock.start();
+        window->refresh();
+        if (!waitUntil([&] { return !window->isRefreshing() && shown->feed().isSharedWith(state->snapshot().items); })
+            || state->isOffline() || state->lastLoadChangedNothing()) {
+            std::fprintf(stderr, "reload %d did not show the new snapshot\n", i + 1);
+            return 1;
+        }
+        settleAndPaint(window);
+        fullMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        spin(500ms);
+
+        const qint64 sentBefore = running.server.bodyBytesSent();
+        clock.start();
+        window->refresh();
+        if (!waitUntil([&] { return !window->isRefreshing(); }) || !state->lastLoadChangedNothing()
+            || state->isOffline()) {
+            std::fprintf(stderr, "refresh %d of the unchanged snapshot was not answered 304\n", i + 1);
+            return 1;
+        }
+        settleAndPaint(window);
+        unchangedMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        unchangedBytes += running.server.bodyBytesSent() - sentBefore;
+        std::printf("r10 round=%d full_ms=%.1f unchanged_ms=%.2f\n", i + 1, fullMs.back(), unchangedMs.back());
+        spin(300ms);
+    }
+    std::printf("r10 items=%lld document_mb=%.1f full_ms=%.1f unchanged_ms=%.2f unchanged_body_bytes=%lld\n",
+                (long long)items, megabytes(documents[0].size()), median(fullMs), median(unchangedMs),
+                (long long)unchangedBytes);
+    return 0;
+}
+
+// A start with the kept snapshot of ITEMS entries, which the backend
+// confirms with a 304, until the real figures are shown live; next to a start
+// that downloads them (and keeps them). Median of three each, alternating;
+// the resident memory once each has settled.
+int keptStart(qsizetype items)
+{
+    QTemporaryDir cache;
+    if (!cache.isValid() || !qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit()))
+        return 2;
+    const QByteArray document = SnapshotGenerator::generate(items, 0x5EED);
+    TestHttpServerThread server;
+    std::vector<double> fullMs, keptMs, fullMb, keptMb;
+    for (int i = 0; i < 2 * reloads; ++i) {
+        const bool kept = i % 2 == 1;
+        // The full start downloads whatever validators the kept file has.
+        server.route(TestPaths::snapshot,
+                     TestHttpServer::Response::validated(document, "\"k" + QByteArray::number(i / 2) + '"'));
+        if (!kept)
+            QFile::remove(KeptSnapshot::filePath());
+        ProcessMemory::trim();
+        const qint64 sentBefore = server.bodyBytesSent();
+        QElapsedTimer clock;
+        {
+            OrvaneERPApp app(services(), [](const QUrl &) {});
+            AppSettings &settings = app.viewModel()->settings();
+            settings.setBaseURL(server.baseUrl().toString());
+            settings.setOfflineFigures(AppSettings::OfflineFigures::lastReceived);
+            const AppViewModel *state = app.viewModel();
+            clock.start();
+            app.show();
+            if (!waitUntil([&] {
+                    return state->finishedLoads() > 0 && !state->isAnyLoadRunning() && !state->isOffline()
+                        && state->snapshot().items.size() == items;
+                })) {
+                std::fprintf(stderr, "start %d did not show the real figures\n", i + 1);
+                return 1;
+            }
+            settleAndPaint(app.window());
+            (kept ? keptMs : fullMs).push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (kept && server.bodyBytesSent() != sentBefore) {
+                std::fprintf(stderr, "the kept start downloaded the snapshot again\n");
+                return 1;
+            }
+            KeptSnapshot::pool()->waitForDone();
+            spin(500ms);
+            ProcessMemory::trim();
+            (kept ? keptMb : fullMb).push_back(megabytes(ProcessMemory::resident()));
+        }
+        std::printf("r11 start=%d kept=%d ms=%.1f resident_mb=%.1f\n", i + 1, int(kept),
+                    (kept ? keptMs : fullMs).back(), (kept ? keptMb : fullMb).back());
+        spin(300ms);
+    }
+    std::printf("r11 items=%lld document_mb=%.1f full_ms=%.1f kept_ms=%.1f full_mb=%.1f kept_mb=%.1f\n",
+                (long long)items, megabytes(document.size()), median(fullMs), median(keptMs), median(fullMb),
+                median(keptMb));
+    return 0;
+}
+
 // One child of `startup`: shows a window, reports its first frame on the
 // monotonic clock, then its memory once it has settled.
 int startupChild(bool application)
@@ -784,7 +920,8 @@ int main(int argc, char *argv[])
     if (arguments.size() != 3) {
         std::fprintf(
             stderr,
-            "usage: orvane-bench-window stall|scale|find|repeat|reload ITEMS | longtext TITLES | startup RUNS\n");
+            "usage: orvane-bench-window stall|scale|find|repeat|reload|revalidate|keptstart ITEMS | longtext TITLES | "
+            "startup RUNS\n");
         return 2;
     }
     const QString mode = arguments[1];
@@ -799,6 +936,10 @@ int main(int argc, char *argv[])
         return repeat(count);
     if (mode == u"reload"_s)
         return reload(count);
+    if (mode == u"revalidate"_s)
+        return revalidate(count);
+    if (mode == u"keptstart"_s)
+        return keptStart(count);
     if (mode == u"startup"_s)
         return startup(int(count));
     if (mode == u"longtext"_s)

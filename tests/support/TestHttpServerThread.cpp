@@ -31,3 +31,11 @@ void TestHttpServerThread::route(const QByteArray &path, TestHttpServer::Respons
         &m_onThread, [this, &path, &response] { m_server->route(path, std::move(response)); },
         Qt::BlockingQueuedConnection);
 }
+
+qint64 TestHttpServerThread::bodyBytesSent()
+{
+    qint64 sent = 0;
+    QMetaObject::invokeMethod(
+        &m_onThread, [this, &sent] { sent = m_server->bodyBytesSent(); }, Qt::BlockingQueuedConnection);
+    return sent;
+}

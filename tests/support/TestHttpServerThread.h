@@ -18,6 +18,8 @@ public:
 
     void route(const QByteArray &path, TestHttpServer::Response response);
     QUrl baseUrl() const { return m_baseUrl; }
+    // Body bytes the server has written so far.
+    qint64 bodyBytesSent();
 
 private:
     QThread m_thread;
