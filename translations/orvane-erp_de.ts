@@ -289,6 +289,10 @@ siehe orvane-erp(1).
         <source>Opens the settings, where the backend address is.</source>
         <translation>Öffnet die Einstellungen mit der Adresse des Backends.</translation>
     </message>
+    <message>
+        <source>Offline — showing the figures of %1</source>
+        <translation>Offline – die Zahlen von %1 werden angezeigt</translation>
+    </message>
 </context>
 <context>
     <name>OrvaneERPApp</name>
@@ -483,6 +487,46 @@ siehe orvane-erp(1).
     <message>
         <source>Not tried yet</source>
         <translation>Noch nicht versucht</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Every minute</source>
+        <translation>Jede Minute</translation>
+    </message>
+    <message>
+        <source>Every %1 minutes</source>
+        <translation>Alle %1 Minuten</translation>
+    </message>
+    <message>
+        <source>Refresh automatically</source>
+        <translation>Automatisch aktualisieren</translation>
+    </message>
+    <message>
+        <source>Sample data</source>
+        <translation>Beispieldaten</translation>
+    </message>
+    <message>
+        <source>The last snapshot received</source>
+        <translation>Den zuletzt empfangenen Stand</translation>
+    </message>
+    <message>
+        <source>When the backend can&apos;t be reached, show</source>
+        <translation>Ist das Backend nicht erreichbar, zeigen</translation>
+    </message>
+    <message>
+        <source>Offline (figures of %1)</source>
+        <translation>Offline (Zahlen von %1)</translation>
+    </message>
+    <message>
+        <source>Loads again by itself when the system reports the network back.</source>
+        <translation>Lädt von selbst neu, sobald das System das Netzwerk wieder meldet.</translation>
+    </message>
+    <message>
+        <source>The system doesn&apos;t report the network&apos;s state: use Reconnect once it is back.</source>
+        <translation>Das System meldet den Netzwerkzustand nicht: Verwenden Sie „Neu verbinden“, sobald es wieder da ist.</translation>
     </message>
 </context>
 <context>
