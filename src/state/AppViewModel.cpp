@@ -288,13 +288,13 @@ QCoro::Task<> AppViewModel::load(LoadOrigin origin)
             m_keptFor = trimmed;
         }
         if (keep && m_realAddress == trimmed) {
-            assign(m_offlineFiguresReceived, std::optional(m_receivedAt));
+            setOfflineFiguresReceived(m_receivedAt);
         } else {
             assignSnapshot(DemoData::snapshot());
             // Sample data has no validators.
             m_realAddress.reset();
             m_shownValidators = {};
-            assign(m_offlineFiguresReceived, std::nullopt);
+            setOfflineFiguresReceived(std::nullopt);
         }
         assign(m_isOffline, true);
         assign(m_errorMessage, ::errorMessage(*failure));
@@ -303,13 +303,13 @@ QCoro::Task<> AppViewModel::load(LoadOrigin origin)
         if (!fetched->validators.isEmpty())
             m_shownValidators = std::move(fetched->validators);
         m_lastLoadChangedNothing = !m_isOffline;
-        assign(m_offlineFiguresReceived, std::nullopt);
+        setOfflineFiguresReceived(std::nullopt);
         assign(m_isOffline, false);
     } else {
         showRealSnapshot(std::move(*fetched->snapshot), trimmed, fetched->validators, QDateTime::currentDateTimeUtc());
         if (keep)
             keepInBackground(trimmed, fetched->validators, std::move(fetched->body));
-        assign(m_offlineFiguresReceived, std::nullopt);
+        setOfflineFiguresReceived(std::nullopt);
         assign(m_isOffline, false);
     }
     assign(m_hasLoaded, true);
@@ -325,6 +325,14 @@ QCoro::Task<> AppViewModel::load(LoadOrigin origin)
     if (!self || serial != m_loadSerial)
         co_return;
     assign(m_isLoading, false);
+}
+
+void AppViewModel::setOfflineFiguresReceived(std::optional<QDateTime> receivedAt)
+{
+    // Announced only when it changes: loads that never keep figures make the
+    // same assignments as before there were kept figures.
+    if (m_offlineFiguresReceived != receivedAt)
+        assign(m_offlineFiguresReceived, std::move(receivedAt));
 }
 
 void AppViewModel::watchNetwork(NetworkReachability *reachability)

@@ -165,6 +165,7 @@ private:
     bool keepsLastFigures() const;
     void keepInBackground(const QString &address, const HttpValidators &validators, QByteArray body);
     void forgetKeptWhenStale();
+    void setOfflineFiguresReceived(std::optional<QDateTime> receivedAt);
     void showRealSnapshot(AppSnapshot snapshot, const QString &address, HttpValidators validators,
                           QDateTime receivedAt);
     struct KeptRead;
