@@ -145,6 +145,14 @@
         <source>the address</source>
         <translation>die Adresse</translation>
     </message>
+    <message>
+        <source>how often to refresh</source>
+        <translation>wie oft aktualisiert wird</translation>
+    </message>
+    <message>
+        <source>what to show offline</source>
+        <translation>was offline gezeigt wird</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -10,9 +10,9 @@
 #include "state/KeptSnapshot.h"
 #include "update/UpdateService.h"
 
-#include <qcoro/qcorosignal.h>
 #include <QLoggingCategory>
 #include <QThreadPool>
+#include <qcoro/qcorosignal.h>
 
 namespace {
 
