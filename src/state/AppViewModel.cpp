@@ -75,8 +75,10 @@ NetworkReachability *AppViewModel::reachability()
 {
     // Loading the system's reports asks the system bus: not before the first
     // load, which starts once the window is on screen.
+    // The load that makes it announces its own changes after this: Settings
+    // reads what the system reports at the next redraw.
     if (!m_reachability)
-        watchNetwork(new NetworkReachability(this));
+        listenTo(new NetworkReachability(this));
     return m_reachability;
 }
 
@@ -337,10 +339,15 @@ void AppViewModel::setOfflineFiguresReceived(std::optional<QDateTime> receivedAt
 
 void AppViewModel::watchNetwork(NetworkReachability *reachability)
 {
+    Q_EMIT objectWillChange();
+    listenTo(reachability);
+}
+
+void AppViewModel::listenTo(NetworkReachability *reachability)
+{
     if (m_reachability)
         disconnect(m_reachability, nullptr, this, nullptr);
     m_reachability = reachability;
-    Q_EMIT objectWillChange();
     if (!reachability)
         return;
     // After the system reported a network change, kept connections may

@@ -154,6 +154,7 @@ Q_SIGNALS:
     void loadFinished();
 
 private:
+    void listenTo(NetworkReachability *reachability);
     template<typename T, typename V>
     void assign(T &field, V &&value)
     {

@@ -304,7 +304,7 @@ void TestKeyboard::shortcutToThePlaceShownSaysIt()
     QVERIFY(QApplication::focusWidget() != window.sidebar());
     QTest::keyClick(&window.root, Qt::Key_1, Qt::ControlModifier);
     QCOMPARE(QApplication::focusWidget(), window.sidebar());
-    QCOMPARE(announcer->lastAnnouncement(), u"Dashboard"_s);
+    QCOMPARE(announcer->accessibleName(), u"Dashboard"_s);
 }
 
 QTEST_MAIN(TestKeyboard)

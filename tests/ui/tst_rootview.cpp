@@ -508,7 +508,7 @@ void TestRootView::loadsOfTheirOwnAreSaidOnlyWithNews()
         // The coalesced redraw that announces.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        said = announcer->lastAnnouncement();
+        said = announcer->accessibleName();
     };
 
     timedLoad();
