@@ -294,7 +294,9 @@ void TestCheckTool::fetchKeepsToItsOwnMessagesOverTls()
 
     const Run run = runTool({u"fetch"_s, frontend.baseUrl().toString()});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.out.startsWith("offline: SSL handshake failed"), run.out.constData());
+    QVERIFY2(run.out.startsWith("offline: The Orvane ERP server's certificate is not from an authority this "
+                                "computer trusts."),
+             run.out.constData());
     QVERIFY2(run.err.isEmpty(), run.err.constData());
 }
 
