@@ -32,6 +32,26 @@ void finish(benchmark::State &state, const QByteArray &json)
     state.counters["document_MB"] = double(json.size()) / 1e6;
 }
 
+// Reads the document of the benchmark's size with a yardstick's `read` in
+// every iteration; freeing what was read is not timed.
+template<typename Read>
+void readEach(benchmark::State &state, Read read)
+{
+    const QByteArray &json = document(state.range(0));
+    for (auto _ : state) {
+        auto result = read(json);
+        if (!result) {
+            state.SkipWithError("the generated document did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(result);
+        state.PauseTiming();
+        result.reset();
+        state.ResumeTiming();
+    }
+    finish(state, json);
+}
+
 void BM_Reader(benchmark::State &state)
 {
     const QByteArray &json = document(state.range(0));
@@ -99,36 +119,12 @@ void BM_OnDemand(benchmark::State &state)
         state.SkipWithError("this processor has no AVX2, which the On-Demand yardstick is compiled for");
         return;
     }
-    const QByteArray &json = document(state.range(0));
-    for (auto _ : state) {
-        auto result = OnDemandBaseline::read(json);
-        if (!result) {
-            state.SkipWithError("the generated document did not read");
-            break;
-        }
-        benchmark::DoNotOptimize(result);
-        state.PauseTiming();
-        result.reset();
-        state.ResumeTiming();
-    }
-    finish(state, json);
+    readEach(state, &OnDemandBaseline::read);
 }
 
 void BM_QJsonDocument(benchmark::State &state)
 {
-    const QByteArray &json = document(state.range(0));
-    for (auto _ : state) {
-        auto result = QtJsonBaseline::read(json);
-        if (!result) {
-            state.SkipWithError("the generated document did not read");
-            break;
-        }
-        benchmark::DoNotOptimize(result);
-        state.PauseTiming();
-        result.reset();
-        state.ResumeTiming();
-    }
-    finish(state, json);
+    readEach(state, &QtJsonBaseline::read);
 }
 
 const AppSnapshot &snapshot(qsizetype items)
