@@ -236,6 +236,20 @@ void settleAndPaint(QWidget *window)
     window->repaint();
 }
 
+// Opens Orders and paints it; the model its list shows, or none (said on the
+// error stream).
+const SectionListModel *openOrdersList(RootView *window)
+{
+    if (!open(window, u"Orders"_s))
+        return nullptr;
+    settleAndPaint(window);
+    auto *list = window->currentScreen()->findChild<QAbstractItemView *>(u"sectionList"_s);
+    auto *shown = list ? qobject_cast<const SectionListModel *>(list->model()) : nullptr;
+    if (!shown)
+        std::fprintf(stderr, "the Orders screen has no list\n");
+    return shown;
+}
+
 struct Running
 {
     TestHttpServerThread server;
@@ -595,15 +609,9 @@ int reload(qsizetype items)
     if (!running.start(documents[0], items))
         return 1;
     RootView *window = running.app.window();
-    if (!open(window, u"Orders"_s))
+    const SectionListModel *shown = openOrdersList(window);
+    if (!shown)
         return 1;
-    settleAndPaint(window);
-    auto *list = window->currentScreen()->findChild<QAbstractItemView *>(u"sectionList"_s);
-    auto *shown = list ? qobject_cast<const SectionListModel *>(list->model()) : nullptr;
-    if (!shown) {
-        std::fprintf(stderr, "the Orders screen has no list\n");
-        return 1;
-    }
     const QUrl url = running.server.baseUrl().resolved(QUrl(QString::fromLatin1(TestPaths::snapshot)));
     const AppViewModel *state = running.app.viewModel();
 
@@ -677,15 +685,9 @@ int revalidate(qsizetype items)
         return 1;
     }
     RootView *window = running.app.window();
-    if (!open(window, u"Orders"_s))
+    const SectionListModel *shown = openOrdersList(window);
+    if (!shown)
         return 1;
-    settleAndPaint(window);
-    auto *list = window->currentScreen()->findChild<QAbstractItemView *>(u"sectionList"_s);
-    auto *shown = list ? qobject_cast<const SectionListModel *>(list->model()) : nullptr;
-    if (!shown) {
-        std::fprintf(stderr, "the Orders screen has no list\n");
-        return 1;
-    }
 
     std::vector<double> fullMs, unchangedMs;
     qint64 unchangedBytes = 0;
