@@ -1,6 +1,6 @@
 #include "app/MemoryPolicy.h"
 
-#include "model/HugePages.h"
+#include "base/HugePages.h"
 
 #include <cstdlib> // defines __GLIBC__ on glibc
 

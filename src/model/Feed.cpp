@@ -1,6 +1,6 @@
 #include "model/Feed.h"
 
-#include "model/HugePages.h"
+#include "base/HugePages.h"
 #include "model/ShortBytes.h"
 #include "model/TextDecoder.h"
 #include "model/TextPool.h"

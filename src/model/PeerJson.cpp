@@ -1,6 +1,6 @@
 #include "model/PeerJson.h"
 
-#include "model/HugePages.h"
+#include "base/HugePages.h"
 #include "model/SimdjsonErrors.h"
 
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/HugePages.h"
+#include "base/HugePages.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Expected.h"
 #include "model/AppSnapshot.h"
-#include "model/Expected.h"
 #include "net/BodyLimits.h"
 #include "net/FetchError.h"
 #include "net/HttpExchange.h"

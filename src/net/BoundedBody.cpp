@@ -1,7 +1,7 @@
 #include "net/BoundedBody.h"
 
-#include "model/HugePages.h"
-#include "model/PageWarmer.h"
+#include "base/HugePages.h"
+#include "base/PageWarmer.h"
 
 #include <QNetworkReply>
 

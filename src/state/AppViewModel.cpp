@@ -1,12 +1,12 @@
 #include "state/AppViewModel.h"
 
+#include "base/ThreadPoolTask.h"
 #include "model/DemoData.h"
 #include "model/SnapshotJson.h"
 #include "net/AppSettings.h"
 #include "net/HttpExchange.h"
 #include "net/NetworkReachability.h"
 #include "net/NetworkSession.h"
-#include "net/ThreadPoolTask.h"
 #include "state/KeptSnapshot.h"
 #include "update/UpdateService.h"
 

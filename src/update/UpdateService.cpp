@@ -1,9 +1,9 @@
 #include "update/UpdateService.h"
 
+#include "base/ThreadPoolTask.h"
 #include "identity/AppIdentity.h"
 #include "net/HttpExchange.h"
 #include "net/NetworkSession.h"
-#include "net/ThreadPoolTask.h"
 #include "update/Appcast.h"
 #include "update/BuildInfo.h"
 #include "update/Theme.h"

@@ -1,7 +1,7 @@
 #include "ui/screens/SectionExporter.h"
 
+#include "base/ThreadPoolTask.h"
 #include "model/CsvExport.h"
-#include "net/ThreadPoolTask.h"
 #include "ui/style/StyledLabel.h"
 
 #include <QClipboard>

@@ -1,5 +1,5 @@
-#include "model/HugePages.h"
-#include "model/PageWarmer.h"
+#include "base/HugePages.h"
+#include "base/PageWarmer.h"
 
 #include "MappedBlock.h"
 

@@ -1,4 +1,4 @@
-#include "net/ThreadPoolTask.h"
+#include "base/ThreadPoolTask.h"
 
 #include <QTest>
 #include <QThread>

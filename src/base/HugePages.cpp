@@ -1,4 +1,4 @@
-#include "model/HugePages.h"
+#include "base/HugePages.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "model/PageWarmer.h"
+#include "base/PageWarmer.h"
 
-#include "model/HugePages.h"
+#include "base/HugePages.h"
 
 #include <algorithm>
 #include <cstdint>
