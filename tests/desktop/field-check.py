@@ -14,13 +14,19 @@ Each case runs the application once, with a backend on 127.0.0.1 of its own:
 - a snapshot sent with gzip at a ratio far above 100:1 loads;
 - an update host that accepts the connection and never answers (through a
   proxy that does so): Settings reads "Connected" as soon as the snapshot is
-  in, and the refresh fetches again at once, while the check still waits.
+  in, and the refresh fetches again at once, while the check still waits;
+- nginx serving the snapshot as a static file, with the ETag and
+  Last-Modified it sends of itself: a refresh asks with If-None-Match, nginx
+  answers 304, the figures stay and Settings reads "Connected".
 
 Exits 1 on any problem.
 """
 
 import gzip
 import http.server
+import shutil
+import subprocess
+import tempfile
 import importlib.util
 import json
 import os
@@ -241,6 +247,101 @@ def silent_update_host(application):
         proxy.close()
 
 
+class Nginx:
+    """nginx on 127.0.0.1 in one process of its own, serving `body` as the file
+    api/v1/snapshot and logging each request's status and If-None-Match."""
+
+    def __init__(self, body):
+        self._folder = tempfile.TemporaryDirectory()
+        root = os.path.join(self._folder.name, "root")
+        os.makedirs(os.path.join(root, "api", "v1"))
+        with open(os.path.join(root, "api", "v1", "snapshot"), "wb") as f:
+            f.write(body)
+        self.log = os.path.join(self._folder.name, "access.log")
+        with socket.socket() as probe:  # a free port, taken again at once by nginx
+            probe.bind(("127.0.0.1", 0))
+            self.port = probe.getsockname()[1]
+        config = os.path.join(self._folder.name, "nginx.conf")
+        with open(config, "w") as f:
+            f.write("""daemon off;
+master_process off;
+pid %(dir)s/nginx.pid;
+error_log %(dir)s/error.log;
+events { }
+http {
+    log_format validators '$status "$http_if_none_match" "$http_if_modified_since"';
+    access_log %(log)s validators;
+    client_body_temp_path %(dir)s/body;
+    proxy_temp_path %(dir)s/proxy;
+    fastcgi_temp_path %(dir)s/fastcgi;
+    uwsgi_temp_path %(dir)s/uwsgi;
+    scgi_temp_path %(dir)s/scgi;
+    default_type application/json;
+    server {
+        listen 127.0.0.1:%(port)d;
+        root %(root)s;
+    }
+}
+""" % {"dir": self._folder.name, "log": self.log, "port": self.port, "root": root})
+        self._process = subprocess.Popen(["nginx", "-p", self._folder.name, "-c", config],
+                                         stderr=subprocess.DEVNULL)
+        wait_for("nginx listening", self._listening, seconds=10)
+
+    def _listening(self):
+        try:
+            socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+            return True
+        except OSError:
+            return self._process.poll() is not None and problem("nginx ended (exit %s)" % self._process.returncode)
+
+    def requests(self):
+        """Each request logged so far, as (status, If-None-Match), leaving out
+        the probe that found the port open."""
+        try:
+            with open(self.log) as f:
+                rows = [line.split(" ", 1) for line in f.read().splitlines()]
+        except FileNotFoundError:
+            return []
+        return [(status, rest.split('"')[1]) for status, rest in rows if status != "400"]
+
+    def close(self):
+        self._process.terminate()
+        try:
+            self._process.wait(10)
+        except subprocess.TimeoutExpired:
+            self._process.kill()
+            self._process.wait()
+        self._folder.cleanup()
+
+
+def static_file_server(application):
+    print("-- nginx serving the snapshot as a static file", flush=True)
+    if not shutil.which("nginx"):
+        print("SKIP: nginx is not installed (tools/install-deps.sh installs it)")
+        return
+    figures = "Figures from a file"
+    backend = Nginx(snapshot(figures))
+
+    def check(window):
+        wait_for("the figures", lambda: label_on_screen(window, figures), seconds=15)
+        wait_for("the first request logged", lambda: backend.requests(), seconds=5)
+        refresh(window)
+        wait_for("a second request logged", lambda: len(backend.requests()) >= 2, seconds=10)
+        (first, _), (second, asked) = backend.requests()[:2]
+        print("nginx logged: %s, then %s with If-None-Match %r" % (first, second, asked))
+        if first != "200" or second != "304" or asked in ("", "-"):
+            problem("the refresh was not answered 304 to an If-None-Match (logged %r)" % backend.requests())
+        time.sleep(0.5)
+        if not label_on_screen(window, figures):
+            problem("the figures went after a 304")
+        _, rows = atspi.sidebar_rows(window)
+        if atspi.open_place(window, rows, "Settings"):
+            connection = atspi.connection_state(window)
+            if connection != "Connected":
+                problem("the connection reads %r after a 304" % connection)
+    run(application, backend, check)
+
+
 def main():
     application = sys.argv[1]
     started = time.monotonic()
@@ -250,7 +351,7 @@ def main():
     launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
     try:
         wait_for("the accessibility bus", lambda: atspi.bus_has("org.a11y.Bus"), seconds=15)
-        for case in (late_answer, long_texts, compressed, silent_update_host):
+        for case in (late_answer, long_texts, compressed, silent_update_host, static_file_server):
             try:
                 case(application)
             except TimeoutError as error:
