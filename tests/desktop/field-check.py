@@ -135,6 +135,15 @@ def label_on_screen(window, text):
     return atspi.find(window, "label", text, nodes=atspi.on_screen)
 
 
+def expect_connected(window, after):
+    """Opens Settings and expects its connection to read "Connected"."""
+    _, rows = atspi.sidebar_rows(window)
+    if atspi.open_place(window, rows, "Settings"):
+        connection = atspi.connection_state(window)
+        if connection != "Connected":
+            problem("the connection reads %r after %s" % (connection, after))
+
+
 def run(application, backend, check, extra_env=None):
     with_env = dict(extra_env or {})
     saved = {k: os.environ.get(k) for k in with_env}
@@ -185,12 +194,8 @@ def long_texts(application):
         print("headline shown: %d characters" % len(shown.name))
         if len(shown.name) > 4096:
             problem("the dashboard lays out a headline of %d characters" % len(shown.name))
-        _, rows = atspi.sidebar_rows(window)
         started = time.monotonic()
-        if atspi.open_place(window, rows, "Settings"):
-            connection = atspi.connection_state(window)
-            if connection != "Connected":
-                problem("the connection reads %r after loading long texts" % connection)
+        expect_connected(window, "loading long texts")
         print("Settings answered in %.1f s" % (time.monotonic() - started))
     run(application, backend, check)
 
@@ -204,11 +209,7 @@ def compressed(application):
 
     def check(window):
         wait_for("the compressed figures", lambda: label_on_screen(window, "Compressed figures"), seconds=20)
-        _, rows = atspi.sidebar_rows(window)
-        if atspi.open_place(window, rows, "Settings"):
-            connection = atspi.connection_state(window)
-            if connection != "Connected":
-                problem("the connection reads %r after a gzip answer" % connection)
+        expect_connected(window, "a gzip answer")
     run(application, backend, check)
 
 
@@ -334,11 +335,7 @@ def static_file_server(application):
         time.sleep(0.5)
         if not label_on_screen(window, figures):
             problem("the figures went after a 304")
-        _, rows = atspi.sidebar_rows(window)
-        if atspi.open_place(window, rows, "Settings"):
-            connection = atspi.connection_state(window)
-            if connection != "Connected":
-                problem("the connection reads %r after a 304" % connection)
+        expect_connected(window, "a 304")
     run(application, backend, check)
 
 
