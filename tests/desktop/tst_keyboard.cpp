@@ -230,9 +230,23 @@ void TestKeyboard::settingsFormTabOrderIsTopToBottom()
 
 void TestKeyboard::focusIsMarkedAtEveryStop_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("light") << false;
-    QTest::newRow("dark") << true;
+    QTest::addColumn<QString>("palette");
+    QTest::newRow("light") << u"light"_s;
+    QTest::newRow("dark") << u"dark"_s;
+    QTest::newRow("high contrast") << u"high contrast"_s;
+}
+
+// A high-contrast desktop's palette: white on black, a yellow highlight.
+QPalette highContrastPalette()
+{
+    QPalette p(Qt::white, Qt::black);
+    p.setColor(QPalette::Base, Qt::black);
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, Qt::black);
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Highlight, Qt::yellow);
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    return p;
 }
 
 // From a first start, before any key, after every Tab through the dashboard
@@ -241,12 +255,12 @@ void TestKeyboard::focusIsMarkedAtEveryStop_data()
 // inside the chosen row's accent, an accent ring elsewhere.
 void TestKeyboard::focusIsMarkedAtEveryStop()
 {
-    QFETCH(bool, dark);
+    QFETCH(QString, palette);
     Window window;
-    if (dark) {
-        QPalette palette = Style::darkPalette();
-        window.root.setPalette(palette);
-    }
+    if (palette == u"dark"_s)
+        window.root.setPalette(Style::darkPalette());
+    else if (palette == u"high contrast"_s)
+        window.root.setPalette(highContrastPalette());
     QVERIFY(QTest::qWaitForWindowActive(&window.root));
     // At a start the keys are on the dashboard's row, which is not chosen.
     QTRY_COMPARE(QApplication::focusWidget(), window.sidebar());
@@ -269,10 +283,14 @@ void TestKeyboard::focusIsMarkedAtEveryStop()
         const QString where = step + u" at "_s + (focus ? focus->objectName() : u"nothing"_s);
         QVERIFY2(rect.isValid(), qPrintable(where));
         QVERIFY2(inView, qPrintable(where + u" is out of view"_s));
+        // In device pixels, which a display scaled by QT_SCALE_FACTOR has more of.
         const QImage shot = window.root.grab().toImage();
+        const qreal scale = shot.devicePixelRatio();
+        const QRect pixels(rect.topLeft() * scale, rect.size() * scale);
+        const int depth = qRound(4 * scale);
         const bool chosenRow = focus == window.sidebar() && window.sidebar()->currentItem()->isSelected();
-        const double marked = chosenRow ? shareOfEdge(shot, rect, 3, 4, looksWhite)
-                                        : shareOfEdge(shot, rect, 0, 4, looksLikeAccent);
+        const double marked = chosenRow ? shareOfEdge(shot, pixels, qRound(3 * scale), depth, looksWhite)
+                                        : shareOfEdge(shot, pixels, 0, depth, looksLikeAccent);
         QVERIFY2(marked > 0.8, qPrintable(where + u": %1 of the edge is marked"_s.arg(marked)));
     }
 }
