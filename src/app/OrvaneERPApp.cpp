@@ -2,7 +2,6 @@
 
 #include "app/ColorSchemePortal.h"
 #include "app/WindowState.h"
-#include "identity/AppIdentity.h"
 #include "net/AppSettings.h"
 
 #include "net/NetworkReachability.h"
@@ -91,8 +90,7 @@ void OrvaneERPApp::show()
         // The window comes back as it was left; a first start, or a stored
         // state that is unusable, opens it at its default size where the
         // screen has room for it.
-        const QSettings settings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication);
-        if (!WindowState::restore(settings, *m_window))
+        if (!WindowState::restore(*AppSettings::openStore(), *m_window))
             m_window->resize(WindowState::firstSize(defaultWindowSize));
         m_window->installEventFilter(this);
         // The first load waits until the content is on screen.

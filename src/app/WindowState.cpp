@@ -1,5 +1,6 @@
 #include "app/WindowState.h"
 
+#include "net/SettingsKeys.h"
 #include "ui/shell/RootView.h"
 
 #include <QGuiApplication>
@@ -8,14 +9,8 @@
 
 #include <algorithm>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
-const QString geometryKey = u"geometry"_s;
-const QString maximizedKey = u"maximized"_s;
-// Kept by older versions; removed when the state is written.
-const QString placeKey = u"place"_s;
 // Room left for a frame the window manager adds around a first window.
 constexpr QMargins frameAllowance(8, 40, 8, 8);
 
@@ -36,12 +31,13 @@ QScreen *screenFor(const QRect &rect)
     return best;
 }
 
-} // namespace
-
-QString WindowState::group()
+// A key of the window's group, as read without entering the group.
+QString inGroup(QLatin1StringView key)
 {
-    return u"window"_s;
+    return SettingsKeys::windowGroup + u'/' + key;
 }
+
+} // namespace
 
 void WindowState::save(QSettings &settings, const RootView &window)
 {
@@ -49,17 +45,17 @@ void WindowState::save(QSettings &settings, const RootView &window)
     QRect geometry = maximized ? window.normalGeometry() : window.geometry();
     if (geometry.isEmpty())
         geometry = window.geometry();
-    settings.beginGroup(group());
-    settings.setValue(geometryKey, geometry);
-    settings.setValue(maximizedKey, maximized);
-    settings.remove(placeKey);
+    settings.beginGroup(SettingsKeys::windowGroup);
+    settings.setValue(SettingsKeys::windowGeometry, geometry);
+    settings.setValue(SettingsKeys::windowMaximized.key, maximized);
+    settings.remove(SettingsKeys::windowPlace);
     settings.endGroup();
     settings.sync();
 }
 
 bool WindowState::restore(const QSettings &settings, RootView &window)
 {
-    const QVariant storedGeometry = settings.value(group() + u"/"_s + geometryKey);
+    const QVariant storedGeometry = settings.value(inGroup(SettingsKeys::windowGeometry));
     // A hand-edited value of another kind counts as none.
     if (storedGeometry.typeId() != QMetaType::QRect)
         return false;
@@ -71,7 +67,7 @@ bool WindowState::restore(const QSettings &settings, RootView &window)
     if (!geometry)
         return false;
     window.setGeometry(*geometry);
-    if (settings.value(group() + u"/"_s + maximizedKey).toBool())
+    if (settings.value(inGroup(SettingsKeys::windowMaximized.key), SettingsKeys::windowMaximized.defaultValue).toBool())
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
     return true;
 }

@@ -15,9 +15,6 @@ class RootView;
 // every start opens on the dashboard with no sidebar row chosen.
 namespace WindowState {
 
-// The group in the settings file.
-QString group();
-
 // Writes the window's state; its normal geometry when it is maximised.
 void save(QSettings &settings, const RootView &window);
 

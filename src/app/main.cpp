@@ -6,11 +6,11 @@
 #include "app/SingleInstance.h"
 #include "app/Translations.h"
 #include "identity/AppIdentity.h"
+#include "net/AppSettings.h"
 #include "ui/shell/Accessibility.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QSettings>
 
 #include <cstdio>
 
@@ -27,8 +27,7 @@ int run()
     const QuitSignals onSignal;
     // One process per settings file: a second start brings the running
     // window forward instead.
-    SingleInstance instance(SingleInstance::keyForSettingsFile(
-        QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).fileName()));
+    SingleInstance instance(SingleInstance::keyForSettingsFile(AppSettings::openStore()->fileName()));
     switch (instance.start()) {
     case SingleInstance::Role::primary:
         break;

@@ -2,6 +2,7 @@
 
 #include "identity/AppIdentity.h"
 #include "net/AddressSecret.h"
+#include "net/SettingsKeys.h"
 #include "net/StoreFailure.h"
 
 #include <QFile>
@@ -9,24 +10,10 @@
 
 using namespace Qt::StringLiterals;
 
-QString AppSettings::defaultBaseURL()
+std::unique_ptr<QSettings> AppSettings::openStore()
 {
-    return u"http://127.0.0.1:8086"_s;
+    return std::make_unique<QSettings>(AppIdentity::settingsOrganization, AppIdentity::settingsApplication);
 }
-
-QString AppSettings::storeKey()
-{
-    return u"erpBaseURL"_s;
-}
-
-namespace {
-
-const QString refreshKey = u"refreshMinutes"_s;
-const QString offlineKey = u"offlineShows"_s;
-const QString lastReceivedValue = u"lastReceived"_s;
-const QString sampleValue = u"sample"_s;
-
-} // namespace
 
 QList<int> AppSettings::refreshChoices()
 {
@@ -38,37 +25,31 @@ AppSettings::AppSettings(QObject *parent)
 {
 }
 
-namespace {
-
-QSettings *openStore()
-{
-    return new QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication);
-}
-
-} // namespace
-
 AppSettings::AppSettings(SecretStore::Place secrets, QObject *parent)
     : QObject(parent)
-    , m_fileName(std::unique_ptr<QSettings>(openStore())->fileName())
+    , m_fileName(openStore()->fileName())
     , m_secrets(m_fileName, secrets)
 {
     // A value that isn't text (a list, say, from a hand-edited file) counts as
     // no value. An unreadable file reads as empty: the default applies, and
     // Settings says so.
     const std::unique_ptr<QSettings> store(openStore());
-    const QVariant stored = store->value(storeKey());
+    const QVariant stored = store->value(SettingsKeys::baseURL.key);
     if (store->status() != QSettings::NoError) {
         m_unreadableAtStart = true;
         m_problems.insert(QString(), tr("Couldn't read the settings file %1; the defaults are used.").arg(m_fileName));
     }
-    m_baseURL = stored.typeId() == QMetaType::QString ? stored.toString() : defaultBaseURL();
+    m_baseURL = stored.typeId() == QMetaType::QString ? stored.toString() : SettingsKeys::baseURL.defaultValue;
     // Options the file holds in a form this version doesn't know keep their defaults.
     bool isNumber = false;
-    const int minutes = store->value(refreshKey).toInt(&isNumber);
-    if (isNumber && refreshChoices().contains(minutes))
-        m_refreshMinutes = minutes;
-    if (store->value(offlineKey).toString() == lastReceivedValue)
-        m_offlineFigures = OfflineFigures::lastReceived;
+    const int minutes = store->value(SettingsKeys::refreshMinutes.key).toInt(&isNumber);
+    m_refreshMinutes = isNumber && refreshChoices().contains(minutes) ? minutes
+                                                                      : SettingsKeys::refreshMinutes.defaultValue;
+    QString figures = store->value(SettingsKeys::offlineShows.key).toString();
+    if (figures != SettingsKeys::offlineShowsLastReceived && figures != SettingsKeys::offlineShowsSample)
+        figures = SettingsKeys::offlineShows.defaultValue;
+    m_offlineFigures = figures == SettingsKeys::offlineShowsLastReceived ? OfflineFigures::lastReceived
+                                                                         : OfflineFigures::sample;
     // Only an address with a user can have left a secret behind: others never
     // ask the secret store anything.
     m_secretMayBeStored = AddressSecret::hasUser(m_baseURL) || QFile::exists(m_secrets.filePath());
@@ -133,7 +114,7 @@ bool AppSettings::setRefreshMinutes(int minutes)
         return false;
     Q_EMIT objectWillChange();
     m_refreshMinutes = minutes;
-    persistOption(refreshKey, minutes);
+    persistOption(tr("how often to refresh"), SettingsKeys::refreshMinutes.key, minutes);
     return true;
 }
 
@@ -141,13 +122,14 @@ void AppSettings::setOfflineFigures(OfflineFigures figures)
 {
     Q_EMIT objectWillChange();
     m_offlineFigures = figures;
-    persistOption(offlineKey, figures == OfflineFigures::lastReceived ? lastReceivedValue : sampleValue);
+    persistOption(tr("what to show offline"), SettingsKeys::offlineShows.key,
+                  QString(figures == OfflineFigures::lastReceived ? SettingsKeys::offlineShowsLastReceived
+                                                                  : SettingsKeys::offlineShowsSample));
 }
 
-void AppSettings::persistOption(const QString &key, const QVariant &value)
+void AppSettings::persistOption(const QString &what, QLatin1StringView key, const QVariant &value)
 {
-    write(key == refreshKey ? tr("how often to refresh") : tr("what to show offline"),
-          [&](QSettings &store) { store.setValue(key, value); });
+    write(what, [&](QSettings &store) { store.setValue(key, value); });
     Q_EMIT optionsChanged();
 }
 
@@ -165,7 +147,7 @@ void AppSettings::persist(bool now)
         m_secrets.write(std::nullopt);
         m_secretMayBeStored = false;
     }
-    write(tr("the address"), [&parts](QSettings &store) { store.setValue(storeKey(), parts.address); });
+    write(tr("the address"), [&parts](QSettings &store) { store.setValue(SettingsKeys::baseURL.key, parts.address); });
 }
 
 bool AppSettings::write(const QString &what, const std::function<void(QSettings &)> &change)

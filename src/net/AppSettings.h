@@ -4,17 +4,18 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
 #include <QList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QSettings;
-
-// The backend address, kept in the per-user settings store under "erpBaseURL".
+// The backend address, kept in the per-user settings store under
+// SettingsKeys::baseURL, and the options kept beside it.
 // The text is kept exactly as typed; trimming and parsing happen only when a
 // load derives its client from it.
 //
@@ -32,8 +33,10 @@ class AppSettings : public QObject
     Q_OBJECT
 
 public:
-    static QString defaultBaseURL();
-    static QString storeKey();
+    // The per-user settings store, the file every setting is kept in. The
+    // one place that opens it: whoever reads or writes a setting gets the
+    // store from here, the keys from SettingsKeys.
+    static std::unique_ptr<QSettings> openStore();
 
     // Reads the store once; nothing is written until the first assignment
     // (except that an address stored with its password in the clear by an
@@ -96,7 +99,7 @@ Q_SIGNALS:
 private:
     // `now`: the secret without the pause for further keystrokes.
     void persist(bool now = false);
-    void persistOption(const QString &key, const QVariant &value);
+    void persistOption(const QString &what, QLatin1StringView key, const QVariant &value);
     void applySecret(const std::optional<QString> &secret);
     void settleSecret();
     void setProblem(const QString &what, std::optional<QString> problem);
@@ -110,6 +113,7 @@ private:
     // first write replaces what could not be read.
     bool m_unreadableAtStart = false;
     QMap<QString, QString> m_problems; // by the setting's name
-    int m_refreshMinutes = 0;
-    OfflineFigures m_offlineFigures = OfflineFigures::sample;
+    // Read from the store at start.
+    int m_refreshMinutes;
+    OfflineFigures m_offlineFigures;
 };

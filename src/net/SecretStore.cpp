@@ -1,6 +1,7 @@
 #include "net/SecretStore.h"
 
 #include "identity/AppIdentity.h"
+#include "net/SettingsKeys.h"
 #include "net/StoreFailure.h"
 
 #include <QDir>
@@ -15,7 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString entryKey = u"erpBaseURL"_s;
+// The entry, in the owner-only file and in the desktop's secret store.
+const QString entryKey = SettingsKeys::baseURL.key;
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QString service()

@@ -1,4 +1,3 @@
-#include "identity/AppIdentity.h"
 #include "net/AddressSecret.h"
 #include "net/AppSettings.h"
 
@@ -101,8 +100,7 @@ void TestAppSettings::emptyAddressSurvivesRestart()
 void TestAppSettings::valueThatIsNotTextGivesDefault()
 {
     TestSettings store;
-    QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
-        .setValue(u"erpBaseURL"_s, QStringList{u"a"_s, u"b"_s});
+    AppSettings::openStore()->setValue(u"erpBaseURL"_s, QStringList{u"a"_s, u"b"_s});
     QCOMPARE(AppSettings().baseURL(), u"http://127.0.0.1:8086"_s);
 }
 
@@ -278,7 +276,7 @@ void TestAppSettings::passwordInTheClearMovedOut()
 {
     TestSettings store;
     const QString address = u"http://ann:hunter2@erp.example"_s;
-    QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).setValue(u"erpBaseURL"_s, address);
+    AppSettings::openStore()->setValue(u"erpBaseURL"_s, address);
     QCOMPARE(AppSettings(SecretStore::Place::fileOnly).baseURL(), address);
     QFile file(store.filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -291,8 +289,7 @@ void TestAppSettings::secretOfAnotherAddressNotApplied()
     TestSettings store;
     AppSettings(SecretStore::Place::fileOnly).setBaseURL(u"http://ann:hunter2@erp.example"_s);
     // The file edited by hand to another host: its password is not sent there.
-    QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
-        .setValue(u"erpBaseURL"_s, u"http://ann@elsewhere.example"_s);
+    AppSettings::openStore()->setValue(u"erpBaseURL"_s, u"http://ann@elsewhere.example"_s);
     QCOMPARE(AppSettings(SecretStore::Place::fileOnly).baseURL(), u"http://ann@elsewhere.example"_s);
 }
 
@@ -374,7 +371,7 @@ void TestAppSettings::unreadableFileIsNamed()
         QVERIFY(file.setPermissions({}));
     }
     AppSettings settings;
-    QCOMPARE(settings.baseURL(), AppSettings::defaultBaseURL());
+    QCOMPARE(settings.baseURL(), u"http://127.0.0.1:8086"_s);
     QCOMPARE(settings.storeProblems(),
              QStringList{u"Couldn't read the settings file %1; the defaults are used."_s.arg(store.filePath())});
 }

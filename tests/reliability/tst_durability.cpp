@@ -115,7 +115,7 @@ void TestDurability::damagedFileStartsWithDefault()
     file.close();
 
     AppSettings store;
-    QCOMPARE(store.baseURL(), AppSettings::defaultBaseURL());
+    QCOMPARE(store.baseURL(), u"http://127.0.0.1:8086"_s);
 
     // The next assignment is kept, and a fresh start reads it back.
     store.setBaseURL(address);
@@ -130,7 +130,7 @@ void TestDurability::unwritableStoreKeepsWorkingInMemory()
     QVERIFY(QDir().mkpath(settings.filePath()));
 
     AppSettings store;
-    QCOMPARE(store.baseURL(), AppSettings::defaultBaseURL());
+    QCOMPARE(store.baseURL(), u"http://127.0.0.1:8086"_s);
     QSignalSpy announced(&store, &AppSettings::objectWillChange);
     for (qsizetype length = 1; length <= address.size(); ++length)
         store.setBaseURL(address.left(length));

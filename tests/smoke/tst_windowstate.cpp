@@ -132,11 +132,11 @@ void TestWindowState::keptApartFromTheAddress()
     app.reset();
 
     QSettings file(state.settings().filePath(), QSettings::IniFormat);
-    QCOMPARE(file.value(AppSettings::storeKey()).toString(), u"http://erp.example:8086"_s);
-    QCOMPARE(file.childGroups(), QStringList{WindowState::group()});
-    QVERIFY(file.value(WindowState::group() + u"/geometry"_s).toRect().isValid());
+    QCOMPARE(file.value(u"erpBaseURL"_s).toString(), u"http://erp.example:8086"_s);
+    QCOMPARE(file.childGroups(), QStringList{u"window"_s});
+    QVERIFY(file.value(u"window/geometry"_s).toRect().isValid());
     // The place shown is stored nowhere.
-    file.beginGroup(WindowState::group());
+    file.beginGroup(u"window"_s);
     QCOMPARE(file.childKeys(), (QStringList{u"geometry"_s, u"maximized"_s}));
 }
 
@@ -149,7 +149,7 @@ void TestWindowState::writtenSoonAfterAChange()
     QVERIFY(app);
     const auto stored = [&state](const char *key) {
         return QSettings(state.settings().filePath(), QSettings::IniFormat)
-            .value(WindowState::group() + u"/"_s + QLatin1StringView(key));
+            .value(u"window/"_s + QLatin1StringView(key));
     };
 
     // Written while the application runs: a session that ends without a
@@ -172,8 +172,8 @@ void TestWindowState::storedStateWithinVisibleScreens()
         // Left on a screen that is gone, bigger than this one, showing a
         // place that does not exist.
         QSettings file(state.settings().filePath(), QSettings::IniFormat);
-        file.setValue(WindowState::group() + u"/geometry"_s, QRect(5000, 4000, 2400, 1900));
-        file.setValue(WindowState::group() + u"/place"_s, u"nowhere"_s);
+        file.setValue(u"window/geometry"_s, QRect(5000, 4000, 2400, 1900));
+        file.setValue(u"window/place"_s, u"nowhere"_s);
     }
     auto app = start(state);
     QVERIFY(app);

@@ -69,11 +69,12 @@ T *child(const QWidget &view, const QString &name)
     return widget;
 }
 
+// What the address is before anything is stored.
+const QString defaultAddress = u"http://127.0.0.1:8086"_s;
+
 QString storedBaseURL()
 {
-    return QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
-        .value(AppSettings::storeKey())
-        .toString();
+    return AppSettings::openStore()->value(u"erpBaseURL"_s).toString();
 }
 
 enum class StatusScenario { firstLoadCrawling, online, failed, reloadingAfterFailure, lateAnswerAfterFailure };
@@ -339,9 +340,8 @@ void TestSettingsView::typingStoresEveryKeystroke()
     SettingsView view(viewModel.get(), {});
     QVERIFY(showScreen(view, screenSize));
     auto *field = child<QLineEdit>(view, u"baseUrlLineEdit"_s);
-    QCOMPARE(field->text(), AppSettings::defaultBaseURL());
-    QVERIFY(!QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
-                 .contains(AppSettings::storeKey()));
+    QCOMPARE(field->text(), defaultAddress);
+    QVERIFY(!AppSettings::openStore()->contains(u"erpBaseURL"_s));
 
     QSignalSpy writes(&viewModel->settings(), &AppSettings::objectWillChange);
     field->setFocus();
@@ -395,21 +395,20 @@ void TestSettingsView::addressNotKeptIsSaid()
     QTest::keyClick(field, '0');
     QTRY_VERIFY(problem->isVisible());
     QCOMPARE(problem->text(), u"Couldn't save the address: the settings folder is read-only"_s);
-    QCOMPARE(field->text(), AppSettings::defaultBaseURL() + u"0"_s);
+    QCOMPARE(field->text(), defaultAddress + u"0"_s);
 
     // The next keystroke tries again, and is kept.
     readOnly.release();
     QTest::keyClick(field, Qt::Key_Backspace);
     QTRY_VERIFY(!problem->isVisible());
-    QCOMPARE(storedBaseURL(), AppSettings::defaultBaseURL());
+    QCOMPARE(storedBaseURL(), defaultAddress);
 }
 
 void TestSettingsView::resetShowsDefaultInField()
 {
     StateFixture backend(5s, 5s);
     const QString old = backend.server().baseUrl().toString() + u"/old"_s;
-    QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication)
-        .setValue(AppSettings::storeKey(), old);
+    AppSettings::openStore()->setValue(u"erpBaseURL"_s, old);
     backend.server().route("/old/api/v1/snapshot", TestHttpServer::Response::json("{}", 503));
     backend.server().route(appcastPath, TestHttpServer::Response::json({}, 404));
     auto viewModel = std::make_unique<AppViewModel>(backend.services());
@@ -425,8 +424,8 @@ void TestSettingsView::resetShowsDefaultInField()
 
     QSignalSpy writes(&viewModel->settings(), &AppSettings::objectWillChange);
     QTest::mouseClick(resetButton, Qt::LeftButton);
-    QTRY_COMPARE(field->text(), AppSettings::defaultBaseURL());
-    QCOMPARE(storedBaseURL(), AppSettings::defaultBaseURL());
+    QTRY_COMPARE(field->text(), defaultAddress);
+    QCOMPARE(storedBaseURL(), defaultAddress);
     // Showing the reset in the field doesn't write again; resetting an equal value does.
     QCoreApplication::processEvents();
     QCOMPARE(writes.size(), qsizetype(1));
@@ -629,9 +628,9 @@ void TestSettingsView::loadsOfItsOwnAndOfflineFigures()
     offline->setFocus();
     QTest::keyClick(offline, Qt::Key_Down);
     QCOMPARE(offline->currentText(), u"The last snapshot received"_s);
-    const QSettings file(AppIdentity::settingsOrganization, AppIdentity::settingsApplication);
-    QCOMPARE(file.value(u"refreshMinutes"_s).toInt(), 5);
-    QCOMPARE(file.value(u"offlineShows"_s).toString(), u"lastReceived"_s);
+    const std::unique_ptr<QSettings> file = AppSettings::openStore();
+    QCOMPARE(file->value(u"refreshMinutes"_s).toInt(), 5);
+    QCOMPARE(file->value(u"offlineShows"_s).toString(), u"lastReceived"_s);
 
     QCoro::waitFor(viewModel->load());
     backend.failSnapshot();

@@ -2,6 +2,7 @@
 
 #include "net/AddressSecret.h"
 #include "net/AppSettings.h"
+#include "net/SettingsKeys.h"
 #include "state/AppViewModel.h"
 #include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
@@ -198,7 +199,7 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
             AppSettings::OfflineFigures(m_offlineChoice->itemData(index).toInt()));
     });
     connect(resetButton, &QPushButton::clicked, this,
-            [this] { m_viewModel->settings().setBaseURL(AppSettings::defaultBaseURL()); });
+            [this] { m_viewModel->settings().setBaseURL(SettingsKeys::baseURL.defaultValue); });
 
     // Every keystroke goes straight to the setting. Only the user's edits do:
     // text put in by showBaseURL() writes nothing back.
