@@ -46,6 +46,7 @@ private Q_SLOTS:
     void unreadableFileIsNamed();
     void optionsPersist_data();
     void optionsPersist();
+    void earlierFileReadAndKeptAlike();
 
 private:
     // Types an address with a password key by key and restarts: the settings
@@ -417,6 +418,40 @@ void TestAppSettings::optionsPersist()
     const AppSettings again;
     QCOMPARE(again.refreshMinutes(), 60);
     QCOMPARE(again.offlineFigures(), AppSettings::OfflineFigures::lastReceived);
+}
+
+// A settings file as earlier versions write it is read with every value it
+// holds, and writing the same values again leaves it byte for byte as it was.
+void TestAppSettings::earlierFileReadAndKeptAlike()
+{
+    TestSettings store;
+    const QByteArray earlier = "[General]\n"
+                               "erpBaseURL=http://erp.example:8086/erp\n"
+                               "offlineShows=lastReceived\n"
+                               "refreshMinutes=15\n"
+                               "\n"
+                               "[window]\n"
+                               "geometry=@Rect(60 70 900 600)\n"
+                               "maximized=true\n";
+    QVERIFY(QDir().mkpath(QFileInfo(store.filePath()).path()));
+    {
+        QFile file(store.filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(earlier), earlier.size());
+    }
+
+    AppSettings settings(SecretStore::Place::fileOnly);
+    QCOMPARE(settings.baseURL(), u"http://erp.example:8086/erp"_s);
+    QCOMPARE(settings.refreshMinutes(), 15);
+    QCOMPARE(settings.offlineFigures(), AppSettings::OfflineFigures::lastReceived);
+    QCOMPARE(settings.storeProblems(), QStringList());
+
+    settings.setBaseURL(settings.baseURL());
+    QVERIFY(settings.setRefreshMinutes(settings.refreshMinutes()));
+    settings.setOfflineFigures(settings.offlineFigures());
+    QFile file(store.filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), earlier);
 }
 
 QTEST_GUILESS_MAIN(TestAppSettings)

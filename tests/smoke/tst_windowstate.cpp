@@ -9,7 +9,9 @@
 #include "app/WindowState.h"
 #include "net/AppSettings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void keptApartFromTheAddress();
     void writtenSoonAfterAChange();
     void storedStateWithinVisibleScreens();
+    void earlierFileRestored();
     void fitted_data();
     void fitted();
     void firstWindowFitsTheScreen();
@@ -178,6 +181,32 @@ void TestWindowState::storedStateWithinVisibleScreens()
     auto app = start(state);
     QVERIFY(app);
     QTRY_VERIFY(screen.contains(app->window()->geometry()));
+    QVERIFY(opensOnTheDashboard(*app->window()));
+}
+
+// The window's group as earlier versions write it, beside the address.
+void TestWindowState::earlierFileRestored()
+{
+    StateFixture state;
+    state.failSnapshot();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect left(screen.left() + 60, screen.top() + 70, 900, 600);
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(state.settings().filePath()).path()));
+        QFile file(state.settings().filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(u"[General]\nerpBaseURL=http://erp.example:8086\n\n[window]\ngeometry=@Rect(%1 %2 %3 %4)\n"
+                   "maximized=false\nplace=Orders\n"_s.arg(left.x())
+                       .arg(left.y())
+                       .arg(left.width())
+                       .arg(left.height())
+                       .toUtf8());
+    }
+    auto app = start(state);
+    QVERIFY(app);
+    QCOMPARE(app->viewModel()->settings().baseURL(), u"http://erp.example:8086"_s);
+    QTRY_COMPARE(app->window()->geometry(), left);
+    QVERIFY(!app->window()->isMaximized());
     QVERIFY(opensOnTheDashboard(*app->window()));
 }
 
