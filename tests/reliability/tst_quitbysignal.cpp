@@ -4,8 +4,6 @@
 
 #include "TestSettings.h"
 
-#include "identity/AppIdentity.h"
-
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
@@ -70,9 +68,10 @@ void TestQuitBySignal::quitsAsCtrlQ()
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
     QCOMPARE(instanceFiles(runtime.path()), QStringList());
-    const QString settingsFile = configHome.path() + u"/"_s + AppIdentity::settingsOrganization + u"/"_s
-        + AppIdentity::settingsApplication + u".conf"_s;
-    QVERIFY(QSettings(settingsFile, QSettings::IniFormat).value(u"window/geometry"_s).toRect().isValid());
+    QVERIFY(QSettings(settingsFileUnder(configHome.path()), QSettings::IniFormat)
+                .value(u"window/geometry"_s)
+                .toRect()
+                .isValid());
 }
 
 QTEST_GUILESS_MAIN(TestQuitBySignal)

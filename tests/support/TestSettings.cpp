@@ -23,13 +23,18 @@ QString TestSettings::filePath() const
     return QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).fileName();
 }
 
-bool writeSettingsForChild(const QString &configHome, const QUrl &baseUrl)
+QString settingsFileUnder(const QString &configHome)
 {
     // Where QSettings keeps the application's settings under XDG_CONFIG_HOME.
+    return configHome + u"/"_s + AppIdentity::settingsOrganization + u"/"_s + AppIdentity::settingsApplication
+        + u".conf"_s;
+}
+
+bool writeSettingsForChild(const QString &configHome, const QUrl &baseUrl)
+{
     if (!QDir(configHome).mkpath(AppIdentity::settingsOrganization))
         return false;
-    QFile settings(configHome + u"/"_s + AppIdentity::settingsOrganization + u"/"_s + AppIdentity::settingsApplication
-                   + u".conf"_s);
+    QFile settings(settingsFileUnder(configHome));
     if (!settings.open(QIODevice::WriteOnly))
         return false;
     return settings.write("[General]\nerpBaseURL=" + baseUrl.toString().toUtf8() + "\n") > 0 && settings.flush();

@@ -20,6 +20,9 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The settings file of a child process whose XDG_CONFIG_HOME is `configHome`.
+QString settingsFileUnder(const QString &configHome);
+
 // Writes the settings file that points the application at `baseUrl` under
 // `configHome`, to be a child process's XDG_CONFIG_HOME; false where it
 // cannot be written.
