@@ -50,8 +50,6 @@ bool cutShort(const QNetworkReply &reply, qint64 received)
     return announced && received < *announced;
 }
 
-const QString cancelled = u"Replaced by a newer request."_s;
-
 // Qt names a body it could not unpack, but its message may end where the
 // reason should stand.
 QString describeFailure(const QNetworkReply &reply)
@@ -194,13 +192,14 @@ namespace HttpExchange {
 
 FetchError cancelledError()
 {
-    return TransportError{QNetworkReply::OperationCanceledError, cancelled, false};
+    return TransportError{QNetworkReply::OperationCanceledError, u"Replaced by a newer request."_s, false,
+                          TransportError::Tls::none, TransportError::Kind::cancelled};
 }
 
 bool isCancelled(const FetchError &error)
 {
     const auto *transport = std::get_if<TransportError>(&error);
-    return transport && transport->code == QNetworkReply::OperationCanceledError && transport->message == cancelled;
+    return transport && transport->kind == TransportError::Kind::cancelled;
 }
 
 void renewConnections(QPointer<QNetworkAccessManager> session)
