@@ -1,8 +1,7 @@
 #include "net/HttpExchange.h"
 
 #include "net/BoundedBody.h"
-#include "net/ExchangeHandoff.h"
-#include "net/ReplyFinished.h"
+#include "net/NetworkSession.h"
 #include "net/ReplyRegistry.h"
 
 #include <QCoreApplication>
@@ -103,7 +102,7 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
                                                                      HttpExchange::Progress progress)
 {
     using namespace HttpExchange;
-    if (!session || ReplyFinished::resumingFromTeardown() || ReplyRegistry::of(*session).isClosing())
+    if (!session || ReplyRegistry::of(*session).isClosing())
         co_return unavailableError();
 
     const bool cancellable = cancelWith != nullptr;
@@ -130,7 +129,7 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
         });
     }
 
-    co_await ReplyFinished(raw);
+    co_await watching->finished(raw);
     if (!reply.reply)
         co_return unavailableError();
     if (cancellable && !token)
@@ -229,8 +228,8 @@ QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> se
     if (!session)
         return ready(unavailableError());
     if (session->thread() != QThread::currentThread())
-        return ExchangeHandoff::across(&exchangeHere, std::move(session), std::move(request), maxBodySize, cancelWith,
-                                       std::move(progress));
+        return NetworkSession::across(&exchangeHere, std::move(session), std::move(request), maxBodySize, cancelWith,
+                                      std::move(progress));
     return exchangeHere(std::move(session), std::move(request), maxBodySize, cancelWith, std::move(progress));
 }
 

@@ -52,7 +52,7 @@ struct Answer
 //  - `progress`, when given, hears of every piece of the body as it arrives.
 // The body is collected as it arrives (BoundedBody), on the thread the
 // session lives on: when that is not the caller's, the exchange runs there and
-// the caller hears only of its progress and its outcome (ExchangeHandoff).
+// the caller hears only of its progress and its outcome (NetworkSession).
 QCoro::Task<Expected<Answer, FetchError>> get(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
                                               qint64 maxBodySize, const QObject *cancelWith = nullptr,
                                               Progress progress = {});

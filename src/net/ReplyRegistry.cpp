@@ -1,34 +1,12 @@
 #include "net/ReplyRegistry.h"
 
-#include "net/ExchangeHandoff.h"
-
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
 
+#include <memory>
 #include <utility>
-
-namespace {
-
-// Every registry alive, for the teardown that runs without the loop having
-// quit: only a plain function can be called then.
-QList<QPointer<ReplyRegistry>> &registries()
-{
-    static QList<QPointer<ReplyRegistry>> all;
-    return all;
-}
-
-void closeAll()
-{
-    const auto all = registries();
-    for (const QPointer<ReplyRegistry> &registry : all) {
-        if (registry)
-            registry->close();
-    }
-}
-
-} // namespace
 
 ReplyRegistry &ReplyRegistry::of(QNetworkAccessManager &session)
 {
@@ -40,14 +18,9 @@ ReplyRegistry &ReplyRegistry::of(QNetworkAccessManager &session)
 ReplyRegistry::ReplyRegistry(QNetworkAccessManager &session)
     : QObject(&session)
 {
-    QList<QPointer<ReplyRegistry>> &all = registries();
-    all.removeIf([](const QPointer<ReplyRegistry> &r) { return !r; });
-    // Registered once, however many registries come and go.
-    qRemovePostRoutine(&closeAll);
-    qAddPostRoutine(&closeAll);
-    all.append(this);
-    // Direct: quitting must not wait for a turn of the session's own thread.
-    if (QCoreApplication *app = QCoreApplication::instance())
+    // Direct: quitting must not wait for another turn of the loop.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && app->thread() == thread())
         connect(app, &QCoreApplication::aboutToQuit, this, &ReplyRegistry::close, Qt::DirectConnection);
 }
 
@@ -57,16 +30,39 @@ void ReplyRegistry::watch(QNetworkReply *reply)
     m_replies.append(reply);
 }
 
+ReplyRegistry::Finished::Finished(ReplyRegistry &registry, QNetworkReply *reply)
+    : m_registry(&registry)
+    , m_reply(reply)
+{
+}
+
+bool ReplyRegistry::Finished::await_ready() const
+{
+    return !m_reply || m_reply->isFinished();
+}
+
+void ReplyRegistry::Finished::await_suspend(std::coroutine_handle<> waiting)
+{
+    auto resumed = std::make_shared<bool>(false);
+    QNetworkReply *reply = m_reply;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [waiting, resumed] {
+        if (!std::exchange(*resumed, true))
+            waiting.resume();
+    });
+    // The session deletes its replies before its other children: the
+    // registry is still there to be told.
+    QObject::connect(reply, &QObject::destroyed, m_registry, [waiting, resumed, registry = m_registry] {
+        if (std::exchange(*resumed, true))
+            return;
+        if (registry)
+            registry->m_closing = true;
+        waiting.resume();
+    });
+}
+
 void ReplyRegistry::close()
 {
-    if (thread() != QThread::currentThread()) {
-        // The replies are the session's thread's to abort. Its callers here
-        // hear of the ends at once, whether or not this thread's loop turns.
-        if (thread()->isRunning())
-            QMetaObject::invokeMethod(this, &ReplyRegistry::close, Qt::BlockingQueuedConnection);
-        ExchangeHandoff::deliverEnded();
-        return;
-    }
+    Q_ASSERT(thread() == QThread::currentThread());
     m_closing = true;
     const auto replies = std::exchange(m_replies, {});
     for (const QPointer<QNetworkReply> &reply : replies) {

@@ -369,10 +369,10 @@ void TestAPIClient::closingTheSessionEndsItsExchanges()
     QVERIFY(!fetch(server.baseUrl(), &session).hasValue());
     QCOMPARE(server.requests().size(), 1);
 
-    // ...and a reopened session fetches again; other sessions were never affected.
+    // ...and a new session fetches again; other sessions were never affected.
     QVERIFY(fetch(server.baseUrl(), m_session).hasValue());
-    ReplyRegistry::of(session).reopen();
-    QVERIFY(fetch(server.baseUrl(), &session).hasValue());
+    QNetworkAccessManager fresh;
+    QVERIFY(fetch(server.baseUrl(), &fresh).hasValue());
     QCOMPARE(server.requests().size(), 3);
 }
 

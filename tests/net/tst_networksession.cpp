@@ -1,7 +1,6 @@
 #include "net/BodyLimits.h"
 #include "net/HttpExchange.h"
 #include "net/NetworkSession.h"
-#include "net/ReplyRegistry.h"
 
 #include "TestHttpServer.h"
 #include "TestHttpServerThread.h"
@@ -40,20 +39,11 @@ TestHttpServer::Response stalling()
     return stall;
 }
 
-// The session's registry, looked up on the session's thread.
-ReplyRegistry &registryOf(QNetworkAccessManager *session)
-{
-    ReplyRegistry *registry = nullptr;
-    QMetaObject::invokeMethod(
-        session, [&] { registry = &ReplyRegistry::of(*session); }, Qt::BlockingQueuedConnection);
-    return *registry;
-}
-
 } // namespace
 
-// The application's shared session runs its exchanges on a thread of its
-// own; these tests are about what the waiting thread sees of them.
-class TestExchangeHandoff : public QObject
+// The network thread runs its exchanges on a thread of its own; these tests
+// are about what the waiting thread sees of them.
+class TestNetworkSession : public QObject
 {
     Q_OBJECT
 
@@ -62,16 +52,17 @@ private Q_SLOTS:
     void bodyIsCollectedWithoutTheWaitingThread();
     void cancellingAbortsTheExchange();
     void closingFromTheWaitingThreadEndsItsExchangesAtOnce();
+    void endingTheSessionResumesWhoeverStillWaits();
 };
 
-void TestExchangeHandoff::sessionLivesOnAnotherThread()
+void TestNetworkSession::sessionLivesOnAnotherThread()
 {
     QNetworkAccessManager *session = NetworkSession::shared();
     QVERIFY(session->thread() != QThread::currentThread());
     QCOMPARE(NetworkSession::shared(), session);
 }
 
-void TestExchangeHandoff::bodyIsCollectedWithoutTheWaitingThread()
+void TestNetworkSession::bodyIsCollectedWithoutTheWaitingThread()
 {
     // Large enough to arrive in many pieces.
     const QByteArray body(24 << 20, 'x');
@@ -111,7 +102,7 @@ void TestExchangeHandoff::bodyIsCollectedWithoutTheWaitingThread()
     QCOMPARE(lastReceived, body.size());
 }
 
-void TestExchangeHandoff::cancellingAbortsTheExchange()
+void TestNetworkSession::cancellingAbortsTheExchange()
 {
     TestHttpServer server;
     server.route(TestPaths::snapshot, stalling());
@@ -126,30 +117,50 @@ void TestExchangeHandoff::cancellingAbortsTheExchange()
     QVERIFY(HttpExchange::isCancelled(outcome.error()));
 }
 
-void TestExchangeHandoff::closingFromTheWaitingThreadEndsItsExchangesAtOnce()
+void TestNetworkSession::closingFromTheWaitingThreadEndsItsExchangesAtOnce()
 {
     // What quitting does: the session is closed from this thread, whose loop
     // may not turn again.
     TestHttpServer server;
     server.route(TestPaths::snapshot, stalling());
-    QNetworkAccessManager *session = NetworkSession::shared();
+    NetworkSession network;
+    QNetworkAccessManager *session = network.manager();
 
     auto exchange = HttpExchange::get(session, requestFor(server.baseUrl()), BodyLimits::snapshot);
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10'000);
-    ReplyRegistry &registry = registryOf(session);
-    registry.close();
+    network.close();
     QVERIFY(exchange.isReady());
     const Outcome outcome = QCoro::waitFor(exchange);
     QVERIFY(!outcome.hasValue());
     QVERIFY(!std::get<TransportError>(outcome.error()).timedOut);
 
-    // Closed, it sends nothing; reopened, it does.
+    // Closed, it sends nothing; a new one does.
     server.route(TestPaths::snapshot, TestHttpServer::Response::json("{}"));
     QVERIFY(!QCoro::waitFor(HttpExchange::get(session, requestFor(server.baseUrl()), 16)).hasValue());
     QCOMPARE(server.requests().size(), 1);
-    QMetaObject::invokeMethod(&registry, &ReplyRegistry::reopen, Qt::BlockingQueuedConnection);
-    QVERIFY(QCoro::waitFor(HttpExchange::get(session, requestFor(server.baseUrl()), 16)).hasValue());
+    NetworkSession fresh;
+    QVERIFY(QCoro::waitFor(HttpExchange::get(fresh.manager(), requestFor(server.baseUrl()), 16)).hasValue());
 }
 
-QTEST_GUILESS_MAIN(TestExchangeHandoff)
-#include "tst_exchangehandoff.moc"
+void TestNetworkSession::endingTheSessionResumesWhoeverStillWaits()
+{
+    // What the end of the process does when the loop never quit: the
+    // session goes on its own thread and its caller here is resumed.
+    TestHttpServer server;
+    server.route(TestPaths::snapshot, stalling());
+    auto network = std::make_unique<NetworkSession>();
+    const QPointer<QNetworkAccessManager> session = network->manager();
+
+    auto exchange = HttpExchange::get(session, requestFor(server.baseUrl()), BodyLimits::snapshot);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10'000);
+    network.reset();
+    QVERIFY(!session);
+    QVERIFY(exchange.isReady());
+    const Outcome outcome = QCoro::waitFor(exchange);
+    QVERIFY(!outcome.hasValue());
+    QVERIFY(!std::get<TransportError>(outcome.error()).timedOut);
+    QVERIFY(!HttpExchange::isCancelled(outcome.error()));
+}
+
+QTEST_GUILESS_MAIN(TestNetworkSession)
+#include "tst_networksession.moc"
