@@ -1,6 +1,7 @@
 #pragma once
 
-// How the process ends once its application object and window are gone.
+// How the process ends once its window is gone: step 5 of the teardown order
+// written in net/NetworkSession.h.
 namespace Shutdown {
 
 // Lets work on the shared thread pool (an export being written) finish. A

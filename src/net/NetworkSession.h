@@ -40,26 +40,37 @@ class QThread;
 //  3. Cancel. When a caller's `cancelWith` goes away (a load started later
 //     deletes the earlier one's token), the abort is queued to the network
 //     thread, the reply is aborted there at once and the caller resumes with
-//     a cancelled error (TransportError::Kind::cancelled). A request the
-//     client gave up on is never sent later: after a time-out or a reported
-//     network change (`HttpExchange::renewConnections`) the kept connections
-//     are closed, not kept, before the next exchange.
+//     a cancelled error (TransportError::Kind::cancelled); a body that
+//     arrived meanwhile is not read. A request the client gave up on is
+//     never sent later: an exchange that timed out has its connection closed
+//     at once, not kept, and after a network change the system reported
+//     (`HttpExchange::renewConnections`) the next exchange starts on a fresh
+//     connection, since a request written into a dead one must not reach the
+//     backend once the link comes back.
 //  4. Application quit. `aboutToQuit` reaches `close` directly: on the
 //     network thread (this thread waits for it) every running reply is
 //     aborted and the manager refuses new requests for good; then every
 //     caller whose exchange has ended is resumed here at once, so no load or
 //     update check stays suspended although this thread's loop no longer
 //     turns.
-//  5. Process end. Before this, `Shutdown::finish` may end the process
-//     outright (`_Exit`) when a snapshot nobody will see is still being read.
-//     Otherwise the object is deleted (for `shared()`: while the application
-//     object is destroyed, as its post routine) on the thread that made it:
-//     it closes as in step 4 (for a teardown whose loop never quit), deletes
-//     the manager on its own thread, stops and joins the thread, and resumes
-//     any caller still waiting. The manager goes while the application
-//     object still exists: as it ends, the thread closes the connections it
-//     kept, and closing a TLS connection asks for the application object
-//     (Qt warns "invalid nullptr parameter" otherwise).
+//  5. Process end. `Shutdown::finish` first waits for Qt's global pool (an
+//     export being written, snapshots being freed). If the reader pool is
+//     still reading a snapshot nobody will see, it flushes the output and
+//     ends the process at once with `_Exit` rather than wait seconds for the
+//     read; nothing below runs then, and no request can be sent later, since
+//     the sockets go with the process. Otherwise `main` returns and the
+//     application object is destroyed. The object is deleted on the thread
+//     that made it (`shared()`'s as a post routine of the application
+//     object): it closes as in step 4 (for a teardown whose loop never
+//     quit), deletes the manager on the network thread (a reply it deletes
+//     unfinished resumes its operation there, which finds the registry
+//     closed: nothing it asks for next reaches the dying manager), stops and
+//     joins the thread, and resumes any caller still waiting, which finds no
+//     session any more. The manager goes while the application object still exists:
+//     as it ends, the thread closes the connections it kept, and closing a
+//     TLS connection asks for the application object (Qt warns "invalid
+//     nullptr parameter" on every exit that followed an https request
+//     otherwise).
 class NetworkSession : public QObject
 {
     Q_OBJECT

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void addressTyposAreNeverSent_data();
     void addressTyposAreNeverSent();
     void closingTheSessionEndsItsExchanges();
+    void deletingTheSessionEndsItsExchanges();
     void outageNamed_data();
     void outageNamed();
     void revalidation_data();
@@ -374,6 +375,29 @@ void TestAPIClient::closingTheSessionEndsItsExchanges()
     QNetworkAccessManager fresh;
     QVERIFY(fetch(server.baseUrl(), &fresh).hasValue());
     QCOMPARE(server.requests().size(), 3);
+}
+
+void TestAPIClient::deletingTheSessionEndsItsExchanges()
+{
+    TestHttpServer server;
+    TestHttpServer::Response stall;
+    stall.behaviour = TestHttpServer::Behaviour::stall;
+    server.route(snapshotPath, stall);
+    auto session = std::make_unique<QNetworkAccessManager>();
+
+    // Resumed from inside the session's teardown, an operation that asks the
+    // same session again (as a load then asks for the update check) is
+    // refused without anything being sent.
+    auto twice = [](QNetworkAccessManager *through, QUrl base) -> QCoro::Task<std::pair<bool, bool>> {
+        const bool first = (co_await APIClient(base, through, 600s).fetchSnapshot()).hasValue();
+        const bool second = (co_await APIClient(base, through, 600s).fetchSnapshot()).hasValue();
+        co_return std::pair(first, second);
+    }(session.get(), server.baseUrl());
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10'000);
+    session.reset();
+    QVERIFY(twice.isReady());
+    QCOMPARE(QCoro::waitFor(twice), std::pair(false, false));
+    QCOMPARE(server.requests().size(), 1);
 }
 
 void TestAPIClient::outageNamed_data()
