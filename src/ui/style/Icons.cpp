@@ -30,12 +30,18 @@ QString resourcePath(const QString &name)
     return u":/icons/"_s + name + u".svg"_s;
 }
 
+// The colour an icon of `palette` is drawn in where it is neither selected nor disabled.
+QColor normalColour(const QPalette &palette)
+{
+    return palette.color(QPalette::Active, QPalette::WindowText);
+}
+
 class TintedIconEngine : public QIconEngine
 {
 public:
     TintedIconEngine(QString name, const QPalette &palette)
         : m_name(std::move(name))
-        , m_normal(palette.color(QPalette::Active, QPalette::WindowText))
+        , m_normal(normalColour(palette))
         , m_selected(palette.color(QPalette::Active, QPalette::HighlightedText))
         , m_disabled(palette.color(QPalette::Disabled, QPalette::WindowText))
     {
@@ -191,4 +197,10 @@ void Icons::prepare(const QStringList &systemNames, QSize size, const QColor &co
         Drawings::instance().keep(key,
                                   QtConcurrent::run([=] { return draw(name, size, colour, devicePixelRatio, known); }));
     }
+}
+
+void Icons::prepareForPalette(const QStringList &systemNames, QSize size, const QPalette &palette,
+                              qreal devicePixelRatio)
+{
+    prepare(systemNames, size, normalColour(palette), devicePixelRatio);
 }

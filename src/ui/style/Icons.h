@@ -31,5 +31,7 @@ QPixmap pixmap(const QString &systemName, QSize size, const QColor &colour, qrea
 // before its first frame. Drawings already made or under way are not started
 // again; a `pixmap` call for one under way waits for it.
 void prepare(const QStringList &systemNames, QSize size, const QColor &colour, qreal devicePixelRatio = 1.0);
+// The same for the drawings `icon(name, palette)` shows in its normal state.
+void prepareForPalette(const QStringList &systemNames, QSize size, const QPalette &palette, qreal devicePixelRatio);
 
 } // namespace Icons
