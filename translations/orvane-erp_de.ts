@@ -310,15 +310,14 @@ siehe orvane-erp(1).
     </message>
 </context>
 <context>
+    <name>RefreshControl</name>
+    <message>
+        <source>Up to date with the backend.</source>
+        <translation>Mit dem Backend auf dem neuesten Stand.</translation>
+    </message>
+</context>
+<context>
     <name>RootView</name>
-    <message>
-        <source>Dashboard</source>
-        <translation>Übersicht</translation>
-    </message>
-    <message>
-        <source>Settings</source>
-        <translation>Einstellungen</translation>
-    </message>
     <message>
         <source>Refresh (F5)</source>
         <translation>Aktualisieren (F5)</translation>
@@ -328,20 +327,12 @@ siehe orvane-erp(1).
         <translation>Aktualisieren</translation>
     </message>
     <message>
-        <source>Places</source>
-        <translation>Bereiche</translation>
-    </message>
-    <message>
         <source>Loading</source>
         <translation>Wird geladen</translation>
     </message>
     <message>
         <source>Loads the data from the backend again</source>
         <translation>Lädt die Daten erneut vom Backend</translation>
-    </message>
-    <message>
-        <source>Up to date with the backend.</source>
-        <translation>Mit dem Backend auf dem neuesten Stand.</translation>
     </message>
 </context>
 <context>
@@ -535,6 +526,21 @@ siehe orvane-erp(1).
     <message>
         <source>The system doesn&apos;t report the network&apos;s state: use Reconnect once it is back.</source>
         <translation>Das System meldet den Netzwerkzustand nicht: Verwenden Sie „Neu verbinden“, sobald es wieder da ist.</translation>
+    </message>
+</context>
+<context>
+    <name>Sidebar</name>
+    <message>
+        <source>Places</source>
+        <translation>Bereiche</translation>
+    </message>
+    <message>
+        <source>Dashboard</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
     </message>
 </context>
 <context>

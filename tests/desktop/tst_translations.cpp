@@ -302,7 +302,7 @@ void TestTranslations::qtsOwnTextsAreGermanToo()
 void TestTranslations::englishNeedsNoCatalogue()
 {
     QVERIFY(!Translations::install(QLocale(QLocale::English, QLocale::UnitedKingdom)));
-    QCOMPARE(QCoreApplication::translate("RootView", "Settings"), u"Settings"_s);
+    QCOMPARE(QCoreApplication::translate("Sidebar", "Settings"), u"Settings"_s);
     QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), u"&Undo"_s);
 }
 

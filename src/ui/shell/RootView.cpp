@@ -6,116 +6,41 @@
 #include "ui/screens/SectionView.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/shell/Accessibility.h"
+#include "ui/shell/RefreshControl.h"
+#include "ui/shell/Shortcuts.h"
+#include "ui/shell/Sidebar.h"
 #include "ui/style/Icons.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
 #include "ui/views/Announcer.h"
 #include "ui/views/CardBackground.h"
-#include "ui/views/LoadingView.h"
-#include "ui/views/OfflineBanner.h"
 #include "ui/wiring/RedrawCoalescer.h"
 #include "update/Theme.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QSplitter>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int destinationRole = Qt::UserRole;
-constexpr int iconNameRole = Qt::UserRole + 1;
-const QString dashboardDestination = u"dashboard"_s;
-const QString settingsDestination = u"settings"_s;
-const QString dashboardIcon = u"square.grid.2x2"_s;
-const QString settingsIcon = u"gearshape"_s;
 const QString refreshIcon = u"arrow.clockwise"_s;
-constexpr QSize iconSize(18, 18);
 constexpr int sidebarWidth = 220;
 constexpr int toolbarHeight = 40;
 // A shown window that is never painted (minimised at once, say) counts as
 // on screen after this long.
 constexpr auto unpaintedAppearance = std::chrono::milliseconds(500);
-
-// The sidebar's rows: 1 px apart and 6 px inside, the chosen one on a
-// rounded accent background with white text and icon. The row holding the
-// keyboard (the list's current row while the list has the focus) has a ring
-// of its own, apart from the choice: at a start nothing is chosen, yet the
-// keys are on the dashboard's row. Drawn by the delegate rather than a style
-// sheet, which would put the whole list under the style sheet style and cost
-// the first frame its parsing.
-class SidebarItemDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return QStyledItemDelegate::sizeHint(option, index) + QSize(2 * padding, 2 * (padding + margin));
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem content(option);
-        if (option.state & QStyle::State_Selected) {
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(Style::accent());
-            painter->drawRoundedRect(QRectF(option.rect.adjusted(0, margin, 0, -margin)), radius, radius);
-            painter->restore();
-            // The style draws the text and icon as chosen, on nothing.
-            for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-                content.palette.setColor(group, QPalette::Highlight, Qt::transparent);
-                content.palette.setColor(group, QPalette::HighlightedText, Qt::white);
-            }
-        }
-        content.state &= ~QStyle::State_HasFocus;
-        content.rect = option.rect.adjusted(padding, margin + padding, -padding, -(margin + padding));
-        QStyledItemDelegate::paint(painter, content, index);
-        if (option.state & QStyle::State_HasFocus)
-            paintFocusMark(painter, QRectF(option.rect.adjusted(0, margin, 0, -margin)),
-                           option.state & QStyle::State_Selected);
-    }
-
-    // The accent ring; on the chosen row, which is accent already, a white
-    // ring inside its edge.
-    static void paintFocusMark(QPainter *painter, const QRectF &row, bool chosen)
-    {
-        if (!chosen) {
-            paintFocusRing(painter, row, radius);
-            return;
-        }
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(Qt::white, 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(row.adjusted(3, 3, -3, -3), radius - 2, radius - 2);
-        painter->restore();
-    }
-
-private:
-    static constexpr int padding = 6;
-    static constexpr int margin = 1; // above and below
-    static constexpr qreal radius = 6;
-};
 
 // The refresh control, with the accent ring of the rest of the window where
 // the style would draw a faint square.
@@ -159,10 +84,7 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
     Accessibility::install();
     // The window's icons are drawn on the thread pool while its widgets are
     // built and the fonts loaded, ready for the first frame.
-    QStringList icons{dashboardIcon, settingsIcon, refreshIcon};
-    for (const AppSection &section : AppSection::allCases())
-        icons << section.iconName();
-    Icons::prepare(icons, iconSize, palette().color(QPalette::Active, QPalette::WindowText), devicePixelRatioF());
+    Icons::prepareForPalette(Sidebar::iconNames() << refreshIcon, Sidebar::iconSize, palette(), devicePixelRatioF());
 
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -173,7 +95,9 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
     m_splitter->setHandleWidth(1);
     outer->addWidget(m_splitter);
 
-    m_splitter->addWidget(makeSidebar());
+    m_sidebar = new Sidebar(m_splitter);
+    connect(m_sidebar, &Sidebar::placeChosen, this, &RootView::showScreenOf);
+    m_splitter->addWidget(m_sidebar);
 
     m_detail = new QWidget(m_splitter);
     m_detail->setObjectName(u"detailArea"_s);
@@ -190,9 +114,18 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
     m_splitter->setSizes({sidebarWidth, 1000 - sidebarWidth});
 
     m_announcer = new Announcer(this);
-    installShortcuts();
+    m_refresh = new RefreshControl(m_viewModel, m_announcer, m_refreshButton, m_busy, this);
+    connect(m_refresh, &RefreshControl::refreshingChanged, this, &RootView::updateChrome);
+    connect(m_refresh, &RefreshControl::finished, this, &RootView::refreshFinished);
+    Shortcuts::Actions keys;
+    keys.refresh = [this] { refresh(); };
+    keys.find = [this] {
+        if (m_screen)
+            m_screen->find();
+    };
+    Shortcuts::install(this, m_sidebar->places(), m_announcer, std::move(keys));
     // The keyboard moves from the places to the toolbar to the shown screen.
-    setTabOrder(m_sidebar, m_refreshButton);
+    setTabOrder(m_sidebar->places(), m_refreshButton);
     // Wherever the keys go in the shown screen (Shift+Tab from the sidebar
     // lands on its last stop), that place is scrolled into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
@@ -204,74 +137,16 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
 
     updateIcons();
     // Until a row is chosen the detail area shows the dashboard.
-    showDestination(dashboardDestination);
+    showScreenOf(Sidebar::dashboardPlace);
     // How much of the snapshot has arrived, on the toolbar's indicator.
-    connect(m_viewModel, &AppViewModel::loadProgressChanged, this, [this] {
-        const auto &progress = m_viewModel->loadProgress();
-        LoadingView::showProgress(m_busy, progress);
-        const QString shown = LoadingView::progressText(progress);
-        m_busy->setToolTip(shown);
-        m_busy->setAccessibleDescription(shown);
-    });
+    connect(m_viewModel, &AppViewModel::loadProgressChanged, m_refresh, &RefreshControl::showProgress);
     new RedrawCoalescer(
         m_viewModel,
         [this] {
-            finishRefreshOnceLoaded();
+            m_refresh->finishOnceLoaded();
             updateChrome();
         },
         this);
-}
-
-QWidget *RootView::makeSidebar()
-{
-    auto *sidebar = new QWidget(m_splitter);
-    sidebar->setObjectName(u"sidebarColumn"_s);
-    sidebar->setMinimumWidth(160);
-    sidebar->setAutoFillBackground(true);
-    m_sidebarColumn = sidebar;
-
-    auto *column = new QVBoxLayout(sidebar);
-    column->setContentsMargins(10, 14, 10, 10);
-    column->setSpacing(8);
-
-    auto *heading = new StyledLabel(Theme::appName(), TextStyle::title3, QFont::Bold, Foreground::primary, sidebar);
-    heading->setObjectName(u"sidebarTitle"_s);
-    heading->setContentsMargins(8, 0, 8, 0);
-    column->addWidget(heading);
-
-    m_sidebar = new QListWidget(sidebar);
-    m_sidebar->setObjectName(u"sidebar"_s);
-    m_sidebar->setAccessibleName(tr("Places"));
-    m_sidebar->setFrameShape(QFrame::NoFrame);
-    m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_sidebar->setIconSize(iconSize);
-    m_sidebar->setUniformItemSizes(true);
-    m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The list has no background of its own: it sits on the column's shade.
-    m_sidebar->viewport()->setAutoFillBackground(false);
-    m_sidebar->setItemDelegate(new SidebarItemDelegate(m_sidebar));
-
-    auto addRow = [&](const QString &title, const QString &iconName, const QString &destination) {
-        auto *item = new QListWidgetItem(title, m_sidebar);
-        item->setData(destinationRole, destination);
-        item->setData(iconNameRole, iconName);
-    };
-    addRow(tr("Dashboard"), dashboardIcon, dashboardDestination);
-    for (const AppSection &section : AppSection::allCases())
-        addRow(section.title(), section.iconName(), section.id());
-    addRow(tr("Settings"), settingsIcon, settingsDestination);
-
-    m_sidebar->setCurrentRow(-1);
-    m_sidebar->clearSelection();
-    // The keys start on the row of the place shown, marked but not chosen.
-    m_sidebar->installEventFilter(this);
-    connect(m_sidebar, &QListWidget::itemSelectionChanged, this, [this] {
-        const QList<QListWidgetItem *> chosen = m_sidebar->selectedItems();
-        if (!chosen.isEmpty())
-            showDestination(chosen.first()->data(destinationRole).toString());
-    });
-    column->addWidget(m_sidebar, 1);
-    return sidebar;
 }
 
 QWidget *RootView::makeToolbar()
@@ -301,7 +176,7 @@ QWidget *RootView::makeToolbar()
 
     m_refreshButton = new RefreshButton(bar);
     m_refreshButton->setObjectName(u"refreshButton"_s);
-    m_refreshButton->setIconSize(iconSize);
+    m_refreshButton->setIconSize(Sidebar::iconSize);
     m_refreshButton->setAutoRaise(true);
     m_refreshButton->setToolTip(tr("Refresh (F5)"));
     m_refreshButton->setAccessibleName(tr("Refresh"));
@@ -311,12 +186,12 @@ QWidget *RootView::makeToolbar()
     return bar;
 }
 
-void RootView::showDestination(const QString &destination)
+void RootView::showScreenOf(const QString &place)
 {
     Screen *screen = nullptr;
-    if (destination == settingsDestination) {
+    if (place == Sidebar::settingsPlace) {
         screen = new SettingsView(m_viewModel, m_openURL, m_detail);
-    } else if (const std::optional<AppSection> section = AppSection::fromRawValue(destination)) {
+    } else if (const std::optional<AppSection> section = AppSection::fromRawValue(place)) {
         screen = new SectionView(m_viewModel, *section, m_detail);
     } else {
         screen = new DashboardView(m_viewModel, m_openURL, m_detail);
@@ -327,8 +202,8 @@ void RootView::showDestination(const QString &destination)
         delete m_screen;
     }
     m_screen = screen;
-    m_place = destination == settingsDestination || AppSection::fromRawValue(destination) ? destination
-                                                                                          : dashboardDestination;
+    m_sidebar->setShownPlace(
+        place == Sidebar::settingsPlace || AppSection::fromRawValue(place) ? place : Sidebar::dashboardPlace);
     connect(m_screen, &Screen::settingsRequested, this, &RootView::openSettingsAtAddress);
     connect(m_screen, &Screen::announcement, m_announcer, &Announcer::announce);
     connect(m_screen, &Screen::busyChanged, this, &RootView::updateChrome);
@@ -336,35 +211,26 @@ void RootView::showDestination(const QString &destination)
     updateChrome();
 }
 
-bool RootView::showPlace(const QString &place)
+QString RootView::place() const
 {
-    for (int row = 0; row < m_sidebar->count(); ++row) {
-        if (m_sidebar->item(row)->data(destinationRole).toString() == place) {
-            m_sidebar->setCurrentRow(row);
-            return true;
-        }
-    }
-    return false;
+    return m_sidebar->shownPlace();
 }
 
-void RootView::chooseRow(int row)
+bool RootView::showPlace(const QString &place)
 {
-    // The focus first, then the row: screen readers read the row that
-    // becomes current in the focused list, that is, the place just opened.
-    // A row that already is current changes nothing they would read (coming
-    // from elsewhere, they read the list alone), so its place is said.
-    const bool unchanged = m_sidebar->currentRow() == row;
-    m_sidebar->setFocus(Qt::ShortcutFocusReason);
-    m_sidebar->setCurrentRow(row);
-    if (unchanged)
-        m_announcer->announce(m_sidebar->item(row)->text());
+    return m_sidebar->choose(place);
+}
+
+bool RootView::isRefreshing() const
+{
+    return m_refresh->isRefreshing();
 }
 
 // The offline banner asks for the settings because of the address: the
 // focus goes straight to it.
 void RootView::openSettingsAtAddress()
 {
-    m_sidebar->setCurrentRow(m_sidebar->count() - 1);
+    m_sidebar->choose(Sidebar::settingsPlace);
     // Once the screen is shown (the layout shows it a turn later): a hidden
     // field takes the focus without telling anyone.
     QTimer::singleShot(0, this, [this] {
@@ -381,113 +247,14 @@ void RootView::updateChrome()
     setWindowTitle(title.isEmpty() ? Theme::appName() : title);
     if (window() != this)
         window()->setWindowTitle(windowTitle());
-    const bool refreshable = m_screen && m_screen->canRefresh();
-    m_refreshButton->setVisible(refreshable);
-    // Busy while a refresh runs, except where it has the focus: disabled, it
-    // would hand the focus on and screen readers would read some other
-    // control mid-refresh. Its clicks are ignored until the refresh returns.
-    m_refreshButton->setEnabled(!m_refreshing || m_refreshButton->hasFocus());
-    // The busy indicator follows every load, whoever started it.
-    m_busy->setVisible(m_refreshing || m_viewModel->isAnyLoadRunning() || (m_screen && m_screen->isBusy()));
-    announceLoads();
-}
-
-// A load is said when it starts and how it ended when the last one ends,
-// whoever started them; the end of a refresh of this window is said even if
-// it ended before its start was seen. A load the client started by itself
-// (the refresh timer, the network back) is said only when it ends in news:
-// new figures or a failure, not "nothing changed".
-void RootView::announceLoads()
-{
-    const bool running = m_viewModel->isAnyLoadRunning();
-    const bool background = m_viewModel->isBackgroundLoadRunning();
-    const quint64 finished = m_viewModel->finishedLoads();
-    const bool finishedUnseen = finished != m_seenFinishedLoads;
-    m_seenFinishedLoads = finished;
-    if (running && !background && !m_loadAnnounced) {
-        m_loadAnnounced = true;
-        m_announcer->announce(LoadingView::text());
-        return;
-    }
-    if (running)
-        return;
-    const bool backgroundNews = finishedUnseen && m_viewModel->lastLoadOrigin() != AppViewModel::LoadOrigin::user
-        && !m_viewModel->lastLoadChangedNothing();
-    if (!m_loadAnnounced && !m_refreshFinishing && !backgroundNews)
-        return;
-    m_loadAnnounced = false;
-    m_refreshFinishing = false;
-    if (m_viewModel->isOffline()) {
-        const QString message = m_viewModel->errorMessage().value_or(QString());
-        const QString banner = OfflineBanner::textFor(m_viewModel->offlineFiguresReceived());
-        m_announcer->announce(message.isEmpty() ? banner : banner + u' ' + message);
-    } else {
-        m_announcer->announce(tr("Up to date with the backend."));
-    }
-}
-
-// Every key of the window, in one place (the README's keyboard table lists them).
-void RootView::installShortcuts()
-{
-    const auto add = [this](const QList<QKeySequence> &keys, auto slot,
-                            Qt::ShortcutContext context = Qt::WindowShortcut) {
-        auto *shortcut = new QShortcut(this);
-        shortcut->setKeys(keys);
-        shortcut->setContext(context);
-        connect(shortcut, &QShortcut::activated, this, slot);
-    };
-    add({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}, &RootView::refresh);
-    // Ctrl+1 to Ctrl+6 choose the sidebar's rows, Ctrl+, the settings.
-    for (int row = 0; row < m_sidebar->count(); ++row)
-        add({QKeySequence(Qt::CTRL | (Qt::Key_1 + row))}, [this, row] { chooseRow(row); });
-    add({QKeySequence(Qt::CTRL | Qt::Key_Comma)}, [this] { chooseRow(m_sidebar->count() - 1); });
-    add(QKeySequence::keyBindings(QKeySequence::Find), [this] {
-        if (m_screen)
-            m_screen->find();
-    });
-    // The program has no menus: the platform's Close keys (Ctrl+W) close the
-    // window, its Quit keys (Ctrl+Q) quit from anywhere.
-    add(QKeySequence::keyBindings(QKeySequence::Close), &QWidget::close);
-    add(
-        QKeySequence::keyBindings(QKeySequence::Quit), [] { QCoreApplication::quit(); }, Qt::ApplicationShortcut);
+    m_refreshButton->setVisible(m_screen && m_screen->canRefresh());
+    m_refresh->update(m_screen && m_screen->isBusy());
 }
 
 void RootView::refresh()
 {
-    if (m_refreshing || !m_screen || !m_screen->canRefresh())
-        return;
-    setRefreshing(true);
-    // The refresh is done once the snapshot is in; the update check that
-    // follows it ends in its own time and holds nothing up.
-    QCoro::connect(m_viewModel->load(), this, [] {});
-}
-
-void RootView::finishRefreshOnceLoaded()
-{
-    if (!m_refreshing || m_viewModel->isAnyLoadRunning())
-        return;
-    m_refreshFinishing = true;
-    setRefreshing(false);
-    Q_EMIT refreshFinished();
-}
-
-void RootView::setRefreshing(bool refreshing)
-{
-    m_refreshing = refreshing;
-    m_refreshButton->setProperty("busy", refreshing);
-    updateChrome();
-}
-
-bool RootView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_sidebar && event->type() == QEvent::FocusIn && m_sidebar->currentRow() < 0) {
-        for (int row = 0; row < m_sidebar->count(); ++row) {
-            if (m_sidebar->item(row)->data(destinationRole).toString() == m_place)
-                m_sidebar->selectionModel()->setCurrentIndex(m_sidebar->model()->index(row, 0),
-                                                             QItemSelectionModel::NoUpdate);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    if (m_screen && m_screen->canRefresh())
+        m_refresh->start();
 }
 
 bool RootView::event(QEvent *event)
@@ -525,18 +292,9 @@ void RootView::changeEvent(QEvent *event)
         updateIcons();
 }
 
+// The icons take their colour from the palette, so they follow a change of it.
 void RootView::updateIcons()
 {
-    // The icons take their colour from the palette, so they follow a change of it.
-    const QPalette current = palette();
-    // The sidebar sits on a shade of the window colour, a little apart from the content.
-    const QColor window = current.color(QPalette::Window);
-    QPalette shaded;
-    shaded.setColor(QPalette::Window, window.lightness() > 128 ? window.darker(104) : window.lighter(115));
-    m_sidebarColumn->setPalette(shaded.resolve(current));
-    for (int row = 0; row < m_sidebar->count(); ++row) {
-        QListWidgetItem *item = m_sidebar->item(row);
-        item->setIcon(Icons::icon(item->data(iconNameRole).toString(), current));
-    }
-    m_refreshButton->setIcon(Icons::icon(refreshIcon, current));
+    m_sidebar->followPalette(palette());
+    m_refreshButton->setIcon(Icons::icon(refreshIcon, palette()));
 }

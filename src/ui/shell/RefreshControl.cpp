@@ -1,0 +1,101 @@
+#include "ui/shell/RefreshControl.h"
+
+#include "state/AppViewModel.h"
+#include "ui/views/Announcer.h"
+#include "ui/views/LoadingView.h"
+#include "ui/views/OfflineBanner.h"
+
+#include <QProgressBar>
+#include <QToolButton>
+
+#include <qcoro/qcorotask.h>
+
+RefreshControl::RefreshControl(AppViewModel *viewModel, Announcer *announcer, QToolButton *button, QProgressBar *busy,
+                               QObject *parent)
+    : QObject(parent)
+    , m_viewModel(viewModel)
+    , m_announcer(announcer)
+    , m_button(button)
+    , m_busy(busy)
+{
+}
+
+void RefreshControl::start()
+{
+    if (m_refreshing)
+        return;
+    setRefreshing(true);
+    // The refresh is done once the snapshot is in; the update check that
+    // follows it ends in its own time and holds nothing up.
+    QCoro::connect(m_viewModel->load(), this, [] {});
+}
+
+void RefreshControl::finishOnceLoaded()
+{
+    if (!m_refreshing || m_viewModel->isAnyLoadRunning())
+        return;
+    m_refreshFinishing = true;
+    setRefreshing(false);
+    Q_EMIT finished();
+}
+
+void RefreshControl::setRefreshing(bool refreshing)
+{
+    m_refreshing = refreshing;
+    m_button->setProperty("busy", refreshing);
+    Q_EMIT refreshingChanged();
+}
+
+void RefreshControl::update(bool screenBusy)
+{
+    // Busy while a refresh runs, except where it has the focus: disabled, it
+    // would hand the focus on and screen readers would read some other
+    // control mid-refresh. Its clicks are ignored until the refresh returns.
+    m_button->setEnabled(!m_refreshing || m_button->hasFocus());
+    // The busy indicator follows every load, whoever started it.
+    m_busy->setVisible(m_refreshing || m_viewModel->isAnyLoadRunning() || screenBusy);
+    announceLoads();
+}
+
+void RefreshControl::showProgress()
+{
+    const auto &progress = m_viewModel->loadProgress();
+    LoadingView::showProgress(m_busy, progress);
+    const QString shown = LoadingView::progressText(progress);
+    m_busy->setToolTip(shown);
+    m_busy->setAccessibleDescription(shown);
+}
+
+// A load is said when it starts and how it ended when the last one ends,
+// whoever started them; the end of a refresh of this window is said even if
+// it ended before its start was seen. A load the client started by itself
+// (the refresh timer, the network back) is said only when it ends in news:
+// new figures or a failure, not "nothing changed".
+void RefreshControl::announceLoads()
+{
+    const bool running = m_viewModel->isAnyLoadRunning();
+    const bool background = m_viewModel->isBackgroundLoadRunning();
+    const quint64 finished = m_viewModel->finishedLoads();
+    const bool finishedUnseen = finished != m_seenFinishedLoads;
+    m_seenFinishedLoads = finished;
+    if (running && !background && !m_loadAnnounced) {
+        m_loadAnnounced = true;
+        m_announcer->announce(LoadingView::text());
+        return;
+    }
+    if (running)
+        return;
+    const bool backgroundNews = finishedUnseen && m_viewModel->lastLoadOrigin() != AppViewModel::LoadOrigin::user
+        && !m_viewModel->lastLoadChangedNothing();
+    if (!m_loadAnnounced && !m_refreshFinishing && !backgroundNews)
+        return;
+    m_loadAnnounced = false;
+    m_refreshFinishing = false;
+    if (m_viewModel->isOffline()) {
+        const QString message = m_viewModel->errorMessage().value_or(QString());
+        const QString banner = OfflineBanner::textFor(m_viewModel->offlineFiguresReceived());
+        m_announcer->announce(message.isEmpty() ? banner : banner + u' ' + message);
+    } else {
+        m_announcer->announce(tr("Up to date with the backend."));
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+
+class Announcer;
+class AppViewModel;
+class QProgressBar;
+class QToolButton;
+
+// The window's refresh and what it shows and says of every load: the
+// refresh control (busy while a refresh runs), the toolbar's busy indicator
+// and how much of the snapshot has arrived on it, and the announcements of
+// loads starting and ending. The control's own visibility is the window's:
+// it depends on the screen shown.
+class RefreshControl : public QObject
+{
+    Q_OBJECT
+
+public:
+    RefreshControl(AppViewModel *viewModel, Announcer *announcer, QToolButton *button, QProgressBar *busy,
+                   QObject *parent);
+
+    bool isRefreshing() const { return m_refreshing; }
+    // Reloads the state unless a refresh of this window runs already.
+    void start();
+    // Ends the running refresh once no load runs any more.
+    void finishOnceLoaded();
+    // Shows the state of the loads on the control and the indicator, which
+    // is also up while `screenBusy`, and says what started or ended since.
+    void update(bool screenBusy);
+    // Shows how much of the snapshot has arrived on the indicator.
+    void showProgress();
+
+Q_SIGNALS:
+    // A refresh started or ended.
+    void refreshingChanged();
+    void finished();
+
+private:
+    void setRefreshing(bool refreshing);
+    void announceLoads();
+
+    AppViewModel *m_viewModel;
+    Announcer *m_announcer;
+    QToolButton *m_button;
+    QProgressBar *m_busy;
+    quint64 m_seenFinishedLoads = 0; // loads whose outcome the announcements have taken in
+    // A load was said to run and its end is still to be said.
+    bool m_loadAnnounced = false;
+    bool m_refreshFinishing = false;
+    bool m_refreshing = false;
+};

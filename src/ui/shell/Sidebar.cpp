@@ -1,0 +1,190 @@
+#include "ui/shell/Sidebar.h"
+
+#include "model/AppSection.h"
+#include "ui/style/Icons.h"
+#include "ui/style/Style.h"
+#include "ui/style/StyledLabel.h"
+#include "ui/views/CardBackground.h"
+#include "update/Theme.h"
+
+#include <QEvent>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+const QString Sidebar::dashboardPlace = u"dashboard"_s;
+const QString Sidebar::settingsPlace = u"settings"_s;
+
+namespace {
+
+constexpr int placeRole = Qt::UserRole;
+constexpr int iconNameRole = Qt::UserRole + 1;
+const QString dashboardIcon = u"square.grid.2x2"_s;
+const QString settingsIcon = u"gearshape"_s;
+
+// The sidebar's rows: 1 px apart and 6 px inside, the chosen one on a
+// rounded accent background with white text and icon. The row holding the
+// keyboard (the list's current row while the list has the focus) has a ring
+// of its own, apart from the choice: at a start nothing is chosen, yet the
+// keys are on the dashboard's row. Drawn by the delegate rather than a style
+// sheet, which would put the whole list under the style sheet style and cost
+// the first frame its parsing.
+class SidebarItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(2 * padding, 2 * (padding + margin));
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem content(option);
+        if (option.state & QStyle::State_Selected) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Style::accent());
+            painter->drawRoundedRect(QRectF(option.rect.adjusted(0, margin, 0, -margin)), radius, radius);
+            painter->restore();
+            // The style draws the text and icon as chosen, on nothing.
+            for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                content.palette.setColor(group, QPalette::Highlight, Qt::transparent);
+                content.palette.setColor(group, QPalette::HighlightedText, Qt::white);
+            }
+        }
+        content.state &= ~QStyle::State_HasFocus;
+        content.rect = option.rect.adjusted(padding, margin + padding, -padding, -(margin + padding));
+        QStyledItemDelegate::paint(painter, content, index);
+        if (option.state & QStyle::State_HasFocus)
+            paintFocusMark(painter, QRectF(option.rect.adjusted(0, margin, 0, -margin)),
+                           option.state & QStyle::State_Selected);
+    }
+
+    // The accent ring; on the chosen row, which is accent already, a white
+    // ring inside its edge.
+    static void paintFocusMark(QPainter *painter, const QRectF &row, bool chosen)
+    {
+        if (!chosen) {
+            paintFocusRing(painter, row, radius);
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(Qt::white, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(row.adjusted(3, 3, -3, -3), radius - 2, radius - 2);
+        painter->restore();
+    }
+
+private:
+    static constexpr int padding = 6;
+    static constexpr int margin = 1; // above and below
+    static constexpr qreal radius = 6;
+};
+
+} // namespace
+
+Sidebar::Sidebar(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"sidebarColumn"_s);
+    setMinimumWidth(160);
+    setAutoFillBackground(true);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 14, 10, 10);
+    column->setSpacing(8);
+
+    auto *heading = new StyledLabel(Theme::appName(), TextStyle::title3, QFont::Bold, Foreground::primary, this);
+    heading->setObjectName(u"sidebarTitle"_s);
+    heading->setContentsMargins(8, 0, 8, 0);
+    column->addWidget(heading);
+
+    m_places = new QListWidget(this);
+    m_places->setObjectName(u"sidebar"_s);
+    m_places->setAccessibleName(tr("Places"));
+    m_places->setFrameShape(QFrame::NoFrame);
+    m_places->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_places->setIconSize(iconSize);
+    m_places->setUniformItemSizes(true);
+    m_places->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list has no background of its own: it sits on the column's shade.
+    m_places->viewport()->setAutoFillBackground(false);
+    m_places->setItemDelegate(new SidebarItemDelegate(m_places));
+
+    auto addRow = [&](const QString &title, const QString &iconName, const QString &place) {
+        auto *item = new QListWidgetItem(title, m_places);
+        item->setData(placeRole, place);
+        item->setData(iconNameRole, iconName);
+    };
+    addRow(tr("Dashboard"), dashboardIcon, dashboardPlace);
+    for (const AppSection &section : AppSection::allCases())
+        addRow(section.title(), section.iconName(), section.id());
+    addRow(tr("Settings"), settingsIcon, settingsPlace);
+
+    m_places->setCurrentRow(-1);
+    m_places->clearSelection();
+    // The keys start on the row of the place shown, marked but not chosen.
+    m_places->installEventFilter(this);
+    connect(m_places, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> chosen = m_places->selectedItems();
+        if (!chosen.isEmpty())
+            Q_EMIT placeChosen(chosen.first()->data(placeRole).toString());
+    });
+    column->addWidget(m_places, 1);
+}
+
+QStringList Sidebar::iconNames()
+{
+    QStringList names{dashboardIcon, settingsIcon};
+    for (const AppSection &section : AppSection::allCases())
+        names << section.iconName();
+    return names;
+}
+
+int Sidebar::rowOf(const QString &place) const
+{
+    for (int row = 0; row < m_places->count(); ++row) {
+        if (m_places->item(row)->data(placeRole).toString() == place)
+            return row;
+    }
+    return -1;
+}
+
+bool Sidebar::choose(const QString &place)
+{
+    const int row = rowOf(place);
+    if (row < 0)
+        return false;
+    m_places->setCurrentRow(row);
+    return true;
+}
+
+bool Sidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_places && event->type() == QEvent::FocusIn && m_places->currentRow() < 0) {
+        if (const int row = rowOf(m_shownPlace); row >= 0)
+            m_places->selectionModel()->setCurrentIndex(m_places->model()->index(row, 0),
+                                                        QItemSelectionModel::NoUpdate);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Sidebar::followPalette(const QPalette &window)
+{
+    // The column sits on a shade of the window colour, a little apart from the content.
+    const QColor colour = window.color(QPalette::Window);
+    QPalette shaded;
+    shaded.setColor(QPalette::Window, colour.lightness() > 128 ? colour.darker(104) : colour.lighter(115));
+    setPalette(shaded.resolve(window));
+    for (int row = 0; row < m_places->count(); ++row) {
+        QListWidgetItem *item = m_places->item(row);
+        item->setIcon(Icons::icon(item->data(iconNameRole).toString(), window));
+    }
+}
