@@ -81,7 +81,21 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     , m_openURL(std::move(openURL))
 {
     setWindowTitle(navigationTitle());
+    QVBoxLayout *column = buildColumn();
+    buildUpdatesGroup(column);
+    buildBackendGroup(column);
+    buildStatusGroup(column);
+    buildAboutGroup(column);
+    column->addStretch();
 
+    showBaseURL();
+    redraw();
+    new RedrawCoalescer(
+        m_viewModel, [this] { redraw(); }, this);
+}
+
+QVBoxLayout *SettingsView::buildColumn()
+{
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(u"settingsScrollArea"_s);
     scroll->setWidgetResizable(true);
@@ -107,8 +121,11 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     // The form sits on the detail area's own background.
     scroll->viewport()->setAutoFillBackground(false);
     centring->setAutoFillBackground(false);
+    return column;
+}
 
-    // Updates
+void SettingsView::buildUpdatesGroup(QVBoxLayout *column)
+{
     m_updatesForm = addGroup(column, tr("Updates"), u"updatesGroup"_s);
     m_currentVersionValue = addValueRow(m_updatesForm, tr("Current version"), u"currentVersionValueLabel"_s);
     m_latestValue = addValueRow(m_updatesForm, tr("Latest"), u"latestValueLabel"_s);
@@ -119,27 +136,36 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     m_upToDate->setObjectName(u"upToDateLabel"_s);
     m_updatesForm->addRow(m_upToDate);
     m_checkButton = addButtonRow(m_updatesForm, tr("Check for updates"), u"checkForUpdatesButton"_s);
-    QPushButton *checkButton = m_checkButton;
+    // What each control does, for assistive technology.
+    m_downloadButton->setAccessibleDescription(tr("Opens the download of the newer version in the browser"));
+    m_checkButton->setAccessibleDescription(tr("Looks for a newer version now"));
 
-    // Backend
-    QFormLayout *backendForm = addGroup(column, tr("Backend"), u"backendGroup"_s);
-    m_backendForm = backendForm;
+    // The check belongs to the state, not to this screen: leaving the screen
+    // doesn't cancel it. Each click starts one more; the state copes with overlap.
+    AppViewModel *state = m_viewModel;
+    connect(m_checkButton, &QPushButton::clicked, state, [state] { state->checkForUpdates(); });
+    connect(m_downloadButton, &QPushButton::clicked, this, &SettingsView::openDownload);
+}
+
+void SettingsView::buildBackendGroup(QVBoxLayout *column)
+{
+    m_backendForm = addGroup(column, tr("Backend"), u"backendGroup"_s);
     // Made with the address in it: setting a text moves the caret, and a
     // caret that moves before the field has the focus makes screen readers
     // take the field for known and say nothing when it gets the focus.
     m_baseURLField = new QLineEdit(m_viewModel->settings().baseURL());
     m_baseURLField->setObjectName(u"baseUrlLineEdit"_s);
     m_baseURLField->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    backendForm->addRow(tr("Base URL"), m_baseURLField);
+    m_backendForm->addRow(tr("Base URL"), m_baseURLField);
     // What the settings file did not keep, right under what was typed.
     m_storeProblem = new QLabel;
     m_storeProblem->setObjectName(u"storeProblemLabel"_s);
     m_storeProblem->setTextFormat(Qt::PlainText);
     m_storeProblem->setWordWrap(true);
     m_storeProblem->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    backendForm->addRow(m_storeProblem);
-    auto *resetButton = addButtonRow(backendForm, tr("Reset to default"), u"resetButton"_s);
-    auto *reconnectButton = addButtonRow(backendForm, tr("Reconnect"), u"reconnectButton"_s);
+    m_backendForm->addRow(m_storeProblem);
+    auto *resetButton = addButtonRow(m_backendForm, tr("Reset to default"), u"resetButton"_s);
+    auto *reconnectButton = addButtonRow(m_backendForm, tr("Reconnect"), u"reconnectButton"_s);
     m_refreshChoice = new QComboBox;
     m_refreshChoice->setObjectName(u"refreshComboBox"_s);
     for (const int minutes : AppSettings::refreshChoices()) {
@@ -148,50 +174,28 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
                                            : tr("Every %1 minutes").arg(minutes);
         m_refreshChoice->addItem(label, minutes);
     }
-    backendForm->addRow(tr("Refresh automatically"), m_refreshChoice);
+    m_backendForm->addRow(tr("Refresh automatically"), m_refreshChoice);
     m_offlineChoice = new QComboBox;
     m_offlineChoice->setObjectName(u"offlineFiguresComboBox"_s);
     m_offlineChoice->addItem(tr("Sample data"), int(AppSettings::OfflineFigures::sample));
     m_offlineChoice->addItem(tr("The last snapshot received"), int(AppSettings::OfflineFigures::lastReceived));
-    backendForm->addRow(tr("When the backend can't be reached, show"), m_offlineChoice);
+    m_backendForm->addRow(tr("When the backend can't be reached, show"), m_offlineChoice);
     // Whether a lost network is noticed coming back.
     m_networkReports = new StyledLabel(QString(), TextStyle::caption, QFont::Normal, Foreground::secondary);
     m_networkReports->setObjectName(u"networkReportsLabel"_s);
     m_networkReports->setWordWrap(true);
-    backendForm->addRow(m_networkReports);
+    m_backendForm->addRow(m_networkReports);
     // What each control does, for assistive technology.
-    m_downloadButton->setAccessibleDescription(tr("Opens the download of the newer version in the browser"));
-    checkButton->setAccessibleDescription(tr("Looks for a newer version now"));
     m_baseURLField->setAccessibleDescription(tr("The address of the Orvane ERP backend"));
     resetButton->setAccessibleDescription(tr("Puts back the default address"));
     reconnectButton->setAccessibleDescription(tr("Loads the data again from the address above"));
 
-    // Status
-    m_statusForm = addGroup(column, tr("Status"), u"statusGroup"_s);
-    m_connectionValue = addValueRow(m_statusForm, tr("Connection"), u"connectionValueLabel"_s);
-    m_detailValue = addValueRow(m_statusForm, tr("Detail"), u"detailValueLabel"_s);
-    // Which address the connection's state belongs to. It may be of any
-    // length: it is cut rather than its label.
-    m_addressValue = new ElidedValueLabel;
-    m_addressValue->setObjectName(u"triedAddressValueLabel"_s);
-    m_addressValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_statusForm->addRow(tr("Tried address"), m_addressValue);
-
-    // About
-    QFormLayout *aboutForm = addGroup(column, tr("About"), u"aboutGroup"_s);
-    addValueRow(aboutForm, tr("App"), u"appValueLabel"_s)->setText(Theme::appName());
-    addValueRow(aboutForm, tr("Version"), u"aboutVersionValueLabel"_s)->setText(Theme::currentVersion());
-
-    column->addStretch();
-
-    // The two tasks belong to the state, not to this screen: leaving the screen
-    // doesn't cancel them. Each call starts one more; the state copes with overlap.
+    // The load belongs to the state, not to this screen: leaving the screen
+    // doesn't cancel it. Each call starts one more; the state copes with overlap.
     AppViewModel *state = m_viewModel;
-    connect(checkButton, &QPushButton::clicked, state, [state] { state->checkForUpdates(); });
     connect(reconnectButton, &QPushButton::clicked, state, [state] { state->load(); });
     // Enter in the address field reconnects, as a dialog's default button would.
     connect(m_baseURLField, &QLineEdit::returnPressed, state, [state] { state->load(); });
-    connect(m_downloadButton, &QPushButton::clicked, this, &SettingsView::openDownload);
     connect(m_refreshChoice, &QComboBox::activated, this,
             [this](int index) { m_viewModel->settings().setRefreshMinutes(m_refreshChoice->itemData(index).toInt()); });
     connect(m_offlineChoice, &QComboBox::activated, this, [this](int index) {
@@ -208,11 +212,26 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     connect(&m_viewModel->settings(), &AppSettings::objectWillChange, this, &SettingsView::scheduleBaseURLRefresh);
     // A password in the address shows only while the field is being edited.
     m_baseURLField->installEventFilter(this);
+}
 
-    showBaseURL();
-    redraw();
-    new RedrawCoalescer(
-        m_viewModel, [this] { redraw(); }, this);
+void SettingsView::buildStatusGroup(QVBoxLayout *column)
+{
+    m_statusForm = addGroup(column, tr("Status"), u"statusGroup"_s);
+    m_connectionValue = addValueRow(m_statusForm, tr("Connection"), u"connectionValueLabel"_s);
+    m_detailValue = addValueRow(m_statusForm, tr("Detail"), u"detailValueLabel"_s);
+    // Which address the connection's state belongs to. It may be of any
+    // length: it is cut rather than its label.
+    m_addressValue = new ElidedValueLabel;
+    m_addressValue->setObjectName(u"triedAddressValueLabel"_s);
+    m_addressValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_statusForm->addRow(tr("Tried address"), m_addressValue);
+}
+
+void SettingsView::buildAboutGroup(QVBoxLayout *column)
+{
+    QFormLayout *aboutForm = addGroup(column, tr("About"), u"aboutGroup"_s);
+    addValueRow(aboutForm, tr("App"), u"appValueLabel"_s)->setText(Theme::appName());
+    addValueRow(aboutForm, tr("Version"), u"aboutVersionValueLabel"_s)->setText(Theme::currentVersion());
 }
 
 void SettingsView::focusBaseURL()

@@ -10,6 +10,7 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 // The settings form: the update check, the backend address, the connection
 // status and what the application is. Shows the application state and writes
@@ -30,6 +31,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The form's column, centred in a scroll area; the groups go into it
+    // from top to bottom.
+    QVBoxLayout *buildColumn();
+    void buildUpdatesGroup(QVBoxLayout *column);
+    void buildBackendGroup(QVBoxLayout *column);
+    void buildStatusGroup(QVBoxLayout *column);
+    void buildAboutGroup(QVBoxLayout *column);
     void redraw();
     void showBaseURL();
     void scheduleBaseURLRefresh();
