@@ -75,22 +75,14 @@ bool Record::open(simdjson::dom::element element)
     if (element.get_object().get(object))
         return m_reader.fail(m_path, u"expected an object, found "_s + describe(element));
 
+    KeyMatcher keys;
     size_t hint = 0;
     for (auto field : object) {
-        const std::string_view key = field.key;
-        // Most keys have no underscore and are compared as they are.
-        std::string converted;
-        std::string_view name = key;
-        if (hasUnderscore(key)) {
-            converted = convertFromSnakeCase(key);
-            name = converted;
-        }
-        const size_t index = findKey(m_keyNames, name, hint);
+        const size_t index = keys.match(m_keyNames, field.key, hint);
         if (index < m_keyNames.size()) {
             // When two keys convert to the same name, the later one counts.
             m_values[index] = field.value;
             m_present[index] = true;
-            hint = index + 1 < m_keyNames.size() ? index + 1 : 0;
         }
     }
     return true;

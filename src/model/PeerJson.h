@@ -13,6 +13,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 // The one rule set by which documents from peers (the backend's snapshot and
@@ -46,6 +47,22 @@ struct KeySet
 {
     std::array<std::string_view, N> names;
 
+    // No name has an underscore, so a key is converted from snake case only
+    // where it matches none as it is (KeyMatcher).
+    consteval KeySet(const std::array<std::string_view, N> &keyNames)
+        : names(keyNames)
+    {
+        for (std::string_view name : names) {
+            if (hasUnderscore(name))
+                throw "a key name with an underscore would never match as it is";
+        }
+    }
+    template<typename... Names>
+    requires(sizeof...(Names) == N) consteval KeySet(const Names &...keyNames)
+        : KeySet(std::array<std::string_view, N>{std::string_view(keyNames)...})
+    {
+    }
+
     consteval Key operator[](std::string_view name) const
     {
         for (size_t i = 0; i < N; ++i) {
@@ -76,6 +93,43 @@ inline size_t findKey(std::span<const std::string_view> names, std::string_view 
     }
     return names.size();
 }
+
+// The index among a record's key names that a key takes: the name itself, or
+// else the name it converts to from snake case. Key names have no
+// underscore, so a key that matches as it is needs no converting. Converting
+// costs an allocation, and entries repeat their unknown keys, so the last key
+// converted is remembered with what it matched. Inline, as it runs for every
+// key of every entry.
+class KeyMatcher
+{
+public:
+    // `names.size()` for none. `hint` is the index tried first, and is moved
+    // past a match: records of one kind list their keys in one order as a rule.
+    size_t match(std::span<const std::string_view> names, std::string_view key, size_t &hint)
+    {
+        size_t index = findKey(names, key, hint);
+        if (index == names.size() && hasUnderscore(key))
+            index = converted(names, key);
+        if (index < names.size())
+            hint = index + 1 < names.size() ? index + 1 : 0;
+        return index;
+    }
+
+private:
+    size_t converted(std::span<const std::string_view> names, std::string_view key)
+    {
+        if (m_names.data() != names.data() || m_key != key) {
+            m_names = names;
+            m_key.assign(key);
+            m_index = findKey(names, convertFromSnakeCase(key));
+        }
+        return m_index;
+    }
+
+    std::span<const std::string_view> m_names;
+    std::string m_key;
+    size_t m_index = 0;
+};
 
 // State of one reading pass: the first failure.
 class Reader

@@ -10,7 +10,7 @@ namespace PeerJson {
 std::string convertFromSnakeCase(std::string_view key);
 
 // Whether a key has an underscore, and so may change when converted.
-inline bool hasUnderscore(std::string_view key)
+constexpr bool hasUnderscore(std::string_view key)
 {
     return key.find('_') != std::string_view::npos;
 }
