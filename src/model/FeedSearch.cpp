@@ -1,12 +1,13 @@
 #include "model/FeedSearch.h"
 
+#include "model/Utf8.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
 #include <unicode/utf16.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -200,18 +201,20 @@ bool foldByCodePoint(std::string_view text, QString &out)
     out.resize(qsizetype(text.size() * 2));
     char16_t *write = reinterpret_cast<char16_t *>(out.data());
     char16_t *const begin = write;
-    const auto *bytes = reinterpret_cast<const uint8_t *>(text.data());
-    const auto length = int32_t(text.size());
-    for (int32_t at = 0; at < length;) {
-        if (bytes[at] < 0x80) {
-            *write++ = foldAscii(bytes[at++]);
+    const char *const end = text.data() + text.size();
+    for (const char *at = text.data(); at < end;) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte < 0x80) {
+            *write++ = foldAscii(byte);
+            ++at;
             continue;
         }
-        UChar32 codePoint = 0;
-        U8_NEXT(bytes, at, length, codePoint);
-        if (codePoint < 0)
+        char32_t codePoint = 0;
+        const size_t length = Utf8::decode(at, end, codePoint);
+        if (length == 0)
             return false;
-        const FoldedCodePoint &folded = foldTable().at(codePoint);
+        at += length;
+        const FoldedCodePoint &folded = foldTable().at(UChar32(codePoint));
         if (!folded.fits)
             return false;
         write = std::copy_n(folded.units.begin(), folded.size, write);
