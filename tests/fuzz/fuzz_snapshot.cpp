@@ -8,9 +8,13 @@
 //  - the compact feed gives back its entries exactly: stored again from the
 //    values it hands out, it is the same feed, and each section's recorded
 //    positions are those of the entries that name it.
+// It also holds the scanner's explaining pass (what the check tool's locator
+// words) to simdjson's parser, the full reader's: it finds a violation in
+// exactly the documents the parser refuses, at a byte of the document.
 
 #include "JsonOracle.h"
 #include "model/AppSection.h"
+#include "model/JsonScanner.h"
 #include "model/OnePassReader.h"
 #include "model/SnapshotJson.h"
 
@@ -53,6 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
+    const bool parses = isValidJson(document);
+    const auto violation = JsonSyntax::explain(std::string_view(document.constData(), size));
+    if (violation.has_value() == parses)
+        fail(parses ? "the locator finds a violation in a document the parser takes"
+                    : "the locator finds nothing wrong with a document the parser refuses");
+    if (violation && (violation->offset < 0 || violation->offset > qsizetype(size)))
+        fail("the locator places a violation outside the document");
+
     const auto read = SnapshotJson::read(document);
     if (!read) {
         if (read.error().message().isEmpty())
@@ -60,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
 
-    if (!isValidJson(document))
+    if (!parses)
         fail("the reader accepted a document that is not valid JSON");
 
     const QByteArray written = SnapshotJson::write(read.value());

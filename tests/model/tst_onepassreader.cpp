@@ -1,7 +1,9 @@
 #include "model/DemoData.h"
+#include "model/JsonScanner.h"
 #include "model/OnePassReader.h"
 #include "model/SnapshotJson.h"
 
+#include "../fuzz/JsonOracle.h"
 #include "ReaderCases.h"
 
 #include <QTest>
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void readsTheUsualShape();
     void declinesWhatItIsNotSureOf_data();
     void declinesWhatItIsNotSureOf();
+    void explainsWhatTheParserRefuses_data();
+    void explainsWhatTheParserRefuses();
     void readsManyEntries();
     void agreesWhereverTheSecondThreadStarts_data();
     void agreesWhereverTheSecondThreadStarts();
@@ -227,6 +231,32 @@ void TestOnePassReader::declinesWhatItIsNotSureOf()
         QCOMPARE(read.value(), full.value());
     else
         QCOMPARE(read.error().message(), full.error().message());
+}
+
+// The scanner's explaining pass, which the check tool words, holds to the
+// full reader's parser: a violation exactly where the parser refuses.
+void TestOnePassReader::explainsWhatTheParserRefuses_data()
+{
+    declinesWhatItIsNotSureOf_data();
+    QTest::newRow("the demo snapshot") << SnapshotJson::write(DemoData::snapshot());
+    QTest::newRow("byte order mark first") << "\xEF\xBB\xBF" + snapshotWithItem(plainItem);
+    QTest::newRow("every escape") << snapshotWithItem(
+        R"({"id":"\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00","section":"Orders","title":"T","subtitle":"S"})");
+    QTest::newRow("limits of 64 bits") << QByteArray("[-9223372036854775808,18446744073709551615,-0,0.5e-400]");
+    QTest::newRow("nested to the parser's limit")
+        << QByteArray(JsonSyntax::maxDepth, '[') + QByteArray(JsonSyntax::maxDepth, ']');
+    QTest::newRow("nested past it") << QByteArray(JsonSyntax::maxDepth + 1, '[')
+            + QByteArray(JsonSyntax::maxDepth + 1, ']');
+}
+
+void TestOnePassReader::explainsWhatTheParserRefuses()
+{
+    QFETCH(QByteArray, json);
+
+    const auto found = JsonSyntax::explain(std::string_view(json.constData(), size_t(json.size())));
+    QCOMPARE(found.has_value(), !isValidJson(json));
+    if (found)
+        QVERIFY(found->offset >= 0 && found->offset <= json.size());
 }
 
 void TestOnePassReader::readsManyEntries()
