@@ -8,7 +8,8 @@
 // Where a document that the fast reader refused stops being JSON, and why, in
 // words a backend team can act on. A second, slower pass over the bytes that
 // runs only after the reader has refused them: the reader itself stays as
-// fast as it is and keeps its short message.
+// fast as it is and keeps its short message. The place and the rule broken
+// are the JSON scanner's (JsonSyntax::explain); this gives them words.
 namespace SyntaxLocator {
 
 struct Problem
