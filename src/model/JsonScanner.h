@@ -222,7 +222,9 @@ public:
 
     // A string, with the cursor on its opening quote. A text without escapes
     // is taken where it lies; one with escapes is unescaped into `scratch`.
-    bool string(ScannedText &text, std::string &scratch)
+    // `text` is a ScannedText, or a record's value with the same three fields.
+    template<typename Text>
+    bool string(Text &text, std::string &scratch)
     {
         const char *const open = m_p;
         const char *const start = ++m_p;

@@ -98,14 +98,13 @@ inline size_t findKey(std::span<const std::string_view> names, std::string_view 
 // else the name it converts to from snake case. Key names have no
 // underscore, so a key that matches as it is needs no converting. Converting
 // costs an allocation, and entries repeat their unknown keys, so the last key
-// converted is remembered with what it matched. Inline, as it runs for every
-// key of every entry.
+// converted is remembered with what it matched.
 class KeyMatcher
 {
 public:
     // `names.size()` for none. `hint` is the index tried first, and is moved
     // past a match: records of one kind list their keys in one order as a rule.
-    size_t match(std::span<const std::string_view> names, std::string_view key, size_t &hint)
+    [[gnu::always_inline]] size_t match(std::span<const std::string_view> names, std::string_view key, size_t &hint)
     {
         size_t index = findKey(names, key, hint);
         if (index == names.size() && hasUnderscore(key))
@@ -116,7 +115,8 @@ public:
     }
 
 private:
-    size_t converted(std::span<const std::string_view> names, std::string_view key)
+    // Kept out of the loop that matches every key, as the rare case.
+    [[gnu::noinline]] size_t converted(std::span<const std::string_view> names, std::string_view key)
     {
         if (m_names.data() != names.data() || m_key != key) {
             m_names = names;

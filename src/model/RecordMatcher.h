@@ -22,7 +22,11 @@ struct Value
 
     Kind kind = absent;
     bool flag = false; // a boolean's value
-    ScannedText where; // a text's bytes
+    // Where a text's bytes lie, as in ScannedText: kept beside the kind, so
+    // that a value takes three words.
+    bool inScratch = false;
+    size_t offset = 0;
+    size_t size = 0;
 
     bool isRequiredText() const { return kind == text; }
     bool isOptionalText() const { return kind == absent || kind == null || kind == text; }
@@ -106,7 +110,7 @@ public:
 
     static std::string_view textOf(const ReadScanner &scan, const Value &value, const std::string &scratch)
     {
-        return {(value.where.inScratch ? scratch.data() : scan.begin()) + value.where.offset, value.where.size};
+        return {(value.inScratch ? scratch.data() : scan.begin()) + value.offset, value.size};
     }
     static QString decoded(const ReadScanner &scan, const Value &value, const std::string &scratch)
     {
@@ -121,7 +125,7 @@ private:
         switch (*scan.pos()) {
         case '"':
             value.kind = Value::text;
-            return scan.string(value.where, scratch);
+            return scan.string(value, scratch);
         case 't':
         case 'f':
             value.kind = Value::boolean;
