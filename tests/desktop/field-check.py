@@ -17,7 +17,10 @@ Each case runs the application once, with a backend on 127.0.0.1 of its own:
   in, and the refresh fetches again at once, while the check still waits;
 - nginx serving the snapshot as a static file, with the ETag and
   Last-Modified it sends of itself: a refresh asks with If-None-Match, nginx
-  answers 304, the figures stay and Settings reads "Connected".
+  answers 304, the figures stay and Settings reads "Connected";
+- names from many countries, found in Orders as typed on a plain keyboard
+  (xdotool types into the find field): "bjorn" finds Bjørn, "istanbul"
+  İSTANBUL, "strasse" Straße, and nothing else.
 
 Exits 1 on any problem.
 """
@@ -339,6 +342,52 @@ def static_file_server(application):
     run(application, backend, check)
 
 
+def real_names(application):
+    print("-- finding names from many countries as typed", flush=True)
+    if not shutil.which("xdotool"):
+        print("SKIP: xdotool is not installed (tools/install-deps.sh installs it)")
+        return
+    names = ["Bjørn Hansen", "Stanisław Wójcik", "İSTANBUL Plak", "Straßenbahn Süd", "Ørsted A/S",
+             "Đorđe Balašević", "Acme Corp"]
+    items = [{"id": "o%d" % i, "section": "Orders", "title": name, "subtitle": "Invoice %d" % i}
+             for i, name in enumerate(names)]
+    backend = Backend(lambda n: (0, snapshot("Many countries", items), []))
+    typed = {"bjorn": ["Bjørn Hansen"], "stanislaw": ["Stanisław Wójcik"], "istanbul": ["İSTANBUL Plak"],
+             "ISTANBUL": ["İSTANBUL Plak"], "strasse": ["Straßenbahn Süd"], "orsted": ["Ørsted A/S"],
+             "dorde": ["Đorđe Balašević"]}
+    state = {}
+
+    def check(window):
+        wait_for("the figures", lambda: label_on_screen(window, "Many countries"), seconds=15)
+        _, rows = atspi.sidebar_rows(window)
+        if atspi.open_place(window, rows, "Orders"):
+            state["window"] = window
+
+    def shown(window):
+        listed = atspi.find(window, "list", "Orders", nodes=atspi.on_screen)
+        if listed is None:
+            return None
+        return sorted(name for name in names
+                      if any(n.getRoleName() == "list item" and name in n.name for n in listed))
+
+    def find(process):
+        window = state.get("window")
+        if window is None:
+            return
+        atspi.focus_window(process)
+        subprocess.run(["xdotool", "key", "--delay", "80", "ctrl+f"], check=True)
+        for text, expected in typed.items():
+            subprocess.run(["xdotool", "key", "--delay", "40", "ctrl+a", "BackSpace"], check=True)
+            subprocess.run(["xdotool", "type", "--delay", "60", text], check=True)
+            try:
+                wait_for("%r to find %r" % (text, expected), lambda: shown(window) == sorted(expected), seconds=5)
+                print("%-10s finds %r" % (text, expected))
+            except TimeoutError:
+                problem("%r finds %r, expected %r" % (text, shown(window), expected))
+    atspi.run_application(application, backend.port, check, listen=find)
+    backend.close()
+
+
 def main():
     application = sys.argv[1]
     started = time.monotonic()
@@ -348,7 +397,7 @@ def main():
     launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
     try:
         wait_for("the accessibility bus", lambda: atspi.bus_has("org.a11y.Bus"), seconds=15)
-        for case in (late_answer, long_texts, compressed, silent_update_host, static_file_server):
+        for case in (late_answer, long_texts, compressed, silent_update_host, static_file_server, real_names):
             try:
                 case(application)
             except TimeoutError as error:
