@@ -376,6 +376,16 @@ def check_offline(window):
             problem("the Base URL field reads %r" % text)
 
 
+def stop(process):
+    """Ends `process`: asked first, then killed if it has not gone in ten seconds."""
+    process.terminate()
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def run_application(application, port, check, listen=None, environment=None):
     """Runs the application against 127.0.0.1:`port` with a settings file and
     a runtime directory of its own, and `check`s its window; then, given
@@ -398,12 +408,7 @@ def run_application(application, port, check, listen=None, environment=None):
         finally:
             if app.poll() is not None:
                 problem("the application ended early (exit %s)" % app.returncode)
-            app.terminate()
-            try:
-                app.wait(10)
-            except subprocess.TimeoutExpired:
-                app.kill()
-                app.wait()
+            stop(app)
 
 
 def start_x_server():
@@ -486,12 +491,7 @@ class Orca:
         return [u for u in new if not u.endswith(" ")]  # key echo: "tab ", "left control "
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop(self.process)
         os.close(self._slave)
         os.close(self._master)
 

@@ -147,12 +147,12 @@ def expect_connected(window, after):
             problem("the connection reads %r after %s" % (connection, after))
 
 
-def run(application, backend, check, extra_env=None):
+def run(application, backend, check, extra_env=None, listen=None):
     with_env = dict(extra_env or {})
     saved = {k: os.environ.get(k) for k in with_env}
     os.environ.update(with_env)
     try:
-        atspi.run_application(application, backend.port, check)
+        atspi.run_application(application, backend.port, check, listen=listen)
     finally:
         for k, v in saved.items():
             if v is None:
@@ -309,12 +309,7 @@ http {
         return [(status, rest.split('"')[1]) for status, rest in rows if status != "400"]
 
     def close(self):
-        self._process.terminate()
-        try:
-            self._process.wait(10)
-        except subprocess.TimeoutExpired:
-            self._process.kill()
-            self._process.wait()
+        atspi.stop(self._process)
         self._folder.cleanup()
 
 
@@ -384,8 +379,7 @@ def real_names(application):
                 print("%-10s finds %r" % (text, expected))
             except TimeoutError:
                 problem("%r finds %r, expected %r" % (text, shown(window), expected))
-    atspi.run_application(application, backend.port, check, listen=find)
-    backend.close()
+    run(application, backend, check, listen=find)
 
 
 def main():
