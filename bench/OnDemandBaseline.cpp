@@ -1,7 +1,7 @@
 #include "OnDemandBaseline.h"
 
-#include "model/PeerJson.h"
-#include "model/SnapshotKeys.h"
+#include "json/PeerJson.h"
+#include "json/SnapshotKeys.h"
 
 #include <simdjson.h>
 

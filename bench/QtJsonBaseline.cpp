@@ -1,6 +1,6 @@
 #include "QtJsonBaseline.h"
 
-#include "model/PeerJson.h"
+#include "json/PeerJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

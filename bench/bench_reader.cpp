@@ -7,7 +7,7 @@
 #include "SnapshotGenerator.h"
 
 #include "model/AppSection.h"
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>

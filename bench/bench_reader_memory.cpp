@@ -15,7 +15,7 @@
 #include "QtJsonBaseline.h"
 #include "SnapshotGenerator.h"
 
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
 #include <QFile>
 

@@ -35,9 +35,9 @@
 #include "app/WindowState.h"
 #include "model/AppSection.h"
 #include "model/FeedSearch.h"
-#include "net/AppSettings.h"
 #include "net/NetworkSession.h"
-#include "state/KeptSnapshot.h"
+#include "stores/AppSettings.h"
+#include "stores/KeptSnapshot.h"
 #include "ui/screens/Screen.h"
 #include "ui/screens/SectionListModel.h"
 

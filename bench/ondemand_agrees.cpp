@@ -9,7 +9,7 @@
 #include "ReaderCases.h"
 #include "SnapshotGenerator.h"
 
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
 #include <cstdio>
 #include <cstdlib>

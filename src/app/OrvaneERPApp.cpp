@@ -2,7 +2,7 @@
 
 #include "app/ColorSchemePortal.h"
 #include "app/WindowState.h"
-#include "net/AppSettings.h"
+#include "stores/AppSettings.h"
 
 #include "net/NetworkReachability.h"
 #include "state/AutoRefresh.h"

@@ -1,6 +1,6 @@
 #include "app/WindowState.h"
 
-#include "net/SettingsKeys.h"
+#include "stores/SettingsKeys.h"
 #include "ui/shell/RootView.h"
 
 #include <QGuiApplication>

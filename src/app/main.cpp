@@ -6,7 +6,7 @@
 #include "app/SingleInstance.h"
 #include "app/Translations.h"
 #include "identity/AppIdentity.h"
-#include "net/AppSettings.h"
+#include "stores/AppSettings.h"
 #include "ui/shell/Accessibility.h"
 
 #include <QApplication>

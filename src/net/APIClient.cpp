@@ -1,8 +1,8 @@
 #include "net/APIClient.h"
 
 #include "base/ThreadPoolTask.h"
-#include "model/SnapshotJson.h"
 #include "net/HttpExchange.h"
+#include "json/SnapshotJson.h"
 
 #include <QNetworkAccessManager>
 

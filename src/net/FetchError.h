@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/ReadError.h"
 #include "net/APIClientError.h"
 #include "net/TransportError.h"
+#include "json/ReadError.h"
 
 #include <QString>
 

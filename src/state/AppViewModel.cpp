@@ -2,13 +2,13 @@
 
 #include "base/ThreadPoolTask.h"
 #include "model/DemoData.h"
-#include "model/SnapshotJson.h"
-#include "net/AppSettings.h"
 #include "net/HttpExchange.h"
 #include "net/NetworkReachability.h"
 #include "net/NetworkSession.h"
-#include "state/KeptSnapshot.h"
+#include "stores/AppSettings.h"
+#include "stores/KeptSnapshot.h"
 #include "update/UpdateService.h"
+#include "json/SnapshotJson.h"
 
 #include <QLoggingCategory>
 #include <QThreadPool>

@@ -1,7 +1,7 @@
 #include "state/AutoRefresh.h"
 
-#include "net/AppSettings.h"
 #include "state/AppViewModel.h"
+#include "stores/AppSettings.h"
 
 #include <algorithm>
 

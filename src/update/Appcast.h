@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/PeerJson.h"
+#include "json/PeerJson.h"
 
 #include <QByteArray>
 #include <QString>

@@ -8,10 +8,10 @@
 #include "ui/screens/DashboardView.h"
 #include "ui/screens/SectionView.h"
 #include "ui/screens/SettingsView.h"
+#include "ui/shell/Announcer.h"
 #include "ui/shell/RootView.h"
 #include "ui/style/Accent.h"
 #include "ui/style/Style.h"
-#include "ui/views/Announcer.h"
 
 #include <QAbstractButton>
 #include <QApplication>

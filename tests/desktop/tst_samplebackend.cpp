@@ -3,8 +3,8 @@
 
 #include "StateFixture.h"
 
-#include "net/AppSettings.h"
 #include "state/AppViewModel.h"
+#include "stores/AppSettings.h"
 
 #include <QProcess>
 #include <QRegularExpression>

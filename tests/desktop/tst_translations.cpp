@@ -7,7 +7,7 @@
 #include "app/Translations.h"
 #include "identity/AppIdentity.h"
 #include "model/DemoData.h"
-#include "net/AppSettings.h"
+#include "stores/AppSettings.h"
 #include "ui/screens/SectionListModel.h"
 #include "ui/screens/SectionListView.h"
 #include "ui/screens/SettingsView.h"

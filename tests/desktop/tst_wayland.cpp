@@ -10,7 +10,7 @@
 
 #include "identity/AppIdentity.h"
 #include "model/DemoData.h"
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
 #include <QDir>
 #include <QElapsedTimer>

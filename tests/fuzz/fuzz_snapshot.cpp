@@ -14,9 +14,9 @@
 
 #include "JsonOracle.h"
 #include "model/AppSection.h"
-#include "model/JsonScanner.h"
-#include "model/OnePassReader.h"
-#include "model/SnapshotJson.h"
+#include "json/JsonScanner.h"
+#include "json/OnePassReader.h"
+#include "json/SnapshotJson.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
 #include "model/AppSection.h"
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
 #include <QTest>
 

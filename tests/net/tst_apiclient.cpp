@@ -1,8 +1,8 @@
 #include "model/DemoData.h"
-#include "model/SnapshotJson.h"
 #include "net/APIClient.h"
 #include "net/NetworkSession.h"
 #include "net/ReplyRegistry.h"
+#include "json/SnapshotJson.h"
 
 #include "TestHttpServer.h"
 #include "TestPaths.h"

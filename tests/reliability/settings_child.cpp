@@ -6,7 +6,7 @@
 //   settings_child read            prints the address a fresh start reads.
 // The settings live wherever XDG_CONFIG_HOME points.
 
-#include "net/AppSettings.h"
+#include "stores/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -6,8 +6,8 @@
 #include "StateFixture.h"
 
 #include "model/DemoData.h"
-#include "model/SnapshotJson.h"
 #include "net/NetworkReachability.h"
+#include "json/SnapshotJson.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 
 #include "TestSettings.h"
 
-#include "net/AppSettings.h"
+#include "stores/AppSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "StateFixture.h"
 
 #include "model/DemoData.h"
-#include "net/AppSettings.h"
 #include "state/AppViewModel.h"
+#include "stores/AppSettings.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/views/UpdateBanner.h"
 #include "ui/wiring/LinkOpener.h"

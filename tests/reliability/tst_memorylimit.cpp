@@ -1,5 +1,5 @@
 #include "model/DemoData.h"
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
 #include "TestHttpServer.h"
 #include "TestPaths.h"

@@ -6,7 +6,7 @@
 #include "TestPaths.h"
 #include "TestSettings.h"
 
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
 #include <QProcess>
 #include <QSignalSpy>

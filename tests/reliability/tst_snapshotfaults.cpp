@@ -7,9 +7,9 @@
 #include "StateFixture.h"
 
 #include "model/DemoData.h"
-#include "model/SnapshotJson.h"
-#include "net/AppSettings.h"
 #include "state/AppViewModel.h"
+#include "stores/AppSettings.h"
+#include "json/SnapshotJson.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>

@@ -2,7 +2,7 @@
 
 #include "app/OrvaneERPApp.h"
 #include "model/DemoData.h"
-#include "net/AppSettings.h"
+#include "stores/AppSettings.h"
 #include "ui/screens/DashboardView.h"
 #include "ui/style/Accent.h"
 

@@ -7,7 +7,7 @@
 #include "TestSettings.h"
 
 #include "model/DemoData.h"
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
 #include <QFile>
 #include <QProcess>

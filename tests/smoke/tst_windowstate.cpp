@@ -7,7 +7,7 @@
 
 #include "app/OrvaneERPApp.h"
 #include "app/WindowState.h"
-#include "net/AppSettings.h"
+#include "stores/AppSettings.h"
 
 #include <QDir>
 #include <QFile>

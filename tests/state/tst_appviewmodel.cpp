@@ -1,7 +1,7 @@
 #include "model/DemoData.h"
-#include "model/SnapshotJson.h"
-#include "net/AppSettings.h"
 #include "state/AppViewModel.h"
+#include "stores/AppSettings.h"
+#include "json/SnapshotJson.h"
 
 #include "StateFixture.h"
 

@@ -1,10 +1,10 @@
 #include "model/DemoData.h"
-#include "model/SnapshotJson.h"
-#include "net/AppSettings.h"
 #include "net/NetworkReachability.h"
 #include "state/AppViewModel.h"
 #include "state/AutoRefresh.h"
-#include "state/KeptSnapshot.h"
+#include "stores/AppSettings.h"
+#include "stores/KeptSnapshot.h"
+#include "json/SnapshotJson.h"
 
 #include "NetworkStandIn.h"
 #include "StateFixture.h"

@@ -1,7 +1,7 @@
 #include "StateFixture.h"
 
-#include "model/SnapshotJson.h"
-#include "net/AppSettings.h"
+#include "stores/AppSettings.h"
+#include "json/SnapshotJson.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,7 +1,7 @@
 #include "SyntaxLocator.h"
 
 #include "model/DemoData.h"
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
 #include "TestHttpServer.h"
 #include "TestPaths.h"

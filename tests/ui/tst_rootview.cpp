@@ -1,14 +1,14 @@
 #include "ShowWindow.h"
 #include "StateFixture.h"
 #include "model/DemoData.h"
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
 #include "ui/screens/DashboardView.h"
 #include "ui/screens/SectionView.h"
 #include "ui/screens/SettingsView.h"
+#include "ui/shell/Announcer.h"
 #include "ui/shell/RootView.h"
 #include "ui/style/Style.h"
-#include "ui/views/Announcer.h"
 #include "ui/views/OfflineBanner.h"
 
 #include <QApplication>

@@ -1,4 +1,3 @@
-#include "model/SnapshotJson.h"
 #include "state/AppViewModel.h"
 #include "ui/screens/SectionItemDelegate.h"
 #include "ui/screens/SectionListModel.h"
@@ -6,6 +5,7 @@
 #include "ui/screens/SectionView.h"
 #include "ui/style/Icons.h"
 #include "ui/views/FeedRowPainter.h"
+#include "json/SnapshotJson.h"
 
 #include "SectionListTesting.h"
 #include "ShowWindow.h"

@@ -2,9 +2,9 @@
 #include "Console.h"
 #include "Refusal.h"
 
-#include "model/JsonObjectWriter.h"
 #include "update/Theme.h"
 #include "update/UpdateService.h"
+#include "json/JsonObjectWriter.h"
 
 #include <QJsonDocument>
 

@@ -3,11 +3,11 @@
 #include "Refusal.h"
 #include "SectionCoverage.h"
 
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
-#include "net/AppSettings.h"
 #include "net/NetworkSession.h"
 #include "state/AppViewModel.h"
+#include "stores/AppSettings.h"
 
 #include <QJsonArray>
 

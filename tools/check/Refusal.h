@@ -2,7 +2,7 @@
 
 #include "SyntaxLocator.h"
 
-#include "model/ReadError.h"
+#include "json/ReadError.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "Refusal.h"
 #include "SectionCoverage.h"
 
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "SyntaxLocator.h"
 
-#include "model/JsonScanner.h"
 #include "model/Utf8.h"
+#include "json/JsonScanner.h"
 
 #include <string_view>
 #include <tuple>

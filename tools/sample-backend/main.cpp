@@ -5,7 +5,7 @@
 // every request, so edits show at the next refresh). Every other path is a
 // 404. It listens on the loopback address only and is never installed.
 
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

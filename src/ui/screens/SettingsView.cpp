@@ -1,9 +1,9 @@
 #include "ui/screens/SettingsView.h"
 
-#include "net/AddressSecret.h"
-#include "net/AppSettings.h"
-#include "net/SettingsKeys.h"
 #include "state/AppViewModel.h"
+#include "stores/AddressSecret.h"
+#include "stores/AppSettings.h"
+#include "stores/SettingsKeys.h"
 #include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"

@@ -1,7 +1,7 @@
 #include "ui/shell/Accessibility.h"
 
+#include "ui/shell/Announcer.h"
 #include "ui/shell/RootView.h"
-#include "ui/views/Announcer.h"
 #include "ui/views/FeedRow.h"
 #include "ui/views/MetricCard.h"
 #include "ui/views/OfflineBanner.h"

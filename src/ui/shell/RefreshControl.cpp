@@ -1,7 +1,7 @@
 #include "ui/shell/RefreshControl.h"
 
 #include "state/AppViewModel.h"
-#include "ui/views/Announcer.h"
+#include "ui/shell/Announcer.h"
 #include "ui/views/LoadingView.h"
 #include "ui/views/OfflineBanner.h"
 

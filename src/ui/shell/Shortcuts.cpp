@@ -1,6 +1,6 @@
 #include "ui/shell/Shortcuts.h"
 
-#include "ui/views/Announcer.h"
+#include "ui/shell/Announcer.h"
 
 #include <QCoreApplication>
 #include <QKeySequence>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/JsonScanner.h"
-#include "model/PeerJson.h"
 #include "model/TextDecoder.h"
+#include "json/JsonScanner.h"
+#include "json/PeerJson.h"
 
 #include <array>
 #include <optional>

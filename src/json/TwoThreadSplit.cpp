@@ -1,6 +1,6 @@
-#include "model/TwoThreadSplit.h"
+#include "json/TwoThreadSplit.h"
 
-#include "model/JsonScanner.h"
+#include "json/JsonScanner.h"
 
 #include <simdjson.h>
 

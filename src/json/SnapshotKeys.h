@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/FeedItem.h"
-#include "model/PeerJson.h"
+#include "json/PeerJson.h"
 
 #include <array>
 #include <cstddef>

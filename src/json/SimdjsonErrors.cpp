@@ -1,4 +1,4 @@
-#include "model/SimdjsonErrors.h"
+#include "json/SimdjsonErrors.h"
 
 #include "model/TextDecoder.h"
 

@@ -1,4 +1,4 @@
-#include "model/SnakeCase.h"
+#include "json/SnakeCase.h"
 
 #include <QString>
 #include <QStringList>

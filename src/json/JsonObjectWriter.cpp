@@ -1,4 +1,4 @@
-#include "model/JsonObjectWriter.h"
+#include "json/JsonObjectWriter.h"
 
 JsonObjectWriter &JsonObjectWriter::text(std::string_view key, const QString &value)
 {

@@ -1,8 +1,8 @@
-#include "net/SecretStore.h"
+#include "stores/SecretStore.h"
 
 #include "identity/AppIdentity.h"
-#include "net/SettingsKeys.h"
-#include "net/StoreFailure.h"
+#include "stores/SettingsKeys.h"
+#include "stores/StoreFailure.h"
 
 #include <QDir>
 #include <QFile>

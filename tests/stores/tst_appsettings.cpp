@@ -1,5 +1,5 @@
-#include "net/AddressSecret.h"
-#include "net/AppSettings.h"
+#include "stores/AddressSecret.h"
+#include "stores/AppSettings.h"
 
 #include "ReadOnlyFolder.h"
 #include "TestSettings.h"
@@ -204,10 +204,10 @@ void TestAppSettings::passwordKeptInOwnerOnlyFile()
 
 void TestAppSettings::passwordKeptInSecretService()
 {
-    // Run by the test net_appsettings_secretservice, inside a D-Bus session
+    // Run by the test stores_appsettings_secretservice, inside a D-Bus session
     // of its own with an unlocked keyring.
     if (!qEnvironmentVariableIsSet("ORVANE_TEST_SECRET_SERVICE"))
-        QSKIP("needs a Secret Service of its own (the test net_appsettings_secretservice brings one)");
+        QSKIP("needs a Secret Service of its own (the test stores_appsettings_secretservice brings one)");
     typePasswordAndRestart(SecretStore::Place::secretService, true);
 }
 
@@ -221,10 +221,10 @@ void TestAppSettings::passwordChangedWhileSecretServiceLate_data()
 void TestAppSettings::passwordChangedWhileSecretServiceLate()
 {
     QFETCH(bool, answersBeforeQuit);
-    // Run by the test net_appsettings_secretservice, which names the keyring's process.
+    // Run by the test stores_appsettings_secretservice, which names the keyring's process.
     const pid_t keyring = qEnvironmentVariableIntValue("ORVANE_TEST_KEYRING_PID");
     if (keyring <= 0)
-        QSKIP("needs a Secret Service of its own that can be stopped (the test net_appsettings_secretservice "
+        QSKIP("needs a Secret Service of its own that can be stopped (the test stores_appsettings_secretservice "
               "brings one)");
     TestSettings store;
     const QString older = u"https://ann:older@erp.example"_s;

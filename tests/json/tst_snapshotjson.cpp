@@ -1,6 +1,6 @@
 #include "model/DemoData.h"
-#include "model/SnakeCase.h"
-#include "model/SnapshotJson.h"
+#include "json/SnakeCase.h"
+#include "json/SnapshotJson.h"
 
 #include "ReaderCases.h"
 

@@ -1,9 +1,9 @@
-#include "model/OnePassReader.h"
+#include "json/OnePassReader.h"
 
-#include "model/JsonScanner.h"
-#include "model/RecordMatcher.h"
-#include "model/SnapshotKeys.h"
-#include "model/TwoThreadSplit.h"
+#include "json/JsonScanner.h"
+#include "json/RecordMatcher.h"
+#include "json/SnapshotKeys.h"
+#include "json/TwoThreadSplit.h"
 
 #include <simdjson.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/JsonEscape.h"
 #include "model/Utf8.h"
+#include "json/JsonEscape.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
 #include <QTest>
 

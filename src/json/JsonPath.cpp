@@ -1,4 +1,4 @@
-#include "model/JsonPath.h"
+#include "json/JsonPath.h"
 
 namespace PeerJson {
 

@@ -1,4 +1,4 @@
-#include "model/JsonScanner.h"
+#include "json/JsonScanner.h"
 
 #include <cmath>
 #include <cstdlib>

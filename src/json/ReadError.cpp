@@ -1,4 +1,4 @@
-#include "model/ReadError.h"
+#include "json/ReadError.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/AppSnapshot.h"
-#include "model/PeerJson.h"
+#include "json/PeerJson.h"
 
 #include <QByteArray>
 

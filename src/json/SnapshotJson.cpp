@@ -1,8 +1,8 @@
-#include "model/SnapshotJson.h"
+#include "json/SnapshotJson.h"
 
-#include "model/JsonObjectWriter.h"
-#include "model/OnePassReader.h"
-#include "model/SnapshotKeys.h"
+#include "json/JsonObjectWriter.h"
+#include "json/OnePassReader.h"
+#include "json/SnapshotKeys.h"
 
 #include <type_traits>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/SecretStore.h"
+#include "stores/SecretStore.h"
 
 #include <QMap>
 #include <QObject>

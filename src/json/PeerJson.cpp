@@ -1,7 +1,7 @@
-#include "model/PeerJson.h"
+#include "json/PeerJson.h"
 
 #include "base/HugePages.h"
-#include "model/SimdjsonErrors.h"
+#include "json/SimdjsonErrors.h"
 
 #include <QByteArrayView>
 

@@ -1,7 +1,7 @@
 #include "model/DemoData.h"
-#include "model/JsonScanner.h"
-#include "model/OnePassReader.h"
-#include "model/SnapshotJson.h"
+#include "json/JsonScanner.h"
+#include "json/OnePassReader.h"
+#include "json/SnapshotJson.h"
 
 #include "../fuzz/JsonOracle.h"
 #include "ReaderCases.h"

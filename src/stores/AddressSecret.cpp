@@ -1,4 +1,4 @@
-#include "net/AddressSecret.h"
+#include "stores/AddressSecret.h"
 
 #include <algorithm>
 

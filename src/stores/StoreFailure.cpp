@@ -1,4 +1,4 @@
-#include "net/StoreFailure.h"
+#include "stores/StoreFailure.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "state/KeptSnapshot.h"
+#include "stores/KeptSnapshot.h"
 
 #include "identity/AppIdentity.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "model/JsonPath.h"
-#include "model/ReadError.h"
 #include "model/ShortBytes.h"
-#include "model/SnakeCase.h"
 #include "model/TextDecoder.h"
+#include "json/JsonPath.h"
+#include "json/ReadError.h"
+#include "json/SnakeCase.h"
 
 #include <QByteArray>
 

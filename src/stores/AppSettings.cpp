@@ -1,9 +1,9 @@
-#include "net/AppSettings.h"
+#include "stores/AppSettings.h"
 
 #include "identity/AppIdentity.h"
-#include "net/AddressSecret.h"
-#include "net/SettingsKeys.h"
-#include "net/StoreFailure.h"
+#include "stores/AddressSecret.h"
+#include "stores/SettingsKeys.h"
+#include "stores/StoreFailure.h"
 
 #include <QFile>
 #include <QSettings>

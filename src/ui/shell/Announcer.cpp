@@ -1,4 +1,4 @@
-#include "ui/views/Announcer.h"
+#include "ui/shell/Announcer.h"
 
 using namespace Qt::StringLiterals;
 
