@@ -104,6 +104,15 @@ void SectionListView::forgetMeasuredRows()
     m_tops.clear();
 }
 
+void SectionListView::setCurrentRowQuietly(int row)
+{
+    if (!selectionModel())
+        return;
+    m_quiet = true;
+    selectionModel()->setCurrentIndex(indexOfRow(row), QItemSelectionModel::NoUpdate);
+    m_quiet = false;
+}
+
 QRect SectionListView::visualRect(const QModelIndex &index) const
 {
     if (!index.isValid() || index.model() != model() || index.parent() != rootIndex()
@@ -346,7 +355,7 @@ void SectionListView::selectionChanged(const QItemSelection &selected, const QIt
 void SectionListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
 #if QT_CONFIG(accessibility)
-    if (QAccessible::isActive() && current.isValid()) {
+    if (QAccessible::isActive() && current.isValid() && !m_quiet) {
         QAccessibleEvent event(this, QAccessible::Focus);
         event.setChild(current.row());
         QAccessible::updateAccessibility(&event);

@@ -34,6 +34,10 @@ public:
     int rowTop(int row) const;
     int rowAt(int y) const;
 
+    // Makes the row current without telling assistive technology: the same
+    // entry kept current through new rows is no news.
+    void setCurrentRowQuietly(int row);
+
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint &point) const override;
@@ -70,6 +74,7 @@ private:
     void forgetMeasuredRows();
 
     int m_uniformHeight = 1;
+    bool m_quiet = false;
     // While measured: each row's top, and the content's height last (one
     // more than the rows).
     QList<int> m_tops;

@@ -16,12 +16,14 @@
 
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -68,7 +70,7 @@ SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *p
     m_noMatches = noMatches;
     m_pages->addWidget(m_noMatches);
     m_finder = new SectionFinder(m_findBar, m_list, this);
-    connect(m_finder, &SectionFinder::questionChanged, this, &SectionView::showEntries);
+    connect(m_finder, &SectionFinder::questionChanged, this, [this] { showEntries({}); });
     connect(m_list, &SectionListView::typedToFind, m_finder, &SectionFinder::openTyping);
     connect(m_finder, &SectionFinder::found, this, &SectionView::showFound);
     connect(m_findBar, &FindBar::counted, this, &Screen::announcement);
@@ -223,8 +225,14 @@ void SectionView::fitRows()
     if (!m_list || !m_model)
         return;
     const int rows = m_model->rowCount();
-    if (rows == 0 || rows > measuredRowLimit)
-        return; // the uniform height; new rows have put it back
+    if (rows == 0)
+        return;
+    m_measuring = measuresRows(rows);
+    if (!*m_measuring) {
+        if (m_list->rowsMeasured())
+            m_list->setUniformRowHeight(SectionItemDelegate::rowHeight());
+        return;
+    }
     const int width = m_list->viewport()->width();
     if (width == m_fittedWidth)
         return;
@@ -238,10 +246,12 @@ void SectionView::redraw()
     // feed as it was; filtering the same list again would give the same rows.
     const AppSnapshot &snapshot = m_viewModel->snapshot();
     if (!snapshot.items.isSharedWith(m_feed)) {
+        // The entries the user looks at stay where they are.
+        SectionPlace place = SectionPlace::of(*m_list, m_model->feed(), m_model->positions());
         Feed old = std::exchange(m_feed, snapshot.items);
         m_positions = m_section.positions(snapshot);
         releaseInBackground(std::move(old));
-        showEntries();
+        showEntries(std::move(place));
     }
     m_banner->setMessage(m_viewModel->errorMessage());
     m_banner->setFiguresReceived(m_viewModel->offlineFiguresReceived());
@@ -291,24 +301,61 @@ void SectionView::exportShownEntries()
 }
 
 // The section's entries, all of them or, while text is typed into the find
-// bar, those that contain it.
-void SectionView::showEntries()
+// bar, those that contain it; new entries keep `place`, a new question starts
+// at the top.
+void SectionView::showEntries(SectionPlace place)
 {
+    m_placeAfterFind = std::move(place);
     if (m_finder->search(m_feed, m_positions))
         return;
-    m_model->setRows(m_feed, m_positions);
-    m_fittedWidth = -1;
-    fitRows();
-    m_findBar->setCount(m_model->rowCount(), m_positions.size());
-    showPage();
+    showRows(m_positions, std::exchange(m_placeAfterFind, {}));
 }
 
 void SectionView::showFound(QList<qsizetype> found)
 {
-    m_model->setRows(m_feed, std::move(found));
+    showRows(std::move(found), std::exchange(m_placeAfterFind, {}));
+}
+
+bool SectionView::measuresRows(int rows) const
+{
+    if (!m_measuring)
+        return rows <= measuredRowLimit;
+    return rows <= (*m_measuring ? measuredRowLimit + measuredRowMargin : measuredRowLimit - measuredRowMargin);
+}
+
+void SectionView::showRows(QList<qsizetype> rows, SectionPlace place)
+{
+    const quint64 serial = ++m_rowsSerial;
+    std::optional<SectionPlace::Found> found;
+    if (!place.isEmpty()) {
+        found = place.findNearby(m_feed, rows);
+        if (!found && rows.size() <= SectionPlace::readHereUpTo)
+            found = place.findEverywhere(m_feed, rows);
+    }
+    if (place.isEmpty() || found) {
+        setShownRows(std::move(rows), place, found.value_or(SectionPlace::Found()));
+        return;
+    }
+    // An entry moved far or went: all rows are read on the pool, and the
+    // rows shown stay until then.
+    auto *watcher = new QFutureWatcher<SectionPlace::Found>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, rows, place] {
+        watcher->deleteLater();
+        if (serial == m_rowsSerial && watcher->future().resultCount() > 0)
+            setShownRows(rows, place, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([feed = m_feed, rows, place] { return place.findEverywhere(feed, rows); }));
+}
+
+void SectionView::setShownRows(QList<qsizetype> rows, const SectionPlace &place, const SectionPlace::Found &found)
+{
+    m_model->setRows(m_feed, std::move(rows));
     m_fittedWidth = -1;
     fitRows();
-    m_list->scrollToTop();
+    if (place.isEmpty())
+        m_list->scrollToTop();
+    else
+        place.restore(*m_list, found);
     m_findBar->setCount(m_model->rowCount(), m_positions.size());
     showPage();
 }

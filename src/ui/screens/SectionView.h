@@ -3,6 +3,7 @@
 #include "model/AppSection.h"
 #include "model/Feed.h"
 #include "ui/screens/Screen.h"
+#include "ui/screens/SectionPlace.h"
 #include "ui/wiring/SavePathAsker.h"
 
 class AppViewModel;
@@ -50,7 +51,11 @@ public:
     // Up to this many entries every row gets its natural height (the title
     // whole, the subtitle up to two lines), measured row by row; longer lists
     // share one uniform height, so showing them costs the same for any length.
+    // A list keeps the layout it has through new rows while it stays within
+    // a quarter of the limit beyond it, so that a refresh that crosses the
+    // limit moves no row under the user.
     static constexpr int measuredRowLimit = 2000;
+    static constexpr int measuredRowMargin = measuredRowLimit / 4;
 
 Q_SIGNALS:
     void exportFinished(bool saved);
@@ -66,8 +71,11 @@ private:
     void restyle();
     void fitRows();
     void showContextMenu(int row, const QPoint &globalPos);
-    void showEntries();
+    bool measuresRows(int rows) const;
+    void showEntries(SectionPlace place);
     void showFound(QList<qsizetype> found);
+    void showRows(QList<qsizetype> rows, SectionPlace place);
+    void setShownRows(QList<qsizetype> rows, const SectionPlace &place, const SectionPlace::Found &found);
     void showPage();
 
     AppViewModel *m_viewModel;
@@ -88,4 +96,11 @@ private:
     // in it; a search narrows these positions.
     Feed m_feed;
     QList<qsizetype> m_positions;
+    // Whether the rows were last measured; none until the list first had rows.
+    std::optional<bool> m_measuring;
+    // The place to keep once the find pass has answered for new entries.
+    SectionPlace m_placeAfterFind;
+    // New rows whose place is still looked for on the pool are dropped once
+    // newer rows came.
+    quint64 m_rowsSerial = 0;
 };
