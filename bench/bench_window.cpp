@@ -700,7 +700,7 @@ int revalidate(qsizetype items)
         clock.start();
         window->refresh();
         if (!waitUntil([&] { return !window->isRefreshing() && shown->feed().isSharedWith(state->snapshot().items); })
-            || state->isOffline() || state->lastLoadChangedNothing()) {
+            || state->isOffline() || (state->lastLoad() && state->lastLoad()->changedNothing())) {
             std::fprintf(stderr, "reload %d did not show the new snapshot\n", i + 1);
             return 1;
         }
@@ -711,8 +711,8 @@ int revalidate(qsizetype items)
         const qint64 sentBefore = running.server.bodyBytesSent();
         clock.start();
         window->refresh();
-        if (!waitUntil([&] { return !window->isRefreshing(); }) || !state->lastLoadChangedNothing()
-            || state->isOffline()) {
+        if (!waitUntil([&] { return !window->isRefreshing(); })
+            || !(state->lastLoad() && state->lastLoad()->changedNothing()) || state->isOffline()) {
             std::fprintf(stderr, "refresh %d of the unchanged snapshot was not answered 304\n", i + 1);
             return 1;
         }
@@ -759,7 +759,7 @@ int keptStart(qsizetype items)
             clock.start();
             app.show();
             if (!waitUntil([&] {
-                    return state->finishedLoads() > 0 && !state->isAnyLoadRunning() && !state->isOffline()
+                    return state->lastLoad().has_value() && !state->isAnyLoadRunning() && !state->isOffline()
                         && state->snapshot().items.size() == items;
                 })) {
                 std::fprintf(stderr, "start %d did not show the real figures\n", i + 1);

@@ -273,6 +273,33 @@ siehe orvane-erp(1).
     </message>
 </context>
 <context>
+    <name>KeptSnapshot</name>
+    <message>
+        <source>no space left on the device</source>
+        <translation>auf dem Gerät ist kein Platz mehr frei</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>das Speicherkontingent ist aufgebraucht</translation>
+    </message>
+    <message>
+        <source>the cache folder is read-only</source>
+        <translation>der Cache-Ordner ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>the cache folder can&apos;t be written to</source>
+        <translation>in den Cache-Ordner kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>the device reported an error</source>
+        <translation>das Gerät hat einen Fehler gemeldet</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t keep the figures for offline use: %1</source>
+        <translation>Die Zahlen konnten nicht für die Offline-Nutzung aufbewahrt werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>LoadingView</name>
     <message>
         <source>Loading…</source>

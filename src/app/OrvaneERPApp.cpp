@@ -144,11 +144,13 @@ void OrvaneERPApp::startupLoad()
 {
     if (!m_window)
         return;
+    // Asking the system about the network waits for the first frame too;
+    // its reports are made once, before the first load needs them.
+    const bool first = !std::exchange(m_started, true);
+    if (first)
+        m_viewModel->watchNetwork(new NetworkReachability(m_viewModel));
     // Bound to the window: once it is gone the result is not looked at.
     QCoro::connect(restoreThenLoad(m_viewModel), m_window.data(), [] {});
-    if (std::exchange(m_started, true))
-        return;
-    // Asking the system about the network, and the timer, wait for the first frame too.
-    m_viewModel->watchNetwork(new NetworkReachability(m_viewModel));
-    new AutoRefresh(m_viewModel, AutoRefresh::systemClock(), m_viewModel);
+    if (first)
+        new AutoRefresh(m_viewModel, AutoRefresh::systemClock(), m_viewModel);
 }

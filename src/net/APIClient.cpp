@@ -8,20 +8,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// How each document type is read from a body; runs on the thread pool.
-template<typename T>
-struct Decoder;
-
-template<>
-struct Decoder<AppSnapshot>
-{
-    static PeerJson::ReadResult<AppSnapshot> decode(const QByteArray &body) { return SnapshotJson::read(body); }
-};
-
-} // namespace
-
 APIClient::APIClient(QUrl baseURL, QNetworkAccessManager *session, std::chrono::milliseconds timeout,
                      qint64 maxBodySize)
     : m_baseURL(std::move(baseURL))
@@ -50,15 +36,12 @@ QUrl APIClient::address(QStringView path) const
     return url;
 }
 
-QCoro::Task<Expected<AppSnapshot, FetchError>> APIClient::fetchSnapshot(const QObject *cancelWith,
-                                                                        HttpExchange::Progress progress) const
-{
-    return request<AppSnapshot>(snapshotPath.toString(), cancelWith, std::move(progress));
-}
-
 QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchSnapshotBody() const
 {
-    return fetchBody(snapshotPath.toString(), nullptr, {});
+    auto answer = co_await exchange(snapshotPath.toString(), {}, nullptr, {});
+    if (!answer)
+        co_return std::move(answer).error();
+    co_return std::move(answer.value().body);
 }
 
 QCoro::Task<Expected<HttpExchange::Answer, FetchError>> APIClient::exchange(QString path, HttpValidators known,
@@ -74,15 +57,6 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> APIClient::exchange(QStr
     return HttpExchange::get(m_session, std::move(request), m_maxBodySize, cancelWith, std::move(progress));
 }
 
-QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchBody(QString path, const QObject *cancelWith,
-                                                                   HttpExchange::Progress progress) const
-{
-    auto answer = co_await exchange(std::move(path), {}, cancelWith, std::move(progress));
-    if (!answer)
-        co_return std::move(answer).error();
-    co_return std::move(answer.value().body);
-}
-
 QCoro::Task<Expected<APIClient::SnapshotAnswer, FetchError>>
 APIClient::fetchSnapshotIfChanged(HttpValidators known, const QObject *cancelWith, HttpExchange::Progress progress,
                                   bool keepBody) const
@@ -93,34 +67,15 @@ APIClient::fetchSnapshotIfChanged(HttpValidators known, const QObject *cancelWit
         co_return std::move(answer).error();
     HttpExchange::Answer exchanged = std::move(answer).value();
     if (exchanged.notModified)
-        co_return SnapshotAnswer{std::nullopt, std::move(exchanged.validators), {}};
+        co_return SnapshotAnswer{true, {}, std::move(exchanged.validators), {}};
+    // A body nobody waits for any more is not read.
     if (cancelWith && !token)
         co_return HttpExchange::cancelledError();
 
     QByteArray kept = keepBody ? exchanged.body : QByteArray();
     auto decoded = co_await onThreadPool(
-        readerPool(), [](const QByteArray &body) { return Decoder<AppSnapshot>::decode(body); },
-        std::move(exchanged.body));
+        readerPool(), [](const QByteArray &body) { return SnapshotJson::read(body); }, std::move(exchanged.body));
     if (!decoded)
         co_return FetchError(std::move(decoded).error());
-    co_return SnapshotAnswer{std::move(decoded).value(), std::move(exchanged.validators), std::move(kept)};
-}
-
-template<typename T>
-QCoro::Task<Expected<T, FetchError>> APIClient::request(QString path, const QObject *cancelWith,
-                                                        HttpExchange::Progress progress) const
-{
-    const QPointer<const QObject> token(cancelWith);
-    auto answer = co_await fetchBody(std::move(path), cancelWith, std::move(progress));
-    if (!answer)
-        co_return std::move(answer).error();
-    // A body nobody waits for any more is not decoded.
-    if (cancelWith && !token)
-        co_return HttpExchange::cancelledError();
-
-    auto decoded = co_await onThreadPool(
-        readerPool(), [](const QByteArray &body) { return Decoder<T>::decode(body); }, std::move(answer).value());
-    if (!decoded)
-        co_return FetchError(std::move(decoded).error());
-    co_return std::move(decoded).value();
+    co_return SnapshotAnswer{false, std::move(decoded).value(), std::move(exchanged.validators), std::move(kept)};
 }

@@ -39,29 +39,27 @@ public:
 
     QUrl snapshotAddress() const { return address(snapshotPath); }
 
-    // GET <base>/api/v1/snapshot, decoded off the UI thread. When
-    // `cancelWith` is given and goes away first, the exchange is aborted, the
-    // body is not decoded and the fetch fails as HttpExchange::isCancelled says.
-    // `progress` hears how much of the body has arrived.
-    QCoro::Task<Expected<AppSnapshot, FetchError>> fetchSnapshot(const QObject *cancelWith = nullptr,
-                                                                 HttpExchange::Progress progress = {}) const;
-    // What a fetch that names the version already shown brings back.
+    // What a fetch of the snapshot brings back.
     struct SnapshotAnswer
     {
-        // None when the backend answered 304: the version named is current.
-        std::optional<AppSnapshot> snapshot;
+        // The backend answered 304 to the validators sent: the version they
+        // name is current, and nothing was sent or read.
+        bool notModified = false;
+        // What was read, unless notModified.
+        AppSnapshot snapshot;
         // Those of the new snapshot, or those the 304 repeats.
         HttpValidators validators;
         // The body as it came, when asked for and a snapshot was read from it.
         QByteArray body;
-
-        bool notModified() const { return !snapshot.has_value(); }
     };
-    // GET <base>/api/v1/snapshot as fetchSnapshot does, asking the backend
+    // GET <base>/api/v1/snapshot, read off the UI thread, asking the backend
     // to answer 304 when its snapshot still has the validators `known` (none:
-    // an unconditional request, and a 304 to it is a failure). `keepBody`
-    // keeps the raw body beside the snapshot read from it.
-    QCoro::Task<Expected<SnapshotAnswer, FetchError>> fetchSnapshotIfChanged(HttpValidators known,
+    // an unconditional request, and a 304 to it is a failure). When
+    // `cancelWith` is given and goes away first, the exchange is aborted, the
+    // body is not read and the fetch fails as cancelled. `progress` hears how
+    // much of the body has arrived. `keepBody` keeps the raw body beside the
+    // snapshot read from it.
+    QCoro::Task<Expected<SnapshotAnswer, FetchError>> fetchSnapshotIfChanged(HttpValidators known = {},
                                                                              const QObject *cancelWith = nullptr,
                                                                              HttpExchange::Progress progress = {},
                                                                              bool keepBody = false) const;
@@ -77,11 +75,6 @@ public:
 private:
     QCoro::Task<Expected<HttpExchange::Answer, FetchError>>
     exchange(QString path, HttpValidators known, const QObject *cancelWith, HttpExchange::Progress progress) const;
-    QCoro::Task<Expected<QByteArray, FetchError>> fetchBody(QString path, const QObject *cancelWith,
-                                                            HttpExchange::Progress progress) const;
-    template<typename T>
-    QCoro::Task<Expected<T, FetchError>> request(QString path, const QObject *cancelWith,
-                                                 HttpExchange::Progress progress) const;
 
     QUrl m_baseURL;
     QPointer<QNetworkAccessManager> m_session;

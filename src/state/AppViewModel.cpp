@@ -1,58 +1,24 @@
 #include "state/AppViewModel.h"
 
-#include "base/ThreadPoolTask.h"
 #include "model/DemoData.h"
 #include "net/HttpExchange.h"
 #include "net/NetworkReachability.h"
 #include "net/NetworkSession.h"
 #include "stores/AppSettings.h"
-#include "stores/KeptSnapshot.h"
 #include "update/UpdateService.h"
-#include "json/SnapshotJson.h"
 
-#include <QLoggingCategory>
-#include <QThreadPool>
 #include <qcoro/qcorosignal.h>
-
-namespace {
-
-Q_LOGGING_CATEGORY(lcKept, "orvane.kept", QtInfoMsg)
-
-} // namespace
-
-namespace {
-
-bool isTrimmed(QChar c)
-{
-    const char16_t u = c.unicode();
-    if ((u >= 0x0A && u <= 0x0D) || u == 0x85)
-        return true;
-    switch (c.category()) {
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-QString trimmedAddress(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmed(text[begin]))
-        ++begin;
-    while (end > begin && isTrimmed(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 AppViewModel::Services AppViewModel::Services::production()
 {
     return Services{NetworkSession::shared(), APIClient::defaultTimeout, UpdateService::Config::production()};
+}
+
+void AppViewModel::Services::renewConnections() const
+{
+    HttpExchange::renewConnections(session);
+    if (updates.session != session)
+        HttpExchange::renewConnections(updates.session);
 }
 
 AppViewModel::AppViewModel(QObject *parent)
@@ -65,21 +31,10 @@ AppViewModel::AppViewModel(Services services, QObject *parent)
     , m_services(std::move(services))
     , m_snapshot(AppSnapshot::empty())
     , m_settings(new AppSettings(this))
-    , m_settledAddress(trimmedAddress(m_settings->baseURL()))
+    , m_kept(new KeptSnapshot(this))
+    , m_keptWanted(keepsLastFigures())
 {
-    connect(m_settings, &AppSettings::baseURLChanged, this, &AppViewModel::forgetKeptWhenStale);
-    connect(m_settings, &AppSettings::optionsChanged, this, &AppViewModel::forgetKeptWhenStale);
-}
-
-NetworkReachability *AppViewModel::reachability()
-{
-    // Loading the system's reports asks the system bus: not before the first
-    // load, which starts once the window is on screen.
-    // The load that makes it announces its own changes after this: Settings
-    // reads what the system reports at the next redraw.
-    if (!m_reachability)
-        listenTo(new NetworkReachability(this));
-    return m_reachability;
+    connect(m_settings, &AppSettings::optionsChanged, this, &AppViewModel::followOfflineChoice);
 }
 
 AppViewModel::~AppViewModel()
@@ -87,21 +42,31 @@ AppViewModel::~AppViewModel()
     releaseInBackground(std::move(m_snapshot.items));
 }
 
-std::optional<APIClient> deriveClient(const QString &address, QNetworkAccessManager *session,
-                                      std::chrono::milliseconds timeout)
-{
-    const QString trimmed = trimmedAddress(address);
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return APIClient(url, session, timeout);
-}
-
 std::optional<APIClient> AppViewModel::client() const
 {
     return deriveClient(m_settings->baseURL(), m_services.session, m_services.snapshotTimeout);
+}
+
+std::optional<QString> AppViewModel::loadedAddress() const
+{
+    return m_lastLoad ? std::optional(m_lastLoad->address) : std::nullopt;
+}
+
+std::optional<LoadOrigin> AppViewModel::runningLoad() const
+{
+    return m_loadsRunning > 0 ? std::optional(m_newestOrigin) : std::nullopt;
+}
+
+std::optional<QDateTime> AppViewModel::offlineFiguresReceived() const
+{
+    if (!m_isOffline || !m_backend || !m_backend->shown)
+        return std::nullopt;
+    return m_backend->source.receivedAt;
+}
+
+bool AppViewModel::keepsLastFigures() const
+{
+    return m_settings->offlineFigures() == AppSettings::OfflineFigures::lastReceived;
 }
 
 void AppViewModel::assignSnapshot(AppSnapshot snapshot)
@@ -111,76 +76,45 @@ void AppViewModel::assignSnapshot(AppSnapshot snapshot)
     releaseInBackground(std::move(old.items));
 }
 
-// A kept snapshot as read back: the record and the snapshot read from its body.
-struct AppViewModel::KeptRead
+void AppViewModel::showBackend(BackendSnapshot backend)
 {
-    AppSnapshot snapshot;
-    QString address;
-    HttpValidators validators;
-    QDateTime receivedAt;
-};
-
-QCoro::Task<std::optional<AppViewModel::KeptRead>> AppViewModel::readKept(QString address)
-{
-    KeptSnapshot::ReadOutcome outcome = co_await onThreadPool(KeptSnapshot::pool(), &KeptSnapshot::read, address);
-    if (!outcome.record) {
-        if (!outcome.problem.isEmpty())
-            qCWarning(lcKept, "The kept snapshot in %s is ignored: %s", qPrintable(KeptSnapshot::filePath()),
-                      qPrintable(outcome.problem));
-        co_return std::nullopt;
-    }
-    KeptSnapshot::Record record = std::move(*outcome.record);
-    auto read = co_await onThreadPool(
-        APIClient::readerPool(), [](const QByteArray &body) { return SnapshotJson::read(body); },
-        std::move(record.body));
-    if (!read) {
-        qCWarning(lcKept, "The kept snapshot in %s is ignored: it does not read (%s)",
-                  qPrintable(KeptSnapshot::filePath()), qPrintable(read.error().message()));
-        co_return std::nullopt;
-    }
-    co_return KeptRead{std::move(read).value(), std::move(record.address), std::move(record.validators),
-                       std::move(record.receivedAt)};
+    Q_EMIT objectWillChange();
+    backend.shown = true;
+    AppSnapshot old = std::exchange(m_snapshot, backend.snapshot);
+    m_backend = std::move(backend);
+    releaseInBackground(std::move(old.items));
 }
 
-bool AppViewModel::keepsLastFigures() const
+void AppViewModel::showSample()
 {
-    return m_settings->offlineFigures() == AppSettings::OfflineFigures::lastReceived;
+    Q_EMIT objectWillChange();
+    // The backend's snapshot stays known behind the sample data.
+    if (m_backend)
+        m_backend->shown = false;
+    AppSnapshot old = std::exchange(m_snapshot, DemoData::snapshot());
+    releaseInBackground(std::move(old.items));
 }
 
-void AppViewModel::showRealSnapshot(AppSnapshot snapshot, const QString &address, HttpValidators validators,
-                                    QDateTime receivedAt)
+// Only the figures of the option's last choice are forgotten: a change of
+// any other option leaves the kept file alone.
+void AppViewModel::followOfflineChoice()
 {
-    assignSnapshot(std::move(snapshot));
-    m_realAddress = address;
-    m_shownValidators = std::move(validators);
-    m_receivedAt = std::move(receivedAt);
-}
-
-void AppViewModel::keepInBackground(const QString &address, const HttpValidators &validators, QByteArray body)
-{
-    m_keptFor = address;
-    KeptSnapshot::Record record{address, m_receivedAt, validators, std::move(body)};
-    KeptSnapshot::pool()->start([record = std::move(record)] {
-        QString problem;
-        if (!KeptSnapshot::write(record, &problem))
-            qCWarning(lcKept, "The snapshot could not be kept in %s: %s", qPrintable(KeptSnapshot::filePath()),
-                      qPrintable(problem));
-    });
-}
-
-void AppViewModel::forgetKeptWhenStale()
-{
-    const QString address = trimmedAddress(m_settings->baseURL());
-    const bool moved = address != m_settledAddress;
-    m_settledAddress = address;
-    if (!moved && keepsLastFigures())
+    const bool wanted = keepsLastFigures();
+    if (!std::exchange(m_keptWanted, wanted) || wanted)
         return;
-    // A removal asked after a write runs after it: the pool keeps the order.
-    m_keptFor.reset();
-    KeptSnapshot::pool()->start([] {
-        if (!KeptSnapshot::remove())
-            qCWarning(lcKept, "The kept snapshot in %s could not be removed", qPrintable(KeptSnapshot::filePath()));
-    });
+    m_kept->forget();
+    if (m_keepProblem)
+        assign(m_keepProblem, std::nullopt);
+}
+
+QCoro::Task<> AppViewModel::reportKept(QCoro::Task<std::optional<QString>> keeping)
+{
+    const QPointer<AppViewModel> self(this);
+    std::optional<QString> problem = co_await std::move(keeping);
+    // Writes end in the order they were asked for; the option turned off
+    // meanwhile has forgotten the file and its problem.
+    if (self && keepsLastFigures() && problem != m_keepProblem)
+        assign(m_keepProblem, std::move(problem));
 }
 
 QCoro::Task<> AppViewModel::restoreKeptSnapshot()
@@ -188,21 +122,18 @@ QCoro::Task<> AppViewModel::restoreKeptSnapshot()
     const QPointer<AppViewModel> self(this);
     if (!keepsLastFigures())
         co_return;
-    const quint64 finishedBefore = m_finishedLoads;
     const QString address = trimmedAddress(m_settings->baseURL());
-    std::optional<KeptRead> kept = co_await readKept(address);
+    std::optional<KeptSnapshot::Restored> kept = co_await m_kept->restore(address);
     if (!self || !kept)
         co_return;
     // A load that has finished meanwhile, or an address changed, decides.
-    if (m_finishedLoads != finishedBefore || trimmedAddress(m_settings->baseURL()) != address) {
+    if (m_lastLoad || m_backend || trimmedAddress(m_settings->baseURL()) != address) {
         releaseInBackground(std::move(kept->snapshot.items));
         co_return;
     }
-    showRealSnapshot(std::move(kept->snapshot), address, std::move(kept->validators), kept->receivedAt);
-    m_keptFor = address;
+    const KeptSnapshot::Header &header = kept->header;
+    showBackend(BackendSnapshot{std::move(kept->snapshot), {address, header.validators, header.receivedAt}});
     assign(m_isOffline, true);
-    assign(m_offlineFiguresReceived, std::optional(kept->receivedAt));
-    assign(m_hasLoaded, true);
 }
 
 QCoro::Task<> AppViewModel::load(LoadOrigin origin)
@@ -218,8 +149,8 @@ QCoro::Task<> AppViewModel::load(LoadOrigin origin)
         m_currentLoad->deleteLater();
     m_currentLoad = new QObject(this);
     const QPointer<QObject> token = m_currentLoad;
-
-    m_isAnyLoadRunningInBackground = origin != LoadOrigin::user;
+    m_newestOrigin = origin;
+    LoadOutcome outcome{serial, origin, {}, LoadOutcome::Result::failed, std::nullopt, m_isOffline};
     assign(m_isLoading, true);
     assign(m_loadsRunning, m_loadsRunning + 1);
     assign(m_errorMessage, std::nullopt);
@@ -231,97 +162,63 @@ QCoro::Task<> AppViewModel::load(LoadOrigin origin)
         if (!self)
             co_return;
     }
-    const QString address = m_settings->baseURL();
-    const QString trimmed = trimmedAddress(address);
-    reachability();
-
+    outcome.address = trimmedAddress(m_settings->baseURL());
     setLoadProgress(LoadProgress{}, true);
     auto progress = [self, serial](qint64 received, std::optional<qint64> total) {
         if (self && serial == self->m_loadSerial)
             self->setLoadProgress(LoadProgress{received, total}, total && received >= *total);
     };
 
-    // Only the snapshot shown may be asked about, and only at the address it
-    // came from. Kept figures wanted but not yet kept for this address are
-    // fetched whole, so that there is a body to keep.
-    const bool keep = keepsLastFigures();
-    HttpValidators known;
-    if (m_realAddress == trimmed && (!keep || m_keptFor == trimmed))
-        known = m_shownValidators;
-
-    std::optional<FetchError> failure;
-    std::optional<APIClient::SnapshotAnswer> fetched;
+    Expected<APIClient::SnapshotAnswer, FetchError> answer = APIClientError::invalidBaseURL();
     if (const auto api = client()) {
-        auto result = co_await api->fetchSnapshotIfChanged(known, token, progress, keep);
+        const auto known = m_backend ? std::optional(m_backend->source) : std::nullopt;
+        answer = co_await api->fetchSnapshotIfChanged(validatorsToSend(known, outcome.address), token, progress,
+                                                      keepsLastFigures());
         if (!self)
             co_return;
-        if (result)
-            fetched = std::move(result).value();
-        else
-            failure = std::move(result).error();
-    } else {
-        failure = APIClientError::invalidBaseURL();
     }
 
-    // Failing with kept figures wanted: those shown stay if they are this
-    // address's, else the kept file's are read.
-    std::optional<KeptRead> kept;
-    if (failure && keep && serial == m_loadSerial && m_realAddress != trimmed) {
-        kept = co_await readKept(trimmed);
+    // Failing with kept figures wanted and none known: the kept file's are
+    // read. (Those of another address known are what the file holds.)
+    std::optional<KeptSnapshot::Restored> kept;
+    if (!answer && keepsLastFigures() && !m_backend && serial == m_loadSerial) {
+        kept = co_await m_kept->restore(outcome.address);
         if (!self)
             co_return;
     }
 
     if (serial != m_loadSerial) {
         // Superseded: the newer load makes every assignment, the update check included.
-        if (fetched && fetched->snapshot)
-            releaseInBackground(std::move(fetched->snapshot->items));
+        if (answer)
+            releaseInBackground(std::move(answer.value().snapshot.items));
         if (kept)
             releaseInBackground(std::move(kept->snapshot.items));
         assign(m_loadsRunning, m_loadsRunning - 1);
         co_return;
     }
     setLoadProgress(std::nullopt, true);
-    m_lastLoadChangedNothing = false;
-    m_lastFailureWasNetwork = failure && isNetworkFailure(*failure);
-    if (failure) {
-        if (kept) {
-            showRealSnapshot(std::move(kept->snapshot), trimmed, std::move(kept->validators), kept->receivedAt);
-            m_keptFor = trimmed;
-        }
-        if (keep && m_realAddress == trimmed) {
-            setOfflineFiguresReceived(m_receivedAt);
-        } else {
-            assignSnapshot(DemoData::snapshot());
-            // Sample data has no validators.
-            m_realAddress.reset();
-            m_shownValidators = {};
-            setOfflineFiguresReceived(std::nullopt);
-        }
-        assign(m_isOffline, true);
-        assign(m_errorMessage, ::errorMessage(*failure));
-    } else if (fetched->notModified()) {
-        // The figures shown are the backend's current ones: nothing to read.
-        if (!fetched->validators.isEmpty())
-            m_shownValidators = std::move(fetched->validators);
-        m_lastLoadChangedNothing = !m_isOffline;
-        setOfflineFiguresReceived(std::nullopt);
-        assign(m_isOffline, false);
-    } else {
-        showRealSnapshot(std::move(*fetched->snapshot), trimmed, fetched->validators, QDateTime::currentDateTimeUtc());
-        if (keep)
-            keepInBackground(trimmed, fetched->validators, std::move(fetched->body));
-        setOfflineFiguresReceived(std::nullopt);
-        assign(m_isOffline, false);
+    // Another address in use: what is known and kept of the last one goes.
+    if (m_backend && m_backend->source.address != outcome.address) {
+        assign(m_backend, std::nullopt);
+        m_kept->forget();
     }
-    assign(m_hasLoaded, true);
-    assign(m_loadedAddress, std::optional(address));
-    m_lastLoadOrigin = origin;
-    ++m_finishedLoads;
+    if (answer && answer.value().notModified && !m_backend)
+        answer = APIClientError::invalidResponse(); // a 304 to validators no longer known
+    if (!answer) {
+        outcome.failure = std::move(answer).error();
+        settleFailure(outcome.address, *outcome.failure, std::move(kept));
+    } else if (answer.value().notModified) {
+        outcome.result = LoadOutcome::Result::notModified;
+        settleNotModified(std::move(answer.value().validators));
+    } else {
+        outcome.result = LoadOutcome::Result::received;
+        settleReceived(outcome.address, std::move(answer).value());
+    }
+    assign(m_lastLoad, std::optional(std::move(outcome)));
     // The connection's state and the refresh follow the snapshot; the update
     // check ends in its own time.
     assign(m_loadsRunning, m_loadsRunning - 1);
-    Q_EMIT loadFinished();
+    Q_EMIT loadFinished(*m_lastLoad);
 
     co_await checkForUpdates();
     if (!self || serial != m_loadSerial)
@@ -329,22 +226,52 @@ QCoro::Task<> AppViewModel::load(LoadOrigin origin)
     assign(m_isLoading, false);
 }
 
-void AppViewModel::setOfflineFiguresReceived(std::optional<QDateTime> receivedAt)
+// With kept figures wanted, the backend's figures of the address stay (or
+// come back from the kept file); otherwise sample data stand in for them.
+void AppViewModel::settleFailure(const QString &address, const FetchError &failure,
+                                 std::optional<KeptSnapshot::Restored> kept)
 {
-    // Announced only when it changes: loads that never keep figures make the
-    // same assignments as before there were kept figures.
-    if (m_offlineFiguresReceived != receivedAt)
-        assign(m_offlineFiguresReceived, std::move(receivedAt));
+    if (kept)
+        showBackend(
+            BackendSnapshot{std::move(kept->snapshot), {address, kept->header.validators, kept->header.receivedAt}});
+    if (!keepsLastFigures() || !m_backend)
+        showSample();
+    else if (!m_backend->shown)
+        showBackend(std::move(*m_backend));
+    assign(m_isOffline, true);
+    assign(m_errorMessage, ::errorMessage(failure));
+}
+
+// The backend's figures known for the address are current: shown again
+// where sample data stood in for them, and kept again where the kept file
+// went missing.
+void AppViewModel::settleNotModified(HttpValidators repeated)
+{
+    if (!repeated.isEmpty() && repeated != m_backend->source.validators) {
+        Q_EMIT objectWillChange();
+        m_backend->source.validators = std::move(repeated);
+    }
+    if (!m_backend->shown)
+        showBackend(std::move(*m_backend));
+    assign(m_isOffline, false);
+    if (keepsLastFigures()) {
+        const SnapshotSource &source = m_backend->source;
+        reportKept(m_kept->keepIfMissing({source.address, source.receivedAt, source.validators}, m_backend->snapshot));
+    }
+}
+
+void AppViewModel::settleReceived(const QString &address, APIClient::SnapshotAnswer answer)
+{
+    const SnapshotSource source{address, answer.validators, QDateTime::currentDateTimeUtc()};
+    showBackend(BackendSnapshot{std::move(answer.snapshot), source});
+    assign(m_isOffline, false);
+    if (keepsLastFigures())
+        reportKept(m_kept->keep({address, source.receivedAt, source.validators, std::move(answer.body)}));
 }
 
 void AppViewModel::watchNetwork(NetworkReachability *reachability)
 {
     Q_EMIT objectWillChange();
-    listenTo(reachability);
-}
-
-void AppViewModel::listenTo(NetworkReachability *reachability)
-{
     if (m_reachability)
         disconnect(m_reachability, nullptr, this, nullptr);
     m_reachability = reachability;
@@ -353,14 +280,10 @@ void AppViewModel::listenTo(NetworkReachability *reachability)
     // After the system reported a network change, kept connections may
     // be dead (a VPN that dropped): the next load starts on a fresh one
     // and names the outage at once instead of waiting for its time-out.
-    connect(reachability, &NetworkReachability::reachabilityChanged, this, [this] {
-        HttpExchange::renewConnections(m_services.session);
-        if (m_services.updates.session != m_services.session)
-            HttpExchange::renewConnections(m_services.updates.session);
-    });
+    connect(reachability, &NetworkReachability::reachabilityChanged, this, [this] { m_services.renewConnections(); });
     connect(reachability, &NetworkReachability::cameBack, this, [this] {
         // Once, and only for a load the network stood in the way of.
-        if (m_lastFailureWasNetwork && m_loadsRunning == 0)
+        if (m_lastLoad && m_lastLoad->failedForTheNetwork() && m_loadsRunning == 0)
             load(LoadOrigin::networkReturn);
     });
 }

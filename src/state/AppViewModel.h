@@ -2,7 +2,10 @@
 
 #include "model/AppSnapshot.h"
 #include "net/APIClient.h"
-#include "net/HttpValidators.h"
+#include "state/BackendAddress.h"
+#include "state/BackendSnapshot.h"
+#include "state/LoadOutcome.h"
+#include "stores/KeptSnapshot.h"
 #include "update/AppUpdate.h"
 #include "update/UpdateService.h"
 
@@ -41,6 +44,8 @@ public:
         UpdateService::Config updates;
 
         static Services production();
+        // The next exchange of each session starts on a fresh connection.
+        void renewConnections() const;
     };
 
     explicit AppViewModel(QObject *parent = nullptr);
@@ -52,8 +57,6 @@ public:
     bool isOffline() const { return m_isOffline; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     AppSettings &settings() const { return *m_settings; }
-    // What the system reports about the network; made at the first load.
-    NetworkReachability *reachability();
     const std::optional<AppUpdate> &update() const { return m_update; }
     bool didCheckUpdates() const { return m_didCheckUpdates; }
 
@@ -67,10 +70,10 @@ public:
 
     // True once a load has stored a snapshot from the backend or the demo:
     // until then the snapshot is a stand-in that nothing has confirmed.
-    bool hasLoaded() const { return m_hasLoaded; }
-    // The backend address, as typed, of the load whose outcome is shown;
+    bool hasLoaded() const { return m_lastLoad || m_backend; }
+    // The backend address (trimmed) of the load whose outcome is shown;
     // none before the first load has one.
-    const std::optional<QString> &loadedAddress() const { return m_loadedAddress; }
+    std::optional<QString> loadedAddress() const;
 
     // How much of the snapshot the load started last has received, and the
     // size the backend announced when it did; none when no load waits for
@@ -89,9 +92,7 @@ public:
     bool isAnyLoadRunning() const { return m_loadsRunning > 0; }
     bool isCheckingForUpdates() const { return m_checksRunning > 0; }
 
-    // Who asked for a load: the user (the start, F5, Reconnect), the refresh
-    // timer, or the network coming back.
-    enum class LoadOrigin { user, timer, networkReturn };
+    using LoadOrigin = ::LoadOrigin;
 
     // Fetches a fresh snapshot; on any failure shows the demo snapshot (or,
     // when the settings ask for it, the last snapshot received), marks the
@@ -100,27 +101,27 @@ public:
     // one started last decides: an older one still waiting is cancelled and
     // assigns nothing more.
     //
-    // The validators of the snapshot shown, when it came from the same
-    // address, go with the request: a 304 keeps the snapshot shown, reads
-    // nothing, and is a successful load in every other respect.
+    // The validators of the backend's snapshot known for the address (shown,
+    // or held while sample data stand in for it) go with the request: a 304
+    // shows that snapshot, reads nothing, and is a successful load in every
+    // other respect.
     QCoro::Task<> load(LoadOrigin origin = LoadOrigin::user);
 
-    // How many loads have reached their outcome, and how the last of them
-    // went: screens that announce outcomes use them to keep a timed load that
-    // changed nothing quiet.
-    quint64 finishedLoads() const { return m_finishedLoads; }
-    LoadOrigin lastLoadOrigin() const { return m_lastLoadOrigin; }
-    // The last finished load succeeded with the snapshot shown still current (304).
-    bool lastLoadChangedNothing() const { return m_lastLoadChangedNothing; }
-    // The load started last was not the user's and is still waiting.
-    bool isBackgroundLoadRunning() const { return m_isAnyLoadRunningInBackground && m_loadsRunning > 0; }
-    // The last finished load failed because of the network (refused,
-    // unreachable, a name not found, a time-out).
-    bool lastLoadFailedForTheNetwork() const { return m_lastFailureWasNetwork; }
+    // How the last finished load went; none before one has finished.
+    const std::optional<LoadOutcome> &lastLoad() const { return m_lastLoad; }
+    // Who asked for the load started last, while any load still waits.
+    std::optional<LoadOrigin> runningLoad() const;
 
     // When the snapshot shown offline is the last one received rather than
     // sample data: the time it was received. None otherwise (live, sample, empty).
-    const std::optional<QDateTime> &offlineFiguresReceived() const { return m_offlineFiguresReceived; }
+    std::optional<QDateTime> offlineFiguresReceived() const;
+    // The backend's snapshot known for the address in use, and where it came
+    // from; none before one was received (or restored) and after a load of
+    // another address.
+    const std::optional<BackendSnapshot> &backendSnapshot() const { return m_backend; }
+    // Why the figures could not be kept for offline use, in a user's words;
+    // none while they are kept or not asked to be.
+    const std::optional<QString> &keepProblem() const { return m_keepProblem; }
 
     // At start, before the first load: shows the kept snapshot of the
     // current address under the offline flag, when the settings ask for
@@ -128,12 +129,12 @@ public:
     // has finished meanwhile decides instead.
     QCoro::Task<> restoreKeptSnapshot();
 
-    // Listens to `reachability` instead of the object made at the first load:
-    // a network change renews kept connections, and the network reported
-    // back loads once when the last load failed because of the network.
+    // Listens to what the system reports about the network (made once, by
+    // the application, after the first frame): a network change renews kept
+    // connections, and the network reported back loads once when the last
+    // load failed because of the network.
     void watchNetwork(NetworkReachability *reachability);
-    // Whether the system reports the network's state: none before the first
-    // load or watchNetwork.
+    // Whether the system reports the network's state: none before watchNetwork.
     std::optional<bool> isNetworkReported() const;
 
     // Asks the appcast; stores the result (also "none") and marks that a
@@ -151,10 +152,9 @@ Q_SIGNALS:
     // Emitted after loadProgress has changed.
     void loadProgressChanged();
     // Emitted once a load has assigned its outcome (before its update check).
-    void loadFinished();
+    void loadFinished(const LoadOutcome &outcome);
 
 private:
-    void listenTo(NetworkReachability *reachability);
     template<typename T, typename V>
     void assign(T &field, V &&value)
     {
@@ -164,13 +164,13 @@ private:
     void assignSnapshot(AppSnapshot snapshot);
     void setLoadProgress(std::optional<LoadProgress> progress, bool always);
     bool keepsLastFigures() const;
-    void keepInBackground(const QString &address, const HttpValidators &validators, QByteArray body);
-    void forgetKeptWhenStale();
-    void setOfflineFiguresReceived(std::optional<QDateTime> receivedAt);
-    void showRealSnapshot(AppSnapshot snapshot, const QString &address, HttpValidators validators,
-                          QDateTime receivedAt);
-    struct KeptRead;
-    static QCoro::Task<std::optional<KeptRead>> readKept(QString address);
+    void showBackend(BackendSnapshot backend);
+    void showSample();
+    void settleFailure(const QString &address, const FetchError &failure, std::optional<KeptSnapshot::Restored> kept);
+    void settleNotModified(HttpValidators repeated);
+    void settleReceived(const QString &address, APIClient::SnapshotAnswer answer);
+    QCoro::Task<> reportKept(QCoro::Task<std::optional<QString>> keeping);
+    void followOfflineChoice();
 
     Services m_services;
     AppSnapshot m_snapshot;
@@ -178,41 +178,22 @@ private:
     bool m_isOffline = false;
     std::optional<QString> m_errorMessage;
     AppSettings *m_settings;
+    KeptSnapshot *m_kept;
     std::optional<AppUpdate> m_update;
     bool m_didCheckUpdates = false;
     std::optional<UpdateService::CheckResult> m_updateCheck;
-    bool m_hasLoaded = false;
-    std::optional<QString> m_loadedAddress;
+    std::optional<BackendSnapshot> m_backend;
+    std::optional<LoadOutcome> m_lastLoad;
+    std::optional<QString> m_keepProblem;
     std::optional<LoadProgress> m_loadProgress;
     QElapsedTimer m_sinceProgress;
     int m_loadsRunning = 0;
     int m_checksRunning = 0;
     quint64 m_loadSerial = 0;
     quint64 m_checkSerial = 0;
+    LoadOrigin m_newestOrigin = LoadOrigin::user;
     QPointer<QObject> m_currentLoad; // its end cancels that load's exchange
-    quint64 m_finishedLoads = 0;
-    LoadOrigin m_lastLoadOrigin = LoadOrigin::user;
-    bool m_lastLoadChangedNothing = false;
-    bool m_isAnyLoadRunningInBackground = false;
-    bool m_lastFailureWasNetwork = false;
-    // The snapshot shown when it came from a backend (now or kept): the
-    // trimmed address, its validators and when it was received.
-    std::optional<QString> m_realAddress;
-    HttpValidators m_shownValidators;
-    QDateTime m_receivedAt;
-    std::optional<QDateTime> m_offlineFiguresReceived;
-    // The trimmed address the kept file is known to hold a snapshot of.
-    std::optional<QString> m_keptFor;
-    // The trimmed address last seen in the settings; a change removes the kept file.
-    QString m_settledAddress;
+    // Whether the settings asked for kept figures when last looked at.
+    bool m_keptWanted = false;
     QPointer<NetworkReachability> m_reachability;
 };
-
-// Removes white space and line breaks at both ends: Unicode category Z,
-// U+000A to U+000D and U+0085. Tabs and everything inside stay.
-QString trimmedAddress(const QString &text);
-
-// The client for an address as the user typed it: trimmed, then parsed as a
-// URL; none when it doesn't parse.
-std::optional<APIClient> deriveClient(const QString &address, QNetworkAccessManager *session,
-                                      std::chrono::milliseconds timeout = APIClient::defaultTimeout);

@@ -33,7 +33,7 @@ AutoRefresh::AutoRefresh(AppViewModel *viewModel, Clock clock, QObject *parent)
         schedule();
     });
     connect(&viewModel->settings(), &AppSettings::optionsChanged, this, &AutoRefresh::schedule);
-    if (viewModel->finishedLoads() > 0)
+    if (viewModel->lastLoad())
         m_lastFinished = m_clock();
     schedule();
 }

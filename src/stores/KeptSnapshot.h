@@ -1,52 +1,101 @@
 #pragma once
 
+#include "model/AppSnapshot.h"
 #include "net/HttpValidators.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QObject>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
 class QThreadPool;
 
 // The last snapshot received, kept in the user's cache folder so that it can
-// be shown when the backend can't be reached: its raw body as the backend
-// sent it, the validators it came with, when it came, and for which address.
+// be shown when the backend can't be reached: its body, the validators it
+// came with, when it came, and for which address. The whole life of that
+// file: reading it back, keeping a new one, keeping it again where it went
+// missing, forgetting it.
 //
 // The file is the owner's alone (0600, in a 0700 folder) and is replaced
 // whole or not at all. It names its address by a hash, never in the clear: an
 // address may carry a password. Every file operation runs on one thread of
-// its own, in the order asked, so that a removal never overtakes a write.
-namespace KeptSnapshot {
-
-struct Record
+// its own, in the order asked, so that a removal never overtakes a write; the
+// UI thread never waits for one. Making the object touches no file.
+class KeptSnapshot : public QObject
 {
-    QString address; // trimmed, as the load used it
-    QDateTime receivedAt;
-    HttpValidators validators;
-    QByteArray body;
+    Q_OBJECT
+
+public:
+    // What names a kept snapshot.
+    struct Header
+    {
+        QString address; // trimmed, as the load used it
+        QDateTime receivedAt;
+        HttpValidators validators;
+    };
+
+    // A kept file's content: the header and the body as the backend sent it.
+    struct Record
+    {
+        QString address;
+        QDateTime receivedAt;
+        HttpValidators validators;
+        QByteArray body;
+
+        Header header() const { return Header{address, receivedAt, validators}; }
+    };
+
+    // The figures read back from the file.
+    struct Restored
+    {
+        AppSnapshot snapshot;
+        Header header;
+    };
+
+    // What a read of the file finds. `problem` names why a file that exists was ignored.
+    struct ReadOutcome
+    {
+        std::optional<Record> record;
+        QString problem;
+    };
+
+    explicit KeptSnapshot(QObject *parent = nullptr);
+
+    // The figures kept for `address`, read off the UI thread (the file on
+    // the kept file's thread, its body on the reader pool); none when there
+    // are none. A file that is there but can't be used is logged and ignored.
+    QCoro::Task<std::optional<Restored>> restore(QString address) const;
+    // Replaces the kept file with `record`, a body as the backend sent it.
+    // Ends with why it could not, in a user's words; none once it is kept.
+    QCoro::Task<std::optional<QString>> keep(Record record) const;
+    // Keeps `snapshot` under `header` unless the file already holds exactly
+    // that (it may have been removed, damaged, or replaced by one of another
+    // address meanwhile). The body is written anew from the snapshot, so no
+    // copy of the body the backend sent needs to stay in memory. Ends as keep().
+    QCoro::Task<std::optional<QString>> keepIfMissing(Header header, AppSnapshot snapshot) const;
+    // Removes the kept file.
+    void forget() const;
+
+    // The file format and its operations, each run on the calling thread.
+    // $XDG_CACHE_HOME/<organisation>/<application>/last-snapshot
+    static QString filePath();
+    // Replaces the kept file with `record`; false, with `problem` set to the
+    // reason in a user's words, where it can't.
+    static bool write(const Record &record, QString *problem = nullptr);
+    // The same with the body written from `snapshot`.
+    static bool write(const Header &header, const AppSnapshot &snapshot, QString *problem = nullptr);
+    // The kept record for `address`; none when there is no file, or it is
+    // unreadable, truncated, of another version or of another address.
+    static ReadOutcome read(const QString &address);
+    // Whether the file is whole and holds a snapshot named by `header`;
+    // reads the header alone.
+    static bool holds(const Header &header);
+    // Removes the kept file; true when none is left.
+    static bool remove();
+    // The one thread the operations above run on when they are handed off.
+    static QThreadPool *pool();
 };
-
-// What a read finds. `problem` names why a file that exists was ignored.
-struct ReadOutcome
-{
-    std::optional<Record> record;
-    QString problem;
-};
-
-// $XDG_CACHE_HOME/<organisation>/<application>/last-snapshot
-QString filePath();
-
-// Replaces the kept file with `record`; false, with `problem` set, where it can't.
-bool write(const Record &record, QString *problem = nullptr);
-// The kept record for `address`; none when there is no file, or it is
-// unreadable, truncated, of another version or of another address.
-ReadOutcome read(const QString &address);
-// Removes the kept file; true when none is left.
-bool remove();
-
-// The one thread the operations above run on when they are handed off.
-QThreadPool *pool();
-
-} // namespace KeptSnapshot

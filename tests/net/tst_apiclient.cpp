@@ -21,11 +21,16 @@ namespace {
 
 const QByteArray snapshotPath = TestPaths::snapshot;
 
+// A fetch as the application's first load of an address makes it: with no
+// validators known yet.
 Expected<AppSnapshot, FetchError> fetch(const QUrl &base, QNetworkAccessManager *session,
                                         std::chrono::milliseconds timeout = APIClient::defaultTimeout,
                                         qint64 maxBodySize = BodyLimits::snapshot)
 {
-    return QCoro::waitFor(APIClient(base, session, timeout, maxBodySize).fetchSnapshot());
+    auto answer = QCoro::waitFor(APIClient(base, session, timeout, maxBodySize).fetchSnapshotIfChanged());
+    if (!answer)
+        return std::move(answer).error();
+    return std::move(answer).value().snapshot;
 }
 
 const QString tooLarge = u"The Orvane ERP server sent more than %1. Check that the address leads to the Orvane ERP "
@@ -358,7 +363,7 @@ void TestAPIClient::closingTheSessionEndsItsExchanges()
     QNetworkAccessManager session;
 
     // A wait far beyond the test's own ends when the session closes...
-    auto waiting = APIClient(server.baseUrl(), &session, 600s).fetchSnapshot();
+    auto waiting = APIClient(server.baseUrl(), &session, 600s).fetchSnapshotIfChanged();
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10'000);
     ReplyRegistry::of(session).close();
     const auto aborted = QCoro::waitFor(waiting);
@@ -389,8 +394,8 @@ void TestAPIClient::deletingTheSessionEndsItsExchanges()
     // same session again (as a load then asks for the update check) is
     // refused without anything being sent.
     auto twice = [](QNetworkAccessManager *through, QUrl base) -> QCoro::Task<std::pair<bool, bool>> {
-        const bool first = (co_await APIClient(base, through, 600s).fetchSnapshot()).hasValue();
-        const bool second = (co_await APIClient(base, through, 600s).fetchSnapshot()).hasValue();
+        const bool first = (co_await APIClient(base, through, 600s).fetchSnapshotIfChanged()).hasValue();
+        const bool second = (co_await APIClient(base, through, 600s).fetchSnapshotIfChanged()).hasValue();
         co_return std::pair(first, second);
     }(session.get(), server.baseUrl());
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10'000);
@@ -497,13 +502,13 @@ void TestAPIClient::revalidation()
         return;
     }
     const APIClient::SnapshotAnswer &answer = result.value();
-    QCOMPARE(answer.notModified() ? u"unchanged"_s : u"snapshot"_s, outcome);
+    QCOMPARE(answer.notModified ? u"unchanged"_s : u"snapshot"_s, outcome);
     QCOMPARE(answer.validators.etag, etagAfter);
-    if (answer.notModified()) {
+    if (answer.notModified) {
         QVERIFY(answer.body.isEmpty());
         QCOMPARE(server.bodyBytesSent(), 0);
     } else {
-        QCOMPARE(*answer.snapshot, DemoData::snapshot());
+        QCOMPARE(answer.snapshot, DemoData::snapshot());
         QCOMPARE(answer.body, response.body);
     }
 }

@@ -65,8 +65,10 @@ void TestDeadConnection::networkChangeStartsFresh()
     AppViewModel &viewModel = *state.viewModel();
     QVERIFY(!viewModel.isOffline());
 
+    NetworkReachability reachability;
+    viewModel.watchNetwork(&reachability);
     state.server().setLinkDown(true, true);
-    Q_EMIT viewModel.reachability()->reachabilityChanged(QNetworkInformation::Reachability::Disconnected);
+    Q_EMIT reachability.reachabilityChanged(QNetworkInformation::Reachability::Disconnected);
     state.load();
     QVERIFY(viewModel.isOffline());
     QCOMPARE(viewModel.errorMessage(),

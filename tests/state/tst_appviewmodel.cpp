@@ -195,26 +195,25 @@ void TestAppViewModel::assignsInOrder()
     record();
 
     // isLoading, loads running, errorMessage, snapshot, isOffline, errorMessage,
-    // hasLoaded, loadedAddress, loads running, checks running, update,
-    // didCheckUpdates, updateCheck, checks running, isLoading.
-    QCOMPARE(seen.size(), 16);
+    // the load's outcome (hasLoaded, loadedAddress), loads running, checks
+    // running, update, didCheckUpdates, updateCheck, checks running, isLoading.
+    QCOMPARE(seen.size(), 15);
     QVERIFY(!seen[0].loading && !seen[0].running);
     QVERIFY(seen[1].loading && !seen[1].running);
     QVERIFY(seen[2].running && !seen[2].message);
     QVERIFY(!seen[3].demo && !seen[3].loaded);
     QVERIFY(seen[4].demo && !seen[4].offline);
     QVERIFY(seen[5].offline && !seen[5].message);
-    QVERIFY(seen[6].message && !seen[6].loaded);
-    QVERIFY(seen[7].loaded && !seen[7].address);
-    QVERIFY(seen[8].address && seen[8].running);
+    QVERIFY(seen[6].message && !seen[6].loaded && !seen[6].address);
+    QVERIFY(seen[7].loaded && seen[7].address && seen[7].running);
     // The load no longer runs once its snapshot is stored; its update check does.
-    QVERIFY(!seen[9].running && !seen[9].checking);
-    QVERIFY(seen[10].checking && !seen[10].update);
-    QVERIFY(!seen[11].checked);
-    QVERIFY(seen[12].checked && !seen[12].check);
-    QVERIFY(seen[13].check && seen[13].checking);
-    QVERIFY(!seen[14].checking && seen[14].loading); // still loading after the check has been stored
-    QVERIFY(!seen[15].loading && !seen[15].running && seen[15].loaded);
+    QVERIFY(!seen[8].running && !seen[8].checking);
+    QVERIFY(seen[9].checking && !seen[9].update);
+    QVERIFY(!seen[10].checked);
+    QVERIFY(seen[11].checked && !seen[11].check);
+    QVERIFY(seen[12].check && seen[12].checking);
+    QVERIFY(!seen[13].checking && seen[13].loading); // still loading after the check has been stored
+    QVERIFY(!seen[14].loading && !seen[14].running && seen[14].loaded);
 }
 
 void TestAppViewModel::editingTheAddressLoadsNothing()

@@ -7,6 +7,7 @@
 #include "json/SnapshotJson.h"
 
 #include "NetworkStandIn.h"
+#include "ReadOnlyFolder.h"
 #include "StateFixture.h"
 
 #include <QFile>
@@ -60,6 +61,13 @@ struct Fixture : StateFixture
         return KeptSnapshot::filePath();
     }
     bool isKept() const { return QFile::exists(keptFile()); }
+    QByteArray keptBytes() const
+    {
+        QFile file(keptFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Loads that have reached their outcome (loads here run one after another).
+    quint64 finishedLoads() { return viewModel()->lastLoad() ? viewModel()->lastLoad()->serial : 0; }
     // A second start of the application: a new state on the same settings and cache.
     std::unique_ptr<AppViewModel> restart()
     {
@@ -86,6 +94,16 @@ private Q_SLOTS:
     void keptFiguresRevalidateAtStart();
     void keptFileGoes_data();
     void keptFileGoes();
+    void keptFileStays_data();
+    void keptFileStays();
+    void refreshChoiceLeavesTheKeptFileAlone();
+    void validatorsThatGoOut_data();
+    void validatorsThatGoOut();
+    void validatorsSurviveAnOutage_data();
+    void validatorsSurviveAnOutage();
+    void keptAgainWhenMissing_data();
+    void keptAgainWhenMissing();
+    void aKeepThatFailsIsSaidAndTriedAgain();
     void damagedKeptFileIsIgnored_data();
     void damagedKeptFileIsIgnored();
 
@@ -101,7 +119,7 @@ void TestFreshness::unchangedSnapshotIsNotSentAgain()
     f.load();
     QCOMPARE(f.viewModel()->snapshot(), figures(u"Live"_s));
     const Feed shownItems = f.viewModel()->snapshot().items;
-    QVERIFY(!f.viewModel()->lastLoadChangedNothing());
+    QVERIFY(!f.viewModel()->lastLoad()->changedNothing());
 
     f.load();
     QCOMPARE(f.lastIfNoneMatch(), etag);
@@ -109,18 +127,17 @@ void TestFreshness::unchangedSnapshotIsNotSentAgain()
     QCOMPARE(f.backend().bodyBytesSent(), liveBody.size());
     QVERIFY(f.viewModel()->snapshot().items.isSharedWith(shownItems));
     // And a successful load in every other respect.
-    QVERIFY(f.viewModel()->lastLoadChangedNothing());
+    QVERIFY(f.viewModel()->lastLoad()->changedNothing());
     QVERIFY(!f.viewModel()->isOffline());
     QVERIFY(!f.viewModel()->errorMessage());
     QVERIFY(!f.viewModel()->isLoading());
     QVERIFY(f.viewModel()->didCheckUpdates());
-    QCOMPARE(f.viewModel()->finishedLoads(), quint64(2));
+    QCOMPARE(f.viewModel()->lastLoad()->serial, quint64(2));
 }
 
 void TestFreshness::validatorsAreForgotten_data()
 {
     QTest::addColumn<QString>("between");
-    QTest::newRow("sample data shown after a failure") << u"fail"_s;
     QTest::newRow("address changed") << u"address"_s;
     QTest::newRow("a snapshot without validators") << u"plain"_s;
 }
@@ -130,11 +147,7 @@ void TestFreshness::validatorsAreForgotten()
     QFETCH(QString, between);
     Fixture f;
     f.load();
-    if (between == u"fail"_s) {
-        f.failSnapshot();
-        f.load();
-        QCOMPARE(f.viewModel()->snapshot(), DemoData::snapshot());
-    } else if (between == u"address"_s) {
+    if (between == u"address"_s) {
         // The same backend under another spelling of its address.
         f.viewModel()->settings().setBaseURL(u"http://localhost:%1"_s.arg(f.backend().port()));
     } else {
@@ -145,7 +158,7 @@ void TestFreshness::validatorsAreForgotten()
     f.load();
     QCOMPARE(f.lastIfNoneMatch(), QByteArray());
     QCOMPARE(f.viewModel()->snapshot(), figures(u"Live"_s));
-    QVERIFY(!f.viewModel()->lastLoadChangedNothing());
+    QVERIFY(!f.viewModel()->lastLoad()->changedNothing());
 }
 
 void TestFreshness::lastFiguresAreKeptAndShownOffline()
@@ -200,7 +213,7 @@ void TestFreshness::keptFiguresRevalidateAtStart()
     QVERIFY(!restarted->isOffline());
     QVERIFY(!restarted->offlineFiguresReceived());
     // Offline to live is news, not "nothing changed".
-    QVERIFY(!restarted->lastLoadChangedNothing());
+    QVERIFY(!restarted->lastLoad()->changedNothing());
 
     // New figures replace the kept ones.
     f.backend().route(snapshotPath,
@@ -216,7 +229,7 @@ void TestFreshness::keptFileGoes_data()
 {
     QTest::addColumn<QString>("change");
     QTest::newRow("option off") << u"off"_s;
-    QTest::newRow("address changed") << u"address"_s;
+    QTest::newRow("a load of another address") << u"address"_s;
 }
 
 void TestFreshness::keptFileGoes()
@@ -226,14 +239,205 @@ void TestFreshness::keptFileGoes()
     f.keepLastFigures();
     f.load();
     QVERIFY(f.isKept());
-    // Blanks around the address change nothing.
-    f.viewModel()->settings().setBaseURL(u" "_s + f.viewModel()->settings().baseURL());
-    QVERIFY(f.isKept());
-    if (change == u"off"_s)
+    if (change == u"off"_s) {
         f.viewModel()->settings().setOfflineFigures(AppSettings::OfflineFigures::sample);
-    else
-        f.viewModel()->settings().setBaseURL(u"http://127.0.0.1:1"_s);
+    } else {
+        f.viewModel()->settings().setBaseURL(u"http://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort()));
+        QVERIFY(f.isKept());
+        f.load();
+        QCOMPARE(f.viewModel()->snapshot(), DemoData::snapshot());
+    }
     QVERIFY(!f.isKept());
+}
+
+void TestFreshness::keptFileStays_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("blanks around the address") << u"blanks"_s;
+    QTest::newRow("a keystroke taken back") << u"keystroke"_s;
+    QTest::newRow("Refresh automatically changed") << u"refresh"_s;
+}
+
+// Only a load of another address, or the option turned off, forgets the
+// kept figures; editing the address in the settings does not.
+void TestFreshness::keptFileStays()
+{
+    QFETCH(QString, change);
+    Fixture f;
+    f.keepLastFigures();
+    f.load();
+    const QByteArray kept = f.keptBytes();
+    QVERIFY(!kept.isEmpty());
+    AppSettings &settings = f.viewModel()->settings();
+    const QString address = settings.baseURL();
+    if (change == u"blanks"_s) {
+        settings.setBaseURL(u" "_s + address + u"\n"_s);
+    } else if (change == u"keystroke"_s) {
+        settings.setBaseURL(address + u"x"_s);
+        settings.setBaseURL(address);
+    } else {
+        settings.setRefreshMinutes(5);
+    }
+    QCOMPARE(f.keptBytes(), kept);
+
+    // The next start, with the backend gone, still shows them.
+    f.failSnapshot();
+    const auto restarted = f.restart();
+    QCoro::waitFor(restarted->load());
+    QCOMPARE(restarted->snapshot(), figures(u"Live"_s));
+    QVERIFY(restarted->offlineFiguresReceived());
+}
+
+// The refresh choice is no business of the kept file: even a file that the
+// option (now off) would have removed is left where it is.
+void TestFreshness::refreshChoiceLeavesTheKeptFileAlone()
+{
+    Fixture f;
+    f.load();
+    const KeptSnapshot::Record planted{u"http://elsewhere"_s, QDateTime::currentDateTimeUtc(), {}, liveBody};
+    QVERIFY(KeptSnapshot::write(planted));
+    f.viewModel()->settings().setRefreshMinutes(5);
+    f.viewModel()->settings().setRefreshMinutes(0);
+    QVERIFY(f.isKept());
+}
+
+void TestFreshness::validatorsThatGoOut_data()
+{
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QString>("knownAddress");
+    QTest::addColumn<QByteArray>("knownEtag");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("sent");
+
+    const QString here = u"https://erp.example/a"_s;
+    QTest::newRow("first load") << false << QString() << QByteArray() << here << QByteArray();
+    QTest::newRow("the address known") << true << here << QByteArray("\"v1\"") << here << QByteArray("\"v1\"");
+    QTest::newRow("another address") << true << here << QByteArray("\"v1\"") << u"https://erp.example/b"_s
+                                     << QByteArray();
+    QTest::newRow("another spelling of it")
+        << true << here << QByteArray("\"v1\"") << u"https://ERP.example/a"_s << QByteArray();
+    QTest::newRow("none were sent") << true << here << QByteArray() << here << QByteArray();
+}
+
+void TestFreshness::validatorsThatGoOut()
+{
+    QFETCH(bool, known);
+    QFETCH(QString, knownAddress);
+    QFETCH(QByteArray, knownEtag);
+    QFETCH(QString, address);
+    QFETCH(QByteArray, sent);
+    std::optional<SnapshotSource> source;
+    if (known)
+        source = SnapshotSource{knownAddress, HttpValidators{knownEtag, {}}, QDateTime::currentDateTimeUtc()};
+    QCOMPARE(validatorsToSend(source, address).etag, sent);
+}
+
+void TestFreshness::validatorsSurviveAnOutage_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("sample data shown meanwhile") << false;
+    QTest::newRow("kept figures shown meanwhile") << true;
+}
+
+// The backend down for a while, nothing changed: the figures come back with
+// a 304, without a byte of body.
+void TestFreshness::validatorsSurviveAnOutage()
+{
+    QFETCH(bool, keep);
+    Fixture f;
+    if (keep)
+        f.keepLastFigures();
+    f.load();
+    f.failSnapshot();
+    f.load();
+    f.load();
+    QVERIFY(f.viewModel()->isOffline());
+    QCOMPARE(f.viewModel()->snapshot(), keep ? figures(u"Live"_s) : DemoData::snapshot());
+    QCOMPARE(f.lastIfNoneMatch(), etag);
+
+    f.backend().route(snapshotPath, TestHttpServer::Response::validated(liveBody, etag));
+    const qint64 sent = f.backend().bodyBytesSent();
+    f.load();
+    QCOMPARE(f.lastIfNoneMatch(), etag);
+    QCOMPARE(f.backend().bodyBytesSent(), sent);
+    QCOMPARE(f.viewModel()->snapshot(), figures(u"Live"_s));
+    QVERIFY(!f.viewModel()->isOffline());
+    QVERIFY(!f.viewModel()->offlineFiguresReceived());
+    // Back from offline is news, not "nothing changed".
+    QVERIFY(!f.viewModel()->lastLoad()->changedNothing());
+}
+
+void TestFreshness::keptAgainWhenMissing_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("deleted") << u"delete"_s;
+    QTest::newRow("truncated") << u"truncate"_s;
+    QTest::newRow("of another address") << u"address"_s;
+    QTest::newRow("never written: the option turned on later") << u"later"_s;
+}
+
+// A 304 writes the kept file again where it is missing, from the figures
+// shown: nothing more is downloaded for it.
+void TestFreshness::keptAgainWhenMissing()
+{
+    QFETCH(QString, damage);
+    Fixture f;
+    if (damage != u"later"_s)
+        f.keepLastFigures();
+    f.load();
+    if (damage == u"delete"_s) {
+        QVERIFY(QFile::remove(f.keptFile()));
+    } else if (damage == u"truncate"_s) {
+        QFile file(f.keptFile());
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(file.size() - 10));
+    } else if (damage == u"address"_s) {
+        QVERIFY(KeptSnapshot::write({u"http://elsewhere"_s, QDateTime::currentDateTimeUtc(), {}, liveBody}));
+    } else {
+        QVERIFY(!f.isKept());
+        f.keepLastFigures();
+    }
+    f.load();
+    QCOMPARE(f.backend().bodyBytesSent(), liveBody.size());
+    QVERIFY(f.viewModel()->lastLoad()->result == LoadOutcome::Result::notModified);
+    QVERIFY(f.isKept());
+    QVERIFY(!f.viewModel()->keepProblem());
+
+    // What was written reads back as the figures, under their validators.
+    f.failSnapshot();
+    const auto restarted = f.restart();
+    QCOMPARE(restarted->snapshot(), figures(u"Live"_s));
+    f.backend().route(snapshotPath, TestHttpServer::Response::validated(liveBody, etag));
+    const qint64 sent = f.backend().bodyBytesSent();
+    QCoro::waitFor(restarted->load());
+    QCOMPARE(f.lastIfNoneMatch(), etag);
+    QCOMPARE(f.backend().bodyBytesSent(), sent);
+    QVERIFY(!restarted->isOffline());
+}
+
+// A cache folder that takes no file: said in the state's words for
+// Settings, and tried again at the next load, a 304 included.
+void TestFreshness::aKeepThatFailsIsSaidAndTriedAgain()
+{
+    Fixture f;
+    f.keepLastFigures();
+    ReadOnlyFolder readOnly(f.cache.path());
+    if (!readOnly.isReadOnly())
+        QSKIP(qPrintable(readOnly.whyNot()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Couldn't keep the figures"_s));
+    f.load();
+    QTRY_VERIFY(f.viewModel()->keepProblem());
+    QVERIFY(!f.isKept());
+    QVERIFY2(QRegularExpression(u"^Couldn't keep the figures for offline use: the cache folder (is read-only|can't be "
+                                u"written to)$"_s)
+                 .match(*f.viewModel()->keepProblem())
+                 .hasMatch(),
+             qPrintable(*f.viewModel()->keepProblem()));
+
+    readOnly.release();
+    f.load();
+    QCOMPARE(f.viewModel()->lastLoad()->result, LoadOutcome::Result::notModified);
+    QTRY_VERIFY(!f.viewModel()->keepProblem());
+    QVERIFY(f.isKept());
 }
 
 void TestFreshness::damagedKeptFileIsIgnored_data()
@@ -307,19 +511,19 @@ void TestFreshness::refreshesWhenDueAndOnceAfterASuspend()
                       TestHttpServer::Response::validated(SnapshotJson::write(figures(u"New"_s)), "\"v2\""));
     now += 1s;
     refresh.check();
-    QVERIFY(f.viewModel()->isBackgroundLoadRunning());
-    QTRY_COMPARE(f.viewModel()->finishedLoads(), quint64(2));
+    QVERIFY(f.viewModel()->runningLoad() == std::optional(AppViewModel::LoadOrigin::timer));
+    QTRY_COMPARE(f.finishedLoads(), quint64(2));
     QCOMPARE(f.viewModel()->snapshot(), figures(u"New"_s));
-    QCOMPARE(f.viewModel()->lastLoadOrigin(), AppViewModel::LoadOrigin::timer);
+    QCOMPARE(f.viewModel()->lastLoad()->origin, AppViewModel::LoadOrigin::timer);
 
     // Ten intervals asleep: one load when the clock is looked at, not ten.
     now += 10min;
     refresh.check();
     refresh.check();
-    QTRY_COMPARE(f.viewModel()->finishedLoads(), quint64(3));
+    QTRY_COMPARE(f.finishedLoads(), quint64(3));
     refresh.check();
     QCOMPARE(f.backend().requestCount(snapshotPath), 3);
-    QVERIFY(f.viewModel()->lastLoadChangedNothing());
+    QVERIFY(f.viewModel()->lastLoad()->changedNothing());
 }
 
 void TestFreshness::noTimedLoadWhileOneRunsOrWhenOff()
@@ -361,7 +565,7 @@ void TestFreshness::loadsOnceWhenTheNetworkComesBack()
     // A backend that answered with a failure is not asked again when the network returns.
     f.backend().route(snapshotPath, TestHttpServer::Response::json("{}", 503));
     f.load();
-    QVERIFY(!f.viewModel()->lastLoadFailedForTheNetwork());
+    QVERIFY(!f.viewModel()->lastLoad()->failedForTheNetwork());
     QVERIFY(NetworkStandIn::setState(NetworkStandIn::connectedGlobal));
     QVERIFY(cameBack.wait(5000));
     QVERIFY(!f.viewModel()->isAnyLoadRunning());
@@ -370,12 +574,12 @@ void TestFreshness::loadsOnceWhenTheNetworkComesBack()
     // One that could not be reached is, once.
     f.viewModel()->settings().setBaseURL(u"http://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort()));
     f.load();
-    QVERIFY(f.viewModel()->lastLoadFailedForTheNetwork());
+    QVERIFY(f.viewModel()->lastLoad()->failedForTheNetwork());
     QVERIFY(NetworkStandIn::setState(NetworkStandIn::disconnected));
     QVERIFY(NetworkStandIn::setState(NetworkStandIn::connectedGlobal));
     QVERIFY(cameBack.wait(5000));
-    QTRY_COMPARE(f.viewModel()->finishedLoads(), quint64(3));
-    QCOMPARE(f.viewModel()->lastLoadOrigin(), AppViewModel::LoadOrigin::networkReturn);
+    QTRY_COMPARE(f.finishedLoads(), quint64(3));
+    QCOMPARE(f.viewModel()->lastLoad()->origin, AppViewModel::LoadOrigin::networkReturn);
 }
 
 QTEST_GUILESS_MAIN(TestFreshness)

@@ -502,9 +502,9 @@ void TestRootView::loadsOfTheirOwnAreSaidOnlyWithNews()
     QString said;
     const auto timedLoad = [&] {
         announcer->announce(u"(before)"_s);
-        const quint64 finished = state.viewModel()->finishedLoads();
+        const quint64 before = state.viewModel()->lastLoad()->serial;
         state.viewModel()->load(AppViewModel::LoadOrigin::timer);
-        QTRY_VERIFY(state.viewModel()->finishedLoads() > finished && !state.viewModel()->isLoading());
+        QTRY_VERIFY(state.viewModel()->lastLoad()->serial > before && !state.viewModel()->isLoading());
         // The coalesced redraw that announces.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void statusRows();
     void typingStoresEveryKeystroke();
     void addressNotKeptIsSaid();
+    void figuresNotKeptAreSaid();
     void resetShowsDefaultInField();
     void passwordMaskedAndKeptPrivate();
     void reconnectFromOffline();
@@ -402,6 +404,37 @@ void TestSettingsView::addressNotKeptIsSaid()
     QTest::keyClick(field, Qt::Key_Backspace);
     QTRY_VERIFY(!problem->isVisible());
     QCOMPARE(storedBaseURL(), defaultAddress);
+}
+
+// Figures that can't be kept for offline use are said under the choice,
+// until a later load keeps them.
+void TestSettingsView::figuresNotKeptAreSaid()
+{
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    StateFixture backend(5s, 5s);
+    const QByteArray body = SnapshotJson::write(DemoData::snapshot());
+    backend.server().route(snapshotPath, TestHttpServer::Response::validated(body, "\"v1\""));
+    AppViewModel *viewModel = backend.viewModel();
+    viewModel->settings().setOfflineFigures(AppSettings::OfflineFigures::lastReceived);
+    SettingsView view(viewModel, {});
+    QVERIFY(showScreen(view, screenSize));
+    QLabel *problem = child(view, u"keepProblemLabel"_s);
+    QVERIFY(!problem->isVisible());
+
+    ReadOnlyFolder readOnly(cache.path());
+    if (!readOnly.isReadOnly())
+        QSKIP(qPrintable(u"the folder cannot be made read-only: "_s + readOnly.whyNot()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Couldn't keep the figures"_s));
+    QCoro::waitFor(viewModel->load());
+    QTRY_VERIFY(problem->isVisible());
+    QVERIFY2(problem->text().startsWith(u"Couldn't keep the figures for offline use: the cache folder "_s),
+             qPrintable(problem->text()));
+
+    readOnly.release();
+    QCoro::waitFor(viewModel->load());
+    QTRY_VERIFY(!problem->isVisible());
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 void TestSettingsView::resetShowsDefaultInField()

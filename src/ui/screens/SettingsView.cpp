@@ -180,6 +180,13 @@ void SettingsView::buildBackendGroup(QVBoxLayout *column)
     m_offlineChoice->addItem(tr("Sample data"), int(AppSettings::OfflineFigures::sample));
     m_offlineChoice->addItem(tr("The last snapshot received"), int(AppSettings::OfflineFigures::lastReceived));
     m_backendForm->addRow(tr("When the backend can't be reached, show"), m_offlineChoice);
+    // Why the figures chosen above could not be kept, right under the choice.
+    m_keepProblem = new QLabel;
+    m_keepProblem->setObjectName(u"keepProblemLabel"_s);
+    m_keepProblem->setTextFormat(Qt::PlainText);
+    m_keepProblem->setWordWrap(true);
+    m_keepProblem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_backendForm->addRow(m_keepProblem);
     // Whether a lost network is noticed coming back.
     m_networkReports = new StyledLabel(QString(), TextStyle::caption, QFont::Normal, Foreground::secondary);
     m_networkReports->setObjectName(u"networkReportsLabel"_s);
@@ -296,6 +303,9 @@ void SettingsView::redraw()
     const AppSettings &settings = m_viewModel->settings();
     m_refreshChoice->setCurrentIndex(m_refreshChoice->findData(settings.refreshMinutes()));
     m_offlineChoice->setCurrentIndex(m_offlineChoice->findData(int(settings.offlineFigures())));
+    const std::optional<QString> &keepProblem = m_viewModel->keepProblem();
+    m_keepProblem->setText(keepProblem.value_or(QString()));
+    m_backendForm->setRowVisible(m_keepProblem, keepProblem.has_value());
     const std::optional<bool> reported = m_viewModel->isNetworkReported();
     m_networkReports->setText(!reported ? QString()
                                   : *reported

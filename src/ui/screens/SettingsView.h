@@ -60,6 +60,7 @@ private:
     QFormLayout *m_backendForm = nullptr;
     QComboBox *m_refreshChoice = nullptr;
     QComboBox *m_offlineChoice = nullptr;
+    QLabel *m_keepProblem = nullptr;
     QLabel *m_networkReports = nullptr;
     QLabel *m_connectionValue = nullptr;
     QLabel *m_detailValue = nullptr;

@@ -74,10 +74,12 @@ void RefreshControl::showProgress()
 void RefreshControl::announceLoads()
 {
     const bool running = m_viewModel->isAnyLoadRunning();
-    const bool background = m_viewModel->isBackgroundLoadRunning();
-    const quint64 finished = m_viewModel->finishedLoads();
-    const bool finishedUnseen = finished != m_seenFinishedLoads;
-    m_seenFinishedLoads = finished;
+    const std::optional<LoadOrigin> origin = m_viewModel->runningLoad();
+    const bool background = origin && *origin != LoadOrigin::user;
+    const std::optional<LoadOutcome> &last = m_viewModel->lastLoad();
+    const quint64 finished = last ? last->serial : 0;
+    const bool finishedUnseen = finished != m_seenLoad;
+    m_seenLoad = finished;
     if (running && !background && !m_loadAnnounced) {
         m_loadAnnounced = true;
         m_announcer->announce(LoadingView::text());
@@ -85,8 +87,7 @@ void RefreshControl::announceLoads()
     }
     if (running)
         return;
-    const bool backgroundNews = finishedUnseen && m_viewModel->lastLoadOrigin() != AppViewModel::LoadOrigin::user
-        && !m_viewModel->lastLoadChangedNothing();
+    const bool backgroundNews = finishedUnseen && last->origin != LoadOrigin::user && !last->changedNothing();
     if (!m_loadAnnounced && !m_refreshFinishing && !backgroundNews)
         return;
     m_loadAnnounced = false;

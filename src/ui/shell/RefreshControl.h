@@ -44,7 +44,7 @@ private:
     Announcer *m_announcer;
     QToolButton *m_button;
     QProgressBar *m_busy;
-    quint64 m_seenFinishedLoads = 0; // loads whose outcome the announcements have taken in
+    quint64 m_seenLoad = 0; // the serial of the last outcome the announcements have taken in
     // A load was said to run and its end is still to be said.
     bool m_loadAnnounced = false;
     bool m_refreshFinishing = false;
