@@ -84,6 +84,8 @@ private Q_SLOTS:
     void offlineBannerLeadsToSettings_data();
     void offlineBannerLeadsToSettings();
     void findKeysOpenTheSectionsFindBar();
+    void showEntryBringsItIntoView_data();
+    void showEntryBringsItIntoView();
     void loadsOfTheirOwnAreSaidOnlyWithNews();
 };
 
@@ -483,6 +485,53 @@ void TestRootView::findKeysOpenTheSectionsFindBar()
     choose(root, 1);
     QTRY_VERIFY(root.currentScreen()->isVisible());
     QVERIFY(!root.currentScreen()->findChild<QLineEdit *>(u"findLineEdit"_s)->isVisible());
+}
+
+void TestRootView::showEntryBringsItIntoView_data()
+{
+    QTest::addColumn<int>("orders");
+    QTest::addColumn<QString>("findText");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("current");
+
+    QTest::newRow("a short list") << 200 << QString() << u"o150"_s << u"o150"_s;
+    QTest::newRow("a long list, read on the pool") << 30'000 << QString() << u"o25000"_s << u"o25000"_s;
+    QTest::newRow("hidden by the find text") << 200 << u"o1"_s << u"o150"_s << u"o150"_s;
+    QTest::newRow("not there: the section alone") << 200 << QString() << u"gone"_s << QString();
+}
+
+void TestRootView::showEntryBringsItIntoView()
+{
+    QFETCH(int, orders);
+    QFETCH(QString, findText);
+    QFETCH(QString, id);
+    QFETCH(QString, current);
+
+    StateFixture state;
+    QList<FeedItem> items;
+    for (int i = 0; i < orders; ++i)
+        items << feedItem(u"o%1"_s.arg(i), u"Orders"_s);
+    items << feedItem(u"f1"_s, u"Finance"_s);
+    state.serveSnapshot(AppSnapshot{u"Owner"_s, u"Headline"_s, {}, items});
+    state.load();
+    RootView root(state.viewModel(), [](const QUrl &) {});
+    QVERIFY(showWindow(root));
+    if (!findText.isEmpty()) {
+        root.showPlace(u"Orders"_s);
+        root.currentScreen()->find();
+        QTest::keyClicks(root.currentScreen()->findChild<QLineEdit *>(u"findLineEdit"_s), findText);
+    }
+    root.showPlace(u"Finance"_s);
+
+    root.showEntry(AppSection::orders, id);
+    QCOMPARE(root.place(), u"Orders"_s);
+    auto *list = root.currentScreen()->findChild<QAbstractItemView *>(u"sectionList"_s);
+    QTRY_COMPARE(list->currentIndex().data(Qt::UserRole).toString(), current);
+    QCOMPARE(list->model()->rowCount(), orders);
+    if (!current.isEmpty()) {
+        QVERIFY(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+        QTRY_VERIFY(list->hasFocus());
+    }
 }
 
 // A load the client starts by itself is quiet when nothing changed (a 304),

@@ -360,6 +360,52 @@ void SectionView::setShownRows(QList<qsizetype> rows, const SectionPlace &place,
     showPage();
 }
 
+namespace {
+
+// The row of the first entry with `id` among `positions` of `feed`; -1 for none.
+int rowOf(const Feed &feed, const QList<qsizetype> &positions, const QByteArray &id)
+{
+    const std::string_view wanted(id.constData(), size_t(id.size()));
+    for (qsizetype row = 0; row < positions.size(); ++row) {
+        if (feed.text(positions.at(row), Feed::Field::id) == wanted)
+            return int(row);
+    }
+    return -1;
+}
+
+} // namespace
+
+void SectionView::showEntry(const QString &id)
+{
+    m_finder->close();
+    const quint64 serial = ++m_entrySerial;
+    const QByteArray wanted = id.toUtf8();
+    const Feed feed = m_model->feed();
+    const QList<qsizetype> rows = m_model->positions();
+    if (rows.size() <= SectionPlace::readHereUpTo) {
+        makeCurrent(rowOf(feed, rows, wanted));
+        return;
+    }
+    auto *watcher = new QFutureWatcher<int>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, feed] {
+        watcher->deleteLater();
+        // Rows that changed meanwhile have other rows.
+        if (serial == m_entrySerial && feed.isSharedWith(m_model->feed()) && watcher->future().resultCount() > 0)
+            makeCurrent(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([feed, rows, wanted] { return rowOf(feed, rows, wanted); }));
+}
+
+void SectionView::makeCurrent(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex index = m_model->index(row);
+    m_list->setFocus(Qt::OtherFocusReason);
+    m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_list->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
 void SectionView::find()
 {
     m_finder->open();

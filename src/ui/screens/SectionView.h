@@ -38,6 +38,11 @@ public:
     bool isBusy() const override;
     void find() override;
 
+    // Makes the entry with `id` current, in view and focused, with the whole
+    // list shown; nothing when the section has no such entry. A long list is
+    // read on the pool, a short one at once.
+    void showEntry(const QString &id);
+
     // The section shown, fixed when the shell builds the screen.
     AppSection section() const { return m_section; }
 
@@ -76,6 +81,7 @@ private:
     void showFound(QList<qsizetype> found);
     void showRows(QList<qsizetype> rows, SectionPlace place);
     void setShownRows(QList<qsizetype> rows, const SectionPlace &place, const SectionPlace::Found &found);
+    void makeCurrent(int row);
     void showPage();
 
     AppViewModel *m_viewModel;
@@ -103,4 +109,6 @@ private:
     // New rows whose place is still looked for on the pool are dropped once
     // newer rows came.
     quint64 m_rowsSerial = 0;
+    // Entries asked for are dropped once another was, or new rows came.
+    quint64 m_entrySerial = 0;
 };

@@ -221,6 +221,20 @@ bool RootView::showPlace(const QString &place)
     return m_sidebar->choose(place);
 }
 
+void RootView::showEntry(AppSection section, const QString &id)
+{
+    QWidget *frame = window();
+    if (frame->isMinimized())
+        frame->showNormal();
+    frame->show();
+    frame->raise();
+    frame->activateWindow();
+    if (place() != section.rawValue())
+        showPlace(section.rawValue());
+    if (auto *screen = qobject_cast<SectionView *>(m_screen); screen && screen->section() == section)
+        screen->showEntry(id);
+}
+
 bool RootView::isRefreshing() const
 {
     return m_refresh->isRefreshing();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AppSection.h"
 #include "ui/wiring/LinkOpener.h"
 
 #include <QWidget>
@@ -39,6 +40,9 @@ public:
     // a place the window does not have.
     bool showPlace(const QString &place);
     bool isRefreshing() const;
+    // Brings the window forward on the section's screen with the entry `id`
+    // current and in view (the section alone when it has no such entry).
+    void showEntry(AppSection section, const QString &id);
 
     // Reloads the state when the shown screen offers a refresh and no refresh
     // of this window is running; the control is busy until the load returns.
