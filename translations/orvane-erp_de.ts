@@ -153,6 +153,14 @@
         <source>what to show offline</source>
         <translation>was offline gezeigt wird</translation>
     </message>
+    <message>
+        <source>the settings file</source>
+        <translation>die Einstellungsdatei</translation>
+    </message>
+    <message>
+        <source>the window&apos;s size and place</source>
+        <translation>Größe und Lage des Fensters</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -330,13 +338,6 @@ siehe orvane-erp(1).
     </message>
 </context>
 <context>
-    <name>OrvaneERPApp</name>
-    <message>
-        <source>the window&apos;s size and place</source>
-        <translation>Größe und Lage des Fensters</translation>
-    </message>
-</context>
-<context>
     <name>RefreshControl</name>
     <message>
         <source>Up to date with the backend.</source>
@@ -390,6 +391,32 @@ siehe orvane-erp(1).
     <message>
         <source>Copy</source>
         <translation>Kopieren</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsKeys</name>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Every minute</source>
+        <translation>Jede Minute</translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n minutes</source>
+        <translation>
+            <numerusform>Jede Minute</numerusform>
+            <numerusform>Alle %n Minuten</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Sample data</source>
+        <translation>Beispieldaten</translation>
+    </message>
+    <message>
+        <source>The last snapshot received</source>
+        <translation>Den zuletzt empfangenen Stand</translation>
     </message>
 </context>
 <context>
@@ -515,28 +542,8 @@ siehe orvane-erp(1).
         <translation>Noch nicht versucht</translation>
     </message>
     <message>
-        <source>Off</source>
-        <translation>Aus</translation>
-    </message>
-    <message>
-        <source>Every minute</source>
-        <translation>Jede Minute</translation>
-    </message>
-    <message>
-        <source>Every %1 minutes</source>
-        <translation>Alle %1 Minuten</translation>
-    </message>
-    <message>
         <source>Refresh automatically</source>
         <translation>Automatisch aktualisieren</translation>
-    </message>
-    <message>
-        <source>Sample data</source>
-        <translation>Beispieldaten</translation>
-    </message>
-    <message>
-        <source>The last snapshot received</source>
-        <translation>Den zuletzt empfangenen Stand</translation>
     </message>
     <message>
         <source>When the backend can&apos;t be reached, show</source>

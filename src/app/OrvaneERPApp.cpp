@@ -56,7 +56,7 @@ void OrvaneERPApp::saveWindowState()
     m_windowStateWrite->stop();
     if (!m_window || !m_window->isVisible())
         return;
-    m_viewModel->settings().write(tr("the window's size and place"),
+    m_viewModel->settings().write(AppSettings::Stored::window,
                                   [this](QSettings &settings) { WindowState::save(settings, *m_window); });
 }
 

@@ -34,7 +34,7 @@ AppViewModel::AppViewModel(Services services, QObject *parent)
     , m_kept(new KeptSnapshot(this))
     , m_keptWanted(keepsLastFigures())
 {
-    connect(m_settings, &AppSettings::optionsChanged, this, &AppViewModel::followOfflineChoice);
+    connect(m_settings, &AppSettings::offlineFiguresChanged, this, &AppViewModel::followOfflineChoice);
 }
 
 AppViewModel::~AppViewModel()

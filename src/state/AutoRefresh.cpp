@@ -32,7 +32,7 @@ AutoRefresh::AutoRefresh(AppViewModel *viewModel, Clock clock, QObject *parent)
         m_lastFinished = m_clock();
         schedule();
     });
-    connect(&viewModel->settings(), &AppSettings::optionsChanged, this, &AutoRefresh::schedule);
+    connect(&viewModel->settings(), &AppSettings::refreshMinutesChanged, this, &AutoRefresh::schedule);
     if (viewModel->lastLoad())
         m_lastFinished = m_clock();
     schedule();

@@ -15,11 +15,6 @@ std::unique_ptr<QSettings> AppSettings::openStore()
     return std::make_unique<QSettings>(AppIdentity::settingsOrganization, AppIdentity::settingsApplication);
 }
 
-QList<int> AppSettings::refreshChoices()
-{
-    return {0, 1, 5, 15, 60};
-}
-
 AppSettings::AppSettings(QObject *parent)
     : AppSettings(SecretStore::Place::secretService, parent)
 {
@@ -37,26 +32,20 @@ AppSettings::AppSettings(SecretStore::Place secrets, QObject *parent)
     const QVariant stored = store->value(SettingsKeys::baseURL.key);
     if (store->status() != QSettings::NoError) {
         m_unreadableAtStart = true;
-        m_problems.insert(QString(), tr("Couldn't read the settings file %1; the defaults are used.").arg(m_fileName));
+        m_problems.insert(Stored::settingsFile,
+                          tr("Couldn't read the settings file %1; the defaults are used.").arg(m_fileName));
     }
     m_baseURL = stored.typeId() == QMetaType::QString ? stored.toString() : SettingsKeys::baseURL.defaultValue;
-    // Options the file holds in a form this version doesn't know keep their defaults.
-    bool isNumber = false;
-    const int minutes = store->value(SettingsKeys::refreshMinutes.key).toInt(&isNumber);
-    m_refreshMinutes = isNumber && refreshChoices().contains(minutes) ? minutes
-                                                                      : SettingsKeys::refreshMinutes.defaultValue;
-    QString figures = store->value(SettingsKeys::offlineShows.key).toString();
-    if (figures != SettingsKeys::offlineShowsLastReceived && figures != SettingsKeys::offlineShowsSample)
-        figures = SettingsKeys::offlineShows.defaultValue;
-    m_offlineFigures = figures == SettingsKeys::offlineShowsLastReceived ? OfflineFigures::lastReceived
-                                                                         : OfflineFigures::sample;
+    m_refreshMinutes = SettingsKeys::refreshMinutes.read(store->value(SettingsKeys::refreshMinutes.key));
+    m_offlineFigures = SettingsKeys::offlineShows.read(store->value(SettingsKeys::offlineShows.key));
     // Only an address with a user can have left a secret behind: others never
     // ask the secret store anything.
     m_secretMayBeStored = AddressSecret::hasUser(m_baseURL) || QFile::exists(m_secrets.filePath());
     connect(&m_secrets, &SecretStore::problemChanged, this, [this] {
-        const QString what = tr("the password");
         const std::optional<QString> &reason = m_secrets.problem();
-        setProblem(what, reason ? std::optional(tr("Couldn't save %1: %2").arg(what, *reason)) : std::nullopt);
+        setProblem(Stored::password,
+                   reason ? std::optional(tr("Couldn't save %1: %2").arg(nameOf(Stored::password), *reason))
+                          : std::nullopt);
     });
     if (!AddressSecret::split(m_baseURL).password.isEmpty()) {
         // A password in the clear, from before passwords were kept apart.
@@ -101,36 +90,44 @@ void AppSettings::settleSecret()
 void AppSettings::setBaseURL(const QString &baseURL)
 {
     Q_EMIT objectWillChange();
+    const bool changed = baseURL != m_baseURL;
     m_baseURL = baseURL;
     persist();
     // What the user typed wins over a secret still on its way.
     settleSecret();
-    Q_EMIT baseURLChanged();
+    if (changed)
+        Q_EMIT baseURLChanged();
 }
 
 bool AppSettings::setRefreshMinutes(int minutes)
 {
-    if (!refreshChoices().contains(minutes))
+    const int was = m_refreshMinutes;
+    if (!storeOption(Stored::refreshMinutes, SettingsKeys::refreshMinutes, m_refreshMinutes, minutes))
         return false;
-    Q_EMIT objectWillChange();
-    m_refreshMinutes = minutes;
-    persistOption(tr("how often to refresh"), SettingsKeys::refreshMinutes.key, minutes);
+    if (minutes != was)
+        Q_EMIT refreshMinutesChanged(minutes);
     return true;
 }
 
-void AppSettings::setOfflineFigures(OfflineFigures figures)
+bool AppSettings::setOfflineFigures(OfflineFigures figures)
 {
-    Q_EMIT objectWillChange();
-    m_offlineFigures = figures;
-    persistOption(tr("what to show offline"), SettingsKeys::offlineShows.key,
-                  QString(figures == OfflineFigures::lastReceived ? SettingsKeys::offlineShowsLastReceived
-                                                                  : SettingsKeys::offlineShowsSample));
+    const OfflineFigures was = m_offlineFigures;
+    if (!storeOption(Stored::offlineFigures, SettingsKeys::offlineShows, m_offlineFigures, figures))
+        return false;
+    if (figures != was)
+        Q_EMIT offlineFiguresChanged(figures);
+    return true;
 }
 
-void AppSettings::persistOption(const QString &what, QLatin1StringView key, const QVariant &value)
+template<typename Value, std::size_t Count>
+bool AppSettings::storeOption(Stored what, const SettingsKeys::Option<Value, Count> &option, Value &field, Value value)
 {
-    write(what, [&](QSettings &store) { store.setValue(key, value); });
-    Q_EMIT optionsChanged();
+    if (!option.offers(value))
+        return false;
+    Q_EMIT objectWillChange();
+    field = value;
+    write(what, [&](QSettings &store) { store.setValue(option.key, option.word(value)); });
+    return true;
 }
 
 void AppSettings::persist(bool now)
@@ -147,10 +144,10 @@ void AppSettings::persist(bool now)
         m_secrets.write(std::nullopt);
         m_secretMayBeStored = false;
     }
-    write(tr("the address"), [&parts](QSettings &store) { store.setValue(SettingsKeys::baseURL.key, parts.address); });
+    write(Stored::address, [&parts](QSettings &store) { store.setValue(SettingsKeys::baseURL.key, parts.address); });
 }
 
-bool AppSettings::write(const QString &what, const std::function<void(QSettings &)> &change)
+bool AppSettings::write(Stored what, const std::function<void(QSettings &)> &change)
 {
     if (m_unreadableAtStart) {
         // What could not be read is not overwritten unseen: a copy stays beside it.
@@ -163,16 +160,17 @@ bool AppSettings::write(const QString &what, const std::function<void(QSettings 
     change(*store);
     store->sync();
     const bool kept = store->status() == QSettings::NoError;
-    setProblem(what,
-               kept ? std::nullopt
-                    : std::optional(tr("Couldn't save %1: %2").arg(what, StoreFailure::writeReason(m_fileName))));
+    setProblem(
+        what,
+        kept ? std::nullopt
+             : std::optional(tr("Couldn't save %1: %2").arg(nameOf(what), StoreFailure::writeReason(m_fileName))));
     // A file that is written again has been read too.
     if (kept)
-        setProblem(QString(), std::nullopt);
+        setProblem(Stored::settingsFile, std::nullopt);
     return kept;
 }
 
-void AppSettings::setProblem(const QString &what, std::optional<QString> problem)
+void AppSettings::setProblem(Stored what, std::optional<QString> problem)
 {
     if (m_problems.value(what) == problem.value_or(QString()))
         return;
@@ -181,6 +179,27 @@ void AppSettings::setProblem(const QString &what, std::optional<QString> problem
         m_problems.insert(what, *problem);
     else
         m_problems.remove(what);
+    Q_EMIT storeProblemsChanged();
+}
+
+QString AppSettings::nameOf(Stored what)
+{
+    switch (what) {
+    case Stored::settingsFile:
+        return tr("the settings file");
+    case Stored::address:
+        return tr("the address");
+    case Stored::password:
+        return tr("the password");
+    case Stored::refreshMinutes:
+        return tr("how often to refresh");
+    case Stored::offlineFigures:
+        return tr("what to show offline");
+    case Stored::window:
+        return tr("the window's size and place");
+    }
+    Q_UNREACHABLE();
+    return {};
 }
 
 QStringList AppSettings::storeProblems() const

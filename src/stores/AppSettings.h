@@ -1,14 +1,13 @@
 #pragma once
 
 #include "stores/SecretStore.h"
+#include "stores/SettingsKeys.h"
 
 #include <QMap>
 #include <QObject>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
-
-#include <QList>
 
 #include <functional>
 #include <memory>
@@ -28,6 +27,11 @@
 // file, is written through write(), which checks that the store kept it: a
 // failure is kept as a sentence for Settings to show, while the value stays
 // in use in the process.
+//
+// Each assignment announces objectWillChange before the value is stored,
+// also when it is unchanged; once it is stored and written, the setting's
+// own signal says that it changed (only when it did), so that a change wakes
+// only what depends on that setting.
 class AppSettings : public QObject
 {
     Q_OBJECT
@@ -49,18 +53,17 @@ public:
     QString baseURL() const { return m_baseURL; }
 
     // What is shown when the backend can't be reached.
-    enum class OfflineFigures { sample, lastReceived };
+    using OfflineFigures = SettingsKeys::OfflineFigures;
 
-    // How often the figures are loaded again by themselves, in minutes; 0 is never.
-    static QList<int> refreshChoices();
+    // How often the figures are loaded again by themselves, in minutes; 0 is
+    // never. The choices are SettingsKeys::refreshMinutes's.
     int refreshMinutes() const { return m_refreshMinutes; }
     OfflineFigures offlineFigures() const { return m_offlineFigures; }
 
-    // Announce, store and write the option as setBaseURL does; then say so
-    // through optionsChanged. A number of minutes not among refreshChoices()
-    // is refused: false, and nothing changes.
+    // Announce, store and write the option as setBaseURL does. A value the
+    // option does not offer is refused: false, and nothing changes.
     bool setRefreshMinutes(int minutes);
-    void setOfflineFigures(OfflineFigures figures);
+    bool setOfflineFigures(OfflineFigures figures);
 
     // Announces, stores, then writes the store and flushes it to disk, every
     // time, also when the value is unchanged, so the last keystroke survives
@@ -75,34 +78,51 @@ public:
     // secretSettled follows, also when the user typed meanwhile.
     bool isSecretPending() const { return m_secretPending; }
 
-    // Applies `change` to the settings store, flushes it to disk and checks
-    // that it was kept. `what` names the setting in the sentence a failure
-    // leaves ("the address"); the next write of the same setting that is
-    // kept clears it. Announces before a sentence comes or goes.
-    bool write(const QString &what, const std::function<void(QSettings &)> &change);
+    // What a sentence of storeProblems() is about.
+    enum class Stored {
+        settingsFile, // the file could not be read at start
+        address,
+        password,
+        refreshMinutes,
+        offlineFigures,
+        window, // its size and place
+    };
 
-    // Why something is not kept, one sentence each: the settings file when
-    // it could not be read at start, and every setting whose last write
-    // failed. Empty while everything is kept.
+    // Applies `change` to the settings store, flushes it to disk and checks
+    // that it was kept. A failure leaves a sentence that names `what`; the
+    // next write of the same that is kept clears it. Announces before a
+    // sentence comes or goes, and says so through storeProblemsChanged after.
+    bool write(Stored what, const std::function<void(QSettings &)> &change);
+
+    // Why something is not kept, one sentence each, in the order of Stored:
+    // the settings file when it could not be read at start, and every
+    // setting whose last write failed. Empty while everything is kept.
     QStringList storeProblems() const;
 
 Q_SIGNALS:
     // Emitted before the new value is stored. Carries no data.
     void objectWillChange();
-    // The password asked for at start has come, or will not.
+    // The password asked for at start has come (baseURL() carries it now),
+    // or will not.
     void secretSettled();
-    // Emitted after the address has been stored.
+    // Each after an assignment has stored and written a value other than
+    // the one before.
     void baseURLChanged();
-    // Emitted after an option (refresh, offline figures) has been stored.
-    void optionsChanged();
+    void refreshMinutesChanged(int minutes);
+    void offlineFiguresChanged(AppSettings::OfflineFigures figures);
+    // A sentence of storeProblems() came, went or changed.
+    void storeProblemsChanged();
 
 private:
     // `now`: the secret without the pause for further keystrokes.
     void persist(bool now = false);
-    void persistOption(const QString &what, QLatin1StringView key, const QVariant &value);
+    // Announces, stores and writes an offered value; false for another.
+    template<typename Value, std::size_t Count>
+    bool storeOption(Stored what, const SettingsKeys::Option<Value, Count> &option, Value &field, Value value);
     void applySecret(const std::optional<QString> &secret);
     void settleSecret();
-    void setProblem(const QString &what, std::optional<QString> problem);
+    void setProblem(Stored what, std::optional<QString> problem);
+    static QString nameOf(Stored what);
 
     QString m_fileName;
     SecretStore m_secrets;
@@ -112,7 +132,7 @@ private:
     // The file could not be read at start: its copy is kept before the
     // first write replaces what could not be read.
     bool m_unreadableAtStart = false;
-    QMap<QString, QString> m_problems; // by the setting's name
+    QMap<Stored, QString> m_problems;
     // Read from the store at start.
     int m_refreshMinutes;
     OfflineFigures m_offlineFigures;

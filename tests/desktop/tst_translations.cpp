@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -42,13 +44,26 @@ QList<QRegularExpression> germanTexts()
         return {};
     QList<QRegularExpression> patterns;
     QXmlStreamReader xml(&file);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"translation")
-            continue;
-        QString text = QRegularExpression::escape(xml.readElementText().remove(u'&'));
-        text.replace(QRegularExpression(u"\\\\?%\\d"_s), u".*"_s);
-        patterns << QRegularExpression(QRegularExpression::anchoredPattern(text),
+    // A translation's text, or each of its plural forms.
+    std::optional<QString> text;
+    const auto add = [&patterns](QString translated) {
+        translated = QRegularExpression::escape(translated.remove(u'&'));
+        translated.replace(QRegularExpression(u"\\\\?%(\\d|n)"_s), u".*"_s);
+        patterns << QRegularExpression(QRegularExpression::anchoredPattern(translated),
                                        QRegularExpression::DotMatchesEverythingOption);
+    };
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        const bool translation = xml.name() == u"translation" || xml.name() == u"numerusform";
+        if (token == QXmlStreamReader::StartElement && translation)
+            text = QString();
+        else if (token == QXmlStreamReader::Characters && text)
+            *text += xml.text();
+        else if (token == QXmlStreamReader::EndElement && translation && text) {
+            if (xml.name() == u"numerusform" || !text->trimmed().isEmpty())
+                add(*text);
+            text.reset();
+        }
     }
     return patterns;
 }
@@ -177,6 +192,14 @@ void TestTranslations::germanInterfaceKeepsDataVerbatim()
     // The failure's message is a fixed text as well.
     QVERIFY2(settings->findChild<QLabel *>(u"detailValueLabel"_s)->text().contains(u"Orvane-ERP-Server"_s),
              qPrintable(settings->findChild<QLabel *>(u"detailValueLabel"_s)->text()));
+    // The refresh choices count their minutes in German plural forms.
+    const auto *refresh = settings->findChild<QComboBox *>(u"refreshComboBox"_s);
+    QStringList offered;
+    for (int index = 0; index < refresh->count(); ++index)
+        offered << refresh->itemText(index);
+    QCOMPARE(
+        offered,
+        (QStringList{u"Aus"_s, u"Jede Minute"_s, u"Alle 5 Minuten"_s, u"Alle 15 Minuten"_s, u"Alle 60 Minuten"_s}));
 }
 
 // The section's German name is for the eye only: the Orders screen still
@@ -349,7 +372,7 @@ void TestTranslations::germanCatalogueIsComplete()
             source = xml.readElementText();
         } else if (xml.name() == u"translation") {
             const QString type = xml.attributes().value(u"type"_s).toString();
-            const QString text = xml.readElementText();
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
             ++messages;
             if (type == u"unfinished"_s || text.isEmpty())
                 untranslated << source;

@@ -329,7 +329,7 @@ void TestAppSettings::unkeptWriteIsNamedAndRetried()
     QCOMPARE(settings.storeProblems(), QStringList{u"Couldn't save the address: "_s + reason});
     QCOMPARE(announced.count(), 2); // the value, then the sentence
     // Every other setting written through the same path says so too.
-    QVERIFY(!settings.write(u"the window's size and place"_s,
+    QVERIFY(!settings.write(AppSettings::Stored::window,
                             [](QSettings &written) { written.setValue(u"window/maximized"_s, true); }));
     QCOMPARE(settings.storeProblems().size(), 2);
     if (readOnlyFolder) {
@@ -408,16 +408,31 @@ void TestAppSettings::optionsPersist()
     QCOMPARE(settings.refreshMinutes(), minutes);
     QCOMPARE(settings.offlineFigures() == AppSettings::OfflineFigures::lastReceived, lastReceived);
 
-    // A choice not offered is refused and leaves the file alone; one offered is kept at once.
-    QSignalSpy changed(&settings, &AppSettings::optionsChanged);
+    // A choice not offered is refused and leaves the file alone; one offered
+    // is kept at once, and wakes only what listens to that setting.
+    QSignalSpy announced(&settings, &AppSettings::objectWillChange);
+    QSignalSpy refreshChanged(&settings, &AppSettings::refreshMinutesChanged);
+    QSignalSpy figuresChanged(&settings, &AppSettings::offlineFiguresChanged);
+    QSignalSpy addressChanged(&settings, &AppSettings::baseURLChanged);
     QVERIFY(!settings.setRefreshMinutes(2));
-    QCOMPARE(changed.size(), 0);
+    QVERIFY(!settings.setOfflineFigures(AppSettings::OfflineFigures(7)));
+    QCOMPARE(announced.size(), 0);
     QVERIFY(settings.setRefreshMinutes(60));
-    settings.setOfflineFigures(AppSettings::OfflineFigures::lastReceived);
-    QCOMPARE(changed.size(), 2);
+    QCOMPARE(refreshChanged.size(), 1);
+    QCOMPARE(refreshChanged.first().first().toInt(), 60);
+    QCOMPARE(figuresChanged.size(), 0);
+    QVERIFY(settings.setOfflineFigures(AppSettings::OfflineFigures::lastReceived));
+    QCOMPARE(figuresChanged.size(), lastReceived ? 0 : 1);
+    QCOMPARE(refreshChanged.size(), 1);
+    QCOMPARE(addressChanged.size(), 0);
+    // The same value again is announced and written, but changes nothing.
+    QVERIFY(settings.setRefreshMinutes(60));
+    QCOMPARE(refreshChanged.size(), 1);
+    QCOMPARE(announced.size(), 3);
     const AppSettings again;
     QCOMPARE(again.refreshMinutes(), 60);
     QCOMPARE(again.offlineFigures(), AppSettings::OfflineFigures::lastReceived);
+    QCOMPARE(QSettings(store.filePath(), QSettings::IniFormat).value(u"refreshMinutes"_s).toString(), u"60"_s);
 }
 
 // A settings file as earlier versions write it is read with every value it

@@ -359,11 +359,12 @@ void TestSettingsView::typingStoresEveryKeystroke()
     QCOMPARE(writes.size(), typed.size() + 1);
 
     // Typing in the middle: the field isn't rewritten under the cursor.
+    QSignalSpy changed(&viewModel->settings(), &AppSettings::baseURLChanged);
     field->setCursorPosition(int(typed.indexOf(u"/base")));
     QTest::keyClick(field, '/');
     QTest::keyClick(field, 'x');
     const QString edited = u"https://erp.example:9443/x/base"_s;
-    QCoreApplication::processEvents();
+    QCOMPARE(changed.size(), 2);
     QCOMPARE(field->text(), edited);
     QCOMPARE(field->cursorPosition(), int(typed.indexOf(u"/base")) + 2);
     QCOMPARE(writes.size(), typed.size() + 3);
@@ -456,11 +457,12 @@ void TestSettingsView::resetShowsDefaultInField()
     QCOMPARE(field->text(), old);
 
     QSignalSpy writes(&viewModel->settings(), &AppSettings::objectWillChange);
+    QSignalSpy changed(&viewModel->settings(), &AppSettings::baseURLChanged);
     QTest::mouseClick(resetButton, Qt::LeftButton);
-    QTRY_COMPARE(field->text(), defaultAddress);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(field->text(), defaultAddress);
     QCOMPARE(storedBaseURL(), defaultAddress);
     // Showing the reset in the field doesn't write again; resetting an equal value does.
-    QCoreApplication::processEvents();
     QCOMPARE(writes.size(), qsizetype(1));
     QTest::mouseClick(resetButton, Qt::LeftButton);
     QCOMPARE(writes.size(), qsizetype(2));

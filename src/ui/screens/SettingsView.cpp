@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +64,23 @@ QPushButton *addButtonRow(QFormLayout *form, const QString &title, const QString
     button->setAutoDefault(false);
     form->addRow(button);
     return button;
+}
+
+// The values an option offers, by their labels; each item's data is the value.
+template<typename Value, std::size_t Count>
+QComboBox *choiceBox(const SettingsKeys::Option<Value, Count> &option, const QString &objectName)
+{
+    auto *box = new QComboBox;
+    box->setObjectName(objectName);
+    for (const SettingsKeys::Choice<Value> &choice : option.choices)
+        box->addItem(option.label(choice), int(choice.value));
+    return box;
+}
+
+// Shows the item of `value`.
+void showChoice(QComboBox *box, int value)
+{
+    box->setCurrentIndex(box->findData(value));
 }
 
 // A button title shows an ampersand only when it is doubled.
@@ -166,19 +182,9 @@ void SettingsView::buildBackendGroup(QVBoxLayout *column)
     m_backendForm->addRow(m_storeProblem);
     auto *resetButton = addButtonRow(m_backendForm, tr("Reset to default"), u"resetButton"_s);
     auto *reconnectButton = addButtonRow(m_backendForm, tr("Reconnect"), u"reconnectButton"_s);
-    m_refreshChoice = new QComboBox;
-    m_refreshChoice->setObjectName(u"refreshComboBox"_s);
-    for (const int minutes : AppSettings::refreshChoices()) {
-        const QString label = minutes == 0 ? tr("Off")
-            : minutes == 1                 ? tr("Every minute")
-                                           : tr("Every %1 minutes").arg(minutes);
-        m_refreshChoice->addItem(label, minutes);
-    }
+    m_refreshChoice = choiceBox(SettingsKeys::refreshMinutes, u"refreshComboBox"_s);
     m_backendForm->addRow(tr("Refresh automatically"), m_refreshChoice);
-    m_offlineChoice = new QComboBox;
-    m_offlineChoice->setObjectName(u"offlineFiguresComboBox"_s);
-    m_offlineChoice->addItem(tr("Sample data"), int(AppSettings::OfflineFigures::sample));
-    m_offlineChoice->addItem(tr("The last snapshot received"), int(AppSettings::OfflineFigures::lastReceived));
+    m_offlineChoice = choiceBox(SettingsKeys::offlineShows, u"offlineFiguresComboBox"_s);
     m_backendForm->addRow(tr("When the backend can't be reached, show"), m_offlineChoice);
     // Why the figures chosen above could not be kept, right under the choice.
     m_keepProblem = new QLabel;
@@ -216,7 +222,15 @@ void SettingsView::buildBackendGroup(QVBoxLayout *column)
     // text put in by showBaseURL() writes nothing back.
     connect(m_baseURLField, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_viewModel->settings().setBaseURL(text); });
-    connect(&m_viewModel->settings(), &AppSettings::objectWillChange, this, &SettingsView::scheduleBaseURLRefresh);
+    // What is stored, shown as it changes, wherever the change came from.
+    const AppSettings *settings = &m_viewModel->settings();
+    connect(settings, &AppSettings::baseURLChanged, this, &SettingsView::showBaseURL);
+    connect(settings, &AppSettings::secretSettled, this, &SettingsView::showBaseURL);
+    connect(settings, &AppSettings::refreshMinutesChanged, this,
+            [this](int minutes) { showChoice(m_refreshChoice, minutes); });
+    connect(settings, &AppSettings::offlineFiguresChanged, this,
+            [this](AppSettings::OfflineFigures figures) { showChoice(m_offlineChoice, int(figures)); });
+    connect(settings, &AppSettings::storeProblemsChanged, this, &SettingsView::showStoreProblems);
     // A password in the address shows only while the field is being edited.
     m_baseURLField->installEventFilter(this);
 }
@@ -253,11 +267,16 @@ QString SettingsView::navigationTitle() const
     return tr("Settings");
 }
 
-void SettingsView::redraw()
+void SettingsView::showStoreProblems()
 {
     const QStringList problems = m_viewModel->settings().storeProblems();
     m_storeProblem->setText(problems.join(u'\n'));
     m_backendForm->setRowVisible(m_storeProblem, !problems.isEmpty());
+}
+
+void SettingsView::redraw()
+{
+    showStoreProblems();
 
     m_currentVersionValue->setText(Theme::currentVersion());
 
@@ -301,8 +320,8 @@ void SettingsView::redraw()
                                              : tr("Connected"));
 
     const AppSettings &settings = m_viewModel->settings();
-    m_refreshChoice->setCurrentIndex(m_refreshChoice->findData(settings.refreshMinutes()));
-    m_offlineChoice->setCurrentIndex(m_offlineChoice->findData(int(settings.offlineFigures())));
+    showChoice(m_refreshChoice, settings.refreshMinutes());
+    showChoice(m_offlineChoice, int(settings.offlineFigures()));
     const std::optional<QString> &keepProblem = m_viewModel->keepProblem();
     m_keepProblem->setText(keepProblem.value_or(QString()));
     m_backendForm->setRowVisible(m_keepProblem, keepProblem.has_value());
@@ -323,7 +342,6 @@ void SettingsView::redraw()
 
 void SettingsView::showBaseURL()
 {
-    m_baseURLRefreshPending = false;
     const QString stored = m_viewModel->settings().baseURL();
     const QString shown = m_baseURLField->hasFocus() ? stored : AddressSecret::masked(stored);
     // Equal while the user types: leave the field and its cursor alone.
@@ -338,15 +356,6 @@ bool SettingsView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_baseURLField && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         showBaseURL();
     return Screen::eventFilter(watched, event);
-}
-
-void SettingsView::scheduleBaseURLRefresh()
-{
-    if (m_baseURLRefreshPending)
-        return;
-    m_baseURLRefreshPending = true;
-    // The announcement comes before the value is stored: read it a turn later.
-    QTimer::singleShot(0, this, &SettingsView::showBaseURL);
 }
 
 void SettingsView::openDownload()

@@ -40,12 +40,11 @@ private:
     void buildAboutGroup(QVBoxLayout *column);
     void redraw();
     void showBaseURL();
-    void scheduleBaseURLRefresh();
+    void showStoreProblems();
     void openDownload();
 
     AppViewModel *m_viewModel;
     OpenURL m_openURL;
-    bool m_baseURLRefreshPending = false;
     QUrl m_downloadLink; // of the update the button was last drawn for
 
     QFormLayout *m_updatesForm = nullptr;
