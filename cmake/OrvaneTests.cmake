@@ -4,10 +4,11 @@
 # benchmarks register the same way whichever folder is added first.
 
 # The environment of every test: offscreen widgets (unless the test brings a
-# display server of its own), a fixed language, a configuration directory of
-# its own so that no test sees the user's settings, a session bus that is not
-# there so that none reaches the user's secret store (a test that needs a bus
-# starts one of its own), and no chatter from the platform plugin.
+# display server of its own), a fixed language, a configuration and a state
+# directory of its own so that no test sees the user's settings or state, a
+# session bus that is not there so that none reaches the user's secret store
+# (a test that needs a bus starts one of its own), and no chatter from the
+# platform plugin.
 #   orvane_register_test(NAME COMMAND cmd args... [LABELS ...] [TIMEOUT s]
 #                        [ENVIRONMENT VAR=value ...] [OWN_DISPLAY])
 function(orvane_register_test name)
@@ -19,6 +20,7 @@ function(orvane_register_test name)
     set(environment
         LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=
         XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/config-home/${name}
+        XDG_STATE_HOME=${CMAKE_BINARY_DIR}/tests/state-home/${name}
         DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/tests/no-session-bus
         QT_LOGGING_RULES=qt.qpa.*=false)
     if(NOT ARG_OWN_DISPLAY)

@@ -4,6 +4,7 @@
 #include "net/HttpExchange.h"
 #include "net/NetworkReachability.h"
 #include "net/NetworkSession.h"
+#include "state/NewEntries.h"
 #include "stores/AppSettings.h"
 #include "update/UpdateService.h"
 
@@ -31,6 +32,7 @@ AppViewModel::AppViewModel(Services services, QObject *parent)
     , m_services(std::move(services))
     , m_snapshot(AppSnapshot::empty())
     , m_settings(new AppSettings(this))
+    , m_newEntries(new NewEntries(this))
     , m_kept(new KeptSnapshot(this))
     , m_keptWanted(keepsLastFigures())
 {
@@ -133,6 +135,7 @@ QCoro::Task<> AppViewModel::restoreKeptSnapshot()
     }
     const KeptSnapshot::Header &header = kept->header;
     showBackend(BackendSnapshot{std::move(kept->snapshot), {address, header.validators, header.receivedAt}});
+    m_newEntries->showNothingNew();
     assign(m_isOffline, true);
 }
 
@@ -238,6 +241,7 @@ void AppViewModel::settleFailure(const QString &address, const FetchError &failu
         showSample();
     else if (!m_backend->shown)
         showBackend(std::move(*m_backend));
+    m_newEntries->showNothingNew();
     assign(m_isOffline, true);
     assign(m_errorMessage, ::errorMessage(failure));
 }
@@ -251,8 +255,11 @@ void AppViewModel::settleNotModified(HttpValidators repeated)
         Q_EMIT objectWillChange();
         m_backend->source.validators = std::move(repeated);
     }
-    if (!m_backend->shown)
-        showBackend(std::move(*m_backend));
+    if (!m_backend->shown || m_isOffline) {
+        if (!m_backend->shown)
+            showBackend(std::move(*m_backend));
+        m_newEntries->showFromBackend(m_snapshot.items, m_backend->source.address, m_newestOrigin);
+    }
     assign(m_isOffline, false);
     if (keepsLastFigures()) {
         const SnapshotSource &source = m_backend->source;
@@ -264,6 +271,7 @@ void AppViewModel::settleReceived(const QString &address, APIClient::SnapshotAns
 {
     const SnapshotSource source{address, answer.validators, QDateTime::currentDateTimeUtc()};
     showBackend(BackendSnapshot{std::move(answer.snapshot), source});
+    m_newEntries->showFromBackend(m_snapshot.items, address, m_newestOrigin);
     assign(m_isOffline, false);
     if (keepsLastFigures())
         reportKept(m_kept->keep({address, source.receivedAt, source.validators, std::move(answer.body)}));

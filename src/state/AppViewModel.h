@@ -22,6 +22,7 @@
 
 class AppSettings;
 class NetworkReachability;
+class NewEntries;
 class QNetworkAccessManager;
 
 // The application state: the snapshot the screens show, the loading and
@@ -57,6 +58,8 @@ public:
     bool isOffline() const { return m_isOffline; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     AppSettings &settings() const { return *m_settings; }
+    // What is new since the user last looked, in the snapshot shown.
+    NewEntries *newEntries() const { return m_newEntries; }
     const std::optional<AppUpdate> &update() const { return m_update; }
     bool didCheckUpdates() const { return m_didCheckUpdates; }
 
@@ -178,6 +181,7 @@ private:
     bool m_isOffline = false;
     std::optional<QString> m_errorMessage;
     AppSettings *m_settings;
+    NewEntries *m_newEntries;
     KeptSnapshot *m_kept;
     std::optional<AppUpdate> m_update;
     bool m_didCheckUpdates = false;

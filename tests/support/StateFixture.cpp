@@ -64,3 +64,9 @@ void StateFixture::loadFrom(const QString &baseURL)
     viewModel()->settings().setBaseURL(baseURL);
     load();
 }
+
+void StateFixture::restart()
+{
+    m_viewModel.reset();
+    m_viewModel = std::make_unique<AppViewModel>(services());
+}

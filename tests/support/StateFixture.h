@@ -52,6 +52,9 @@ public:
     void load();
     // The same from another backend address, which the settings then keep.
     void loadFrom(const QString &baseURL);
+    // A second start of the application: the state made afresh, on the same
+    // settings and state folder.
+    void restart();
 
 private:
     TestSettings m_settings;

@@ -14,9 +14,18 @@ TestSettings::TestSettings()
         qFatal("No temporary directory for the settings: %s", qPrintable(m_dir.errorString()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+    m_hadStateHome = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+    m_stateHomeBefore = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", stateDirectory().toUtf8());
 }
 
-TestSettings::~TestSettings() = default;
+TestSettings::~TestSettings()
+{
+    if (m_hadStateHome)
+        qputenv("XDG_STATE_HOME", m_stateHomeBefore);
+    else
+        qunsetenv("XDG_STATE_HOME");
+}
 
 QString TestSettings::filePath() const
 {
