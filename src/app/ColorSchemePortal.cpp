@@ -34,6 +34,10 @@ ColorSchemePortal::ColorSchemePortal(const QDBusConnection &bus, QObject *parent
 {
     if (!m_bus.isConnected())
         return;
+    // The slot's argument type is looked up by its name, which only a
+    // registered type has: unregistered, the connection fails and no change
+    // would ever arrive.
+    qRegisterMetaType<QDBusVariant>();
     m_bus.connect(service, path, interface, u"SettingChanged"_s, this,
                   SLOT(settingChanged(QString, QString, QDBusVariant)));
     read(readOne);

@@ -7,7 +7,7 @@
 #include "net/NetworkReachability.h"
 #include "state/AutoRefresh.h"
 #include "ui/shell/RootView.h"
-#include "ui/style/Style.h"
+#include "ui/style/AppStyle.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -100,22 +100,12 @@ void OrvaneERPApp::show()
     m_window->show();
 }
 
-// Dark where the desktop prefers it, with the palette the screenshots use;
-// otherwise Qt's own palette, as without a preference. The application's
-// palette changes too, for the menus and dialogs, which are windows of their
-// own.
+// Dark where the desktop prefers it; otherwise the desktop's own palette, as
+// without a preference. The style works the palette out for the whole
+// application, so the menus and dialogs, windows of their own, follow too.
 void OrvaneERPApp::applyColorScheme()
 {
-    const bool dark = m_colorScheme->scheme() == ColorSchemePortal::Scheme::dark;
-    if (dark != m_dark) {
-        m_dark = dark;
-        QApplication::setPalette(dark ? Style::darkPalette() : QPalette());
-    }
-    if (!m_window)
-        return;
-    QPalette palette = QApplication::palette();
-    Style::applyAccent(palette);
-    m_window->setPalette(palette);
+    AppStyle::install()->setDark(m_colorScheme->scheme() == ColorSchemePortal::Scheme::dark);
 }
 
 void OrvaneERPApp::activate()

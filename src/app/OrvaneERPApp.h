@@ -55,6 +55,4 @@ private:
     // maximised, so that a session that ends by any route keeps it.
     QTimer *m_windowStateWrite;
     ColorSchemePortal *m_colorScheme = nullptr;
-    // The application's palette is dark by this object's doing.
-    bool m_dark = false;
 };

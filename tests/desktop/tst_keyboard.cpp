@@ -228,14 +228,6 @@ void TestKeyboard::settingsFormTabOrderIsTopToBottom()
              qPrintable(reached.join(u", "_s) + u"\nchain: "_s + chain.join(u", "_s)));
 }
 
-void TestKeyboard::focusIsMarkedAtEveryStop_data()
-{
-    QTest::addColumn<QString>("palette");
-    QTest::newRow("light") << u"light"_s;
-    QTest::newRow("dark") << u"dark"_s;
-    QTest::newRow("high contrast") << u"high contrast"_s;
-}
-
 // A high-contrast desktop's palette: white on black, a yellow highlight.
 QPalette highContrastPalette()
 {
@@ -249,18 +241,24 @@ QPalette highContrastPalette()
     return p;
 }
 
+void TestKeyboard::focusIsMarkedAtEveryStop_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    // A palette with no colour of its own: the application's, as the style makes it.
+    QTest::newRow("light") << QPalette();
+    QTest::newRow("dark") << Style::darkPalette();
+    QTest::newRow("high contrast") << highContrastPalette();
+}
+
 // From a first start, before any key, after every Tab through the dashboard
 // and after every place's shortcut: the place of the keys is in view and
 // carries a mark of its own, apart from the chosen row's fill. A white ring
 // inside the chosen row's accent, an accent ring elsewhere.
 void TestKeyboard::focusIsMarkedAtEveryStop()
 {
-    QFETCH(QString, palette);
+    QFETCH(QPalette, palette);
     Window window;
-    if (palette == u"dark"_s)
-        window.root.setPalette(Style::darkPalette());
-    else if (palette == u"high contrast"_s)
-        window.root.setPalette(highContrastPalette());
+    window.root.setPalette(palette);
     QVERIFY(QTest::qWaitForWindowActive(&window.root));
     // At a start the keys are on the dashboard's row, which is not chosen.
     QTRY_COMPARE(QApplication::focusWidget(), window.sidebar());

@@ -77,10 +77,12 @@ class TestColorScheme : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void valuesAsThePortalSendsThem_data();
-    void valuesAsThePortalSendsThem();
+    // First: as at the application's start, nothing in the process has used
+    // a D-Bus value type yet.
     void windowFollowsThePortal_data();
     void windowFollowsThePortal();
+    void valuesAsThePortalSendsThem_data();
+    void valuesAsThePortalSendsThem();
 };
 
 void TestColorScheme::valuesAsThePortalSendsThem_data()

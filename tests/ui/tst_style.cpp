@@ -1,10 +1,17 @@
 #include "ui/style/Accent.h"
+#include "ui/style/AppStyle.h"
 #include "ui/style/Icons.h"
 #include "ui/style/Style.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
+#include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +53,9 @@ private Q_SLOTS:
     void keptDrawingsAreTheOnesAskedFor();
     void textStylesFollowTheApplicationFont();
     void foregroundLevelsFollowThePalette();
+    void stockWidgetsShowTheAccentRing_data();
+    void stockWidgetsShowTheAccentRing();
+    void paletteTurnsDarkAndBack();
 };
 
 void TestStyle::iconsAreTintedDrawings_data()
@@ -180,6 +190,62 @@ void TestStyle::foregroundLevelsFollowThePalette()
     QCOMPARE(Theme::accent(), Style::accent());
     QCOMPARE(tinted.color(QPalette::Highlight), Style::accent());
     QCOMPARE(tinted.color(QPalette::Link), Style::accent());
+}
+
+Q_DECLARE_METATYPE(std::function<QWidget *()>)
+
+void TestStyle::stockWidgetsShowTheAccentRing_data()
+{
+    QTest::addColumn<std::function<QWidget *()>>("make");
+    QTest::newRow("check box") << std::function<QWidget *()>([] { return new QCheckBox(u"Refresh automatically"_s); });
+    QTest::newRow("radio button") << std::function<QWidget *()>([] { return new QRadioButton(u"Every hour"_s); });
+    QTest::newRow("tool button") << std::function<QWidget *()>([] {
+        auto *button = new QToolButton;
+        button->setText(u"Refresh"_s);
+        button->setFocusPolicy(Qt::StrongFocus);
+        return button;
+    });
+}
+
+// Widgets the application does not draw itself mark the keyboard's place
+// with the same accent ring as its own cards and rows, and nothing of the
+// accent shows without the focus.
+void TestStyle::stockWidgetsShowTheAccentRing()
+{
+    QFETCH(std::function<QWidget *()>, make);
+    AppStyle::install();
+    const std::unique_ptr<QWidget> widget(make());
+    widget->resize(widget->sizeHint() + QSize(8, 8));
+    widget->show();
+    QApplication::setActiveWindow(widget.get());
+    QVERIFY(QTest::qWaitForWindowActive(widget.get()));
+    const auto accentPixels = [&] {
+        const QImage image = widget->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += QColor(image.pixel(x, y)).rgb() == Style::accent().rgb() ? 1 : 0;
+        return count;
+    };
+    widget->clearFocus();
+    QCOMPARE(accentPixels(), 0);
+    widget->setFocus(Qt::TabFocusReason);
+    QVERIFY(widget->hasFocus());
+    QVERIFY2(accentPixels() > 20, qPrintable(QString::number(accentPixels())));
+}
+
+// The desktop's preference turns the whole application dark and back to the
+// desktop's own palette, the accent kept both ways.
+void TestStyle::paletteTurnsDarkAndBack()
+{
+    AppStyle *style = AppStyle::install();
+    const QColor light = QApplication::palette().color(QPalette::Window);
+    style->setDark(true);
+    QCOMPARE(QApplication::palette().color(QPalette::Window), Style::darkPalette().color(QPalette::Window));
+    QCOMPARE(QApplication::palette().color(QPalette::Highlight), Style::accent());
+    style->setDark(false);
+    QCOMPARE(QApplication::palette().color(QPalette::Window), light);
+    QCOMPARE(QApplication::palette().color(QPalette::Highlight), Style::accent());
 }
 
 QTEST_MAIN(TestStyle)

@@ -10,7 +10,7 @@
 #include "StateFixture.h"
 
 #include "ui/shell/RootView.h"
-#include "ui/style/Style.h"
+#include "ui/style/AppStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,10 +86,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    if (dark)
-        QApplication::setPalette(Style::darkPalette());
-    QPalette palette = QApplication::palette();
-    Style::applyAccent(palette);
+    AppStyle::install()->setDark(dark);
 
     const QByteArray snapshot = resource(u":/render-screens/fixture-snapshot.json"_s);
     const QByteArray appcast =
@@ -115,7 +112,6 @@ int main(int argc, char *argv[])
         fixture.load();
 
         RootView window(fixture.viewModel(), [](const QUrl &) {});
-        window.setPalette(palette);
         if (!showWindow(window))
             qFatal("render-screens: the window was never shown");
         QApplication::processEvents();

@@ -1,8 +1,8 @@
 #include "ui/screens/SectionItemDelegate.h"
 
 #include "ui/screens/SectionListModel.h"
+#include "ui/style/AppStyle.h"
 #include "ui/style/Style.h"
-#include "ui/views/CardBackground.h"
 #include "ui/views/FeedRowPainter.h"
 
 #include <QAbstractItemView>
@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int verticalInset = 4;
-constexpr qreal focusRadius = 6;
 
 } // namespace
 
@@ -47,9 +46,10 @@ void SectionItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->fillRect(line, Style::quaternary(palette));
     }
     // Where the keys are, for those who see the list as well as hear it.
-    if (option.state & QStyle::State_HasFocus)
-        paintFocusRing(painter, QRectF(option.rect).adjusted(horizontalInset / 2, 0, -horizontalInset / 2, 0),
-                       focusRadius);
+    if (option.state & QStyle::State_HasFocus && option.widget)
+        AppStyle::drawFocusFrame(painter, option.widget,
+                                 option.rect.adjusted(horizontalInset / 2, 0, -horizontalInset / 2, 0),
+                                 option.palette.color(QPalette::Base));
 }
 
 // Asked only when a short list measures its rows: the entry's natural height

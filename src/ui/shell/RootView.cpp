@@ -10,10 +10,10 @@
 #include "ui/shell/RefreshControl.h"
 #include "ui/shell/Shortcuts.h"
 #include "ui/shell/Sidebar.h"
+#include "ui/style/AppStyle.h"
 #include "ui/style/Icons.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
-#include "ui/views/CardBackground.h"
 #include "ui/wiring/RedrawCoalescer.h"
 #include "update/Theme.h"
 
@@ -25,8 +25,6 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QStyleOptionToolButton>
-#include <QStylePainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,26 +39,6 @@ constexpr int toolbarHeight = 40;
 // A shown window that is never painted (minimised at once, say) counts as
 // on screen after this long.
 constexpr auto unpaintedAppearance = std::chrono::milliseconds(500);
-
-// The refresh control, with the accent ring of the rest of the window where
-// the style would draw a faint square.
-class RefreshButton : public QToolButton
-{
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionToolButton option;
-        initStyleOption(&option);
-        option.state &= ~QStyle::State_HasFocus;
-        painter.drawComplexControl(QStyle::CC_ToolButton, option);
-        if (hasFocus())
-            paintFocusRing(&painter, QRectF(rect()), 6);
-    }
-};
 
 // The scroll area whose content holds `widget`, if any.
 QScrollArea *scrollAreaAround(QWidget *widget)
@@ -82,6 +60,7 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
 {
     setObjectName(u"rootView"_s);
     Accessibility::install();
+    AppStyle::install();
     // The window's icons are drawn on the thread pool while its widgets are
     // built and the fonts loaded, ready for the first frame.
     Icons::prepareForPalette(Sidebar::iconNames() << refreshIcon, Sidebar::iconSize, palette(), devicePixelRatioF());
@@ -174,7 +153,7 @@ QWidget *RootView::makeToolbar()
     m_busy->setAccessibleName(tr("Loading"));
     row->addWidget(m_busy);
 
-    m_refreshButton = new RefreshButton(bar);
+    m_refreshButton = new QToolButton(bar);
     m_refreshButton->setObjectName(u"refreshButton"_s);
     m_refreshButton->setIconSize(Sidebar::iconSize);
     m_refreshButton->setAutoRaise(true);

@@ -1,10 +1,10 @@
 #include "ui/shell/Sidebar.h"
 
 #include "model/AppSection.h"
+#include "ui/style/AppStyle.h"
 #include "ui/style/Icons.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
-#include "ui/views/CardBackground.h"
 #include "update/Theme.h"
 
 #include <QEvent>
@@ -61,25 +61,12 @@ public:
         content.state &= ~QStyle::State_HasFocus;
         content.rect = option.rect.adjusted(padding, margin + padding, -padding, -(margin + padding));
         QStyledItemDelegate::paint(painter, content, index);
-        if (option.state & QStyle::State_HasFocus)
-            paintFocusMark(painter, QRectF(option.rect.adjusted(0, margin, 0, -margin)),
-                           option.state & QStyle::State_Selected);
-    }
-
-    // The accent ring; on the chosen row, which is accent already, a white
-    // ring inside its edge.
-    static void paintFocusMark(QPainter *painter, const QRectF &row, bool chosen)
-    {
-        if (!chosen) {
-            paintFocusRing(painter, row, radius);
-            return;
-        }
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(Qt::white, 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(row.adjusted(3, 3, -3, -3), radius - 2, radius - 2);
-        painter->restore();
+        // Around the whole row; on the chosen row, which is accent already,
+        // the style's ring is white.
+        if (option.state & QStyle::State_HasFocus && option.widget)
+            AppStyle::drawFocusFrame(painter, option.widget, option.rect.adjusted(0, margin, 0, -margin),
+                                     option.state & QStyle::State_Selected ? Style::accent()
+                                                                           : option.palette.color(QPalette::Window));
     }
 
 private:

@@ -1,7 +1,7 @@
 #include "ui/views/FeedRow.h"
 
+#include "ui/style/AppStyle.h"
 #include "ui/style/ShownText.h"
-#include "ui/views/CardBackground.h"
 #include "ui/views/FeedRowPainter.h"
 
 #include <QEvent>
@@ -10,8 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr qreal focusRadius = 6;
 
 } // namespace
 
@@ -87,7 +85,7 @@ void FeedRow::paintEvent(QPaintEvent *)
     FeedRowPainter::paint(&painter, rect(), m_item, palette(), false);
     painter.end();
     if (hasFocus())
-        paintFocusRing(this, focusRadius);
+        AppStyle::drawFocusFrame(this);
 }
 
 void FeedRow::changeEvent(QEvent *event)

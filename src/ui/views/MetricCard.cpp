@@ -1,5 +1,6 @@
 #include "ui/views/MetricCard.h"
 
+#include "ui/style/AppStyle.h"
 #include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
@@ -139,6 +140,7 @@ MetricCard::MetricCard(Metric metric, QWidget *parent)
     showFigure(m_metric);
     // A stop of the keyboard, so that the figures can be read one by one.
     setFocusPolicy(Qt::TabFocus);
+    setProperty(AppStyle::focusRadiusProperty, cardRadius);
 
     // Free to grow: a layout caps an item of the Maximum policy at its size
     // hint, which is measured at the card's widest, and the lines of a narrow
@@ -205,5 +207,5 @@ void MetricCard::paintEvent(QPaintEvent *)
 {
     paintCardBackground(this, cardRadius, Style::withOpacity(Style::quaternary(palette()), 0.4));
     if (hasFocus())
-        paintFocusRing(this, cardRadius);
+        AppStyle::drawFocusFrame(this);
 }

@@ -1,5 +1,6 @@
 #include "ui/views/OfflineBanner.h"
 
+#include "ui/style/AppStyle.h"
 #include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
@@ -82,6 +83,7 @@ OfflineBanner::OfflineBanner(std::optional<QString> message, QWidget *parent)
 
     setAccessibleName(text());
     setFocusPolicy(Qt::StrongFocus);
+    setProperty(AppStyle::focusRadiusProperty, bannerRadius);
     setCursor(Qt::PointingHandCursor);
     setMessage(message);
 
@@ -147,12 +149,8 @@ int OfflineBanner::heightForWidth(int width) const
 void OfflineBanner::paintEvent(QPaintEvent *)
 {
     paintCardBackground(this, bannerRadius, Style::withOpacity(Style::yellow(), 0.18));
-    if (hasFocus()) {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Style::accent(), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), bannerRadius, bannerRadius);
-    }
+    if (hasFocus())
+        AppStyle::drawFocusFrame(this);
 }
 
 void OfflineBanner::mouseReleaseEvent(QMouseEvent *event)
