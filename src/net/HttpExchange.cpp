@@ -142,18 +142,8 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
         // Aborted because the application is closing: no time-out.
         const bool timedOut = error == QNetworkReply::OperationCanceledError && !(watching && watching->isClosing());
         // The connection it waited on may be dead; the next load does not wait on it again.
-        if (timedOut && watching) {
-            watching->renewConnections();
-            // Closed now, not kept: a request written into a dead connection
-            // must not reach the backend once the link comes back.
-            QMetaObject::invokeMethod(
-                watching,
-                [watching, session] {
-                    if (watching && session)
-                        watching->renewIfDue(*session);
-                },
-                Qt::QueuedConnection);
-        }
+        if (timedOut && watching && session)
+            watching->renewConnections(*session);
         TransportError failure{error, raw->errorString(), timedOut};
         if (error == QNetworkReply::SslHandshakeFailedError)
             failure.tls = tlsProblem(*tlsErrors);
@@ -206,7 +196,7 @@ void renewConnections(QPointer<QNetworkAccessManager> session)
     if (session)
         QMetaObject::invokeMethod(session, [session] {
             if (session)
-                ReplyRegistry::of(*session).renewConnections();
+                ReplyRegistry::of(*session).renewConnections(*session);
         });
 }
 

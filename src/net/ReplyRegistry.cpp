@@ -71,6 +71,19 @@ void ReplyRegistry::close()
     }
 }
 
+void ReplyRegistry::renewConnections(QNetworkAccessManager &session)
+{
+    m_renewConnections = true;
+    // On the next turn of the loop: the exchange that asks may still hold its reply.
+    QMetaObject::invokeMethod(
+        this,
+        [this, manager = QPointer<QNetworkAccessManager>(&session)] {
+            if (manager)
+                renewIfDue(*manager);
+        },
+        Qt::QueuedConnection);
+}
+
 void ReplyRegistry::renewIfDue(QNetworkAccessManager &session)
 {
     m_replies.removeIf([](const QPointer<QNetworkReply> &r) { return !r || r->isFinished(); });

@@ -56,9 +56,11 @@ public:
     bool isClosing() const { return m_closing; }
 
     // The kept connections may be dead (an exchange timed out, the system
-    // reported a network change): the next exchange that finds no other
-    // running starts on a fresh connection.
-    void renewConnections() { m_renewConnections = true; }
+    // reported a network change): they are dropped as soon as no exchange
+    // runs, at the latest before the next one starts, so that it starts on
+    // a fresh connection and a request written into a dead one never reaches
+    // the backend once the link comes back.
+    void renewConnections(QNetworkAccessManager &session);
     // Drops the kept connections when that is due and nothing runs.
     void renewIfDue(QNetworkAccessManager &session);
 
