@@ -287,10 +287,6 @@ siehe orvane-erp(1).
         <translation>auf dem Gerät ist kein Platz mehr frei</translation>
     </message>
     <message>
-        <source>the disk quota is used up</source>
-        <translation>das Speicherkontingent ist aufgebraucht</translation>
-    </message>
-    <message>
         <source>the cache folder is read-only</source>
         <translation>der Cache-Ordner ist schreibgeschützt</translation>
     </message>
@@ -305,6 +301,10 @@ siehe orvane-erp(1).
     <message>
         <source>Couldn&apos;t keep the figures for offline use: %1</source>
         <translation>Die Zahlen konnten nicht für die Offline-Nutzung aufbewahrt werden: %1</translation>
+    </message>
+    <message>
+        <source>the file could not be written</source>
+        <translation>die Datei konnte nicht geschrieben werden</translation>
     </message>
 </context>
 <context>

@@ -53,9 +53,8 @@ QString reason(int error)
 {
     switch (error) {
     case ENOSPC:
-        return KeptSnapshot::tr("no space left on the device");
     case EDQUOT:
-        return KeptSnapshot::tr("the disk quota is used up");
+        return KeptSnapshot::tr("no space left on the device");
     case EROFS:
         return KeptSnapshot::tr("the cache folder is read-only");
     case EACCES:
@@ -63,6 +62,8 @@ QString reason(int error)
         return KeptSnapshot::tr("the cache folder can't be written to");
     case EIO:
         return KeptSnapshot::tr("the device reported an error");
+    case 0:
+        return KeptSnapshot::tr("the file could not be written");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
@@ -113,12 +114,14 @@ bool writeFile(const KeptSnapshot::Header &header, qint64 length,
         return false;
     };
     const QFileInfo info(KeptSnapshot::filePath());
+    errno = 0;
     if (!QDir().mkpath(info.absolutePath()))
         return fail(errno);
     QFile::setPermissions(info.absolutePath(), ownerOnly | QFileDevice::ExeOwner);
 
     // Unbuffered, so that a failed write says why at once, by errno.
     QSaveFile file(info.absoluteFilePath());
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(errno);
     // The temporary file is the owner's alone before a byte is in it.
@@ -135,6 +138,7 @@ bool writeFile(const KeptSnapshot::Header &header, qint64 length,
         file.cancelWriting();
         return fail(error);
     }
+    errno = 0;
     if (!file.commit())
         return fail(errno);
     return true;

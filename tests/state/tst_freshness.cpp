@@ -10,7 +10,9 @@
 #include "ReadOnlyFolder.h"
 #include "StateFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -103,6 +105,7 @@ private Q_SLOTS:
     void validatorsSurviveAnOutage();
     void keptAgainWhenMissing_data();
     void keptAgainWhenMissing();
+    void aKeepThatFailsIsSaidAndTriedAgain_data();
     void aKeepThatFailsIsSaidAndTriedAgain();
     void damagedKeptFileIsIgnored_data();
     void damagedKeptFileIsIgnored();
@@ -414,30 +417,67 @@ void TestFreshness::keptAgainWhenMissing()
     QVERIFY(!restarted->isOffline());
 }
 
+void TestFreshness::aKeepThatFailsIsSaidAndTriedAgain_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("read-only cache folder")
+        << false << u"Couldn't keep the figures for offline use: the cache folder (is read-only|can't be written to)"_s;
+    QTest::newRow("full disk") << true << u"Couldn't keep the figures for offline use: no space left on the device"_s;
+}
+
 // A cache folder that takes no file: said in the state's words for
-// Settings, and tried again at the next load, a 304 included.
+// Settings, tried again at the next load (a 304 included), and no longer
+// said once a keep succeeds. The full disk comes from with-test-mounts.sh.
 void TestFreshness::aKeepThatFailsIsSaidAndTriedAgain()
 {
+    QFETCH(bool, full);
+    QFETCH(QString, said);
     Fixture f;
     f.keepLastFigures();
-    ReadOnlyFolder readOnly(f.cache.path());
-    if (!readOnly.isReadOnly())
-        QSKIP(qPrintable(readOnly.whyNot()));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Couldn't keep the figures"_s));
+    std::optional<ReadOnlyFolder> readOnly;
+    std::optional<QTemporaryDir> onFullDisk;
+    if (full) {
+        if (qEnvironmentVariableIsEmpty("ORVANE_TEST_FULL_DIR"))
+            QSKIP("needs a full disk: run under tests/support/with-test-mounts.sh");
+        onFullDisk.emplace(qEnvironmentVariable("ORVANE_TEST_FULL_DIR") + u"/cache-XXXXXX"_s);
+        QVERIFY(onFullDisk->isValid());
+        qputenv("XDG_CACHE_HOME", onFullDisk->path().toUtf8());
+        // More than the 64 KiB the disk holds.
+        AppSnapshot large = figures(QString(100'000, u'L'));
+        f.backend().route(snapshotPath, TestHttpServer::Response::validated(SnapshotJson::write(large), etag));
+    } else {
+        readOnly.emplace(f.cache.path());
+        if (!readOnly->isReadOnly())
+            QSKIP(qPrintable(readOnly->whyNot()));
+    }
+    const QRegularExpression saidWhole(QRegularExpression::anchoredPattern(said));
+    const auto problem = [&f] { return f.viewModel()->keepProblem().value_or(u"(none)"_s); };
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
     f.load();
     QTRY_VERIFY(f.viewModel()->keepProblem());
+    QVERIFY2(saidWhole.match(problem()).hasMatch(), qPrintable(problem()));
     QVERIFY(!f.isKept());
-    QVERIFY2(QRegularExpression(u"^Couldn't keep the figures for offline use: the cache folder (is read-only|can't be "
-                                u"written to)$"_s)
-                 .match(*f.viewModel()->keepProblem())
-                 .hasMatch(),
-             qPrintable(*f.viewModel()->keepProblem()));
 
-    readOnly.release();
+    // Tried again on a 304, from the figures shown.
+    if (!full)
+        readOnly->release();
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(said));
     f.load();
     QCOMPARE(f.viewModel()->lastLoad()->result, LoadOutcome::Result::notModified);
+    if (full) {
+        f.keptFile();
+        QVERIFY2(saidWhole.match(problem()).hasMatch(), qPrintable(problem()));
+        // Figures that fit are kept, and the problem is no longer said.
+        f.backend().route(snapshotPath, TestHttpServer::Response::validated(liveBody, "\"v2\""));
+        f.load();
+    }
     QTRY_VERIFY(!f.viewModel()->keepProblem());
     QVERIFY(f.isKept());
+    // No half-written file is left behind.
+    QCOMPARE(QDir(QFileInfo(f.keptFile()).path()).entryList(QDir::Files), QStringList{u"last-snapshot"_s});
 }
 
 void TestFreshness::damagedKeptFileIsIgnored_data()
