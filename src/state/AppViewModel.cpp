@@ -34,7 +34,6 @@ AppViewModel::AppViewModel(Services services, QObject *parent)
     , m_settings(new AppSettings(this))
     , m_newEntries(new NewEntries(this))
     , m_kept(new KeptSnapshot(this))
-    , m_keptWanted(keepsLastFigures())
 {
     connect(m_settings, &AppSettings::offlineFiguresChanged, this, &AppViewModel::followOfflineChoice);
 }
@@ -97,12 +96,10 @@ void AppViewModel::showSample()
     releaseInBackground(std::move(old.items));
 }
 
-// Only the figures of the option's last choice are forgotten: a change of
-// any other option leaves the kept file alone.
+// The option turned off: the kept figures go with it.
 void AppViewModel::followOfflineChoice()
 {
-    const bool wanted = keepsLastFigures();
-    if (!std::exchange(m_keptWanted, wanted) || wanted)
+    if (keepsLastFigures())
         return;
     m_kept->forget();
     if (m_keepProblem)

@@ -197,7 +197,5 @@ private:
     quint64 m_checkSerial = 0;
     LoadOrigin m_newestOrigin = LoadOrigin::user;
     QPointer<QObject> m_currentLoad; // its end cancels that load's exchange
-    // Whether the settings asked for kept figures when last looked at.
-    bool m_keptWanted = false;
     QPointer<NetworkReachability> m_reachability;
 };
