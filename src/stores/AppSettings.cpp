@@ -10,9 +10,21 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Whatever keeps or reads a setting has an application object named once, as
+// it is made: every QSettings() and QStandardPaths place derives from it.
+void nameApplication()
+{
+    AppIdentity::nameApplication();
+}
+Q_COREAPP_STARTUP_FUNCTION(nameApplication)
+
+} // namespace
+
 std::unique_ptr<QSettings> AppSettings::openStore()
 {
-    return std::make_unique<QSettings>(AppIdentity::settingsOrganization, AppIdentity::settingsApplication);
+    return std::make_unique<QSettings>();
 }
 
 AppSettings::AppSettings(QObject *parent)

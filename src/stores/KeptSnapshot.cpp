@@ -1,7 +1,6 @@
 #include "stores/KeptSnapshot.h"
 
 #include "base/ThreadPoolTask.h"
-#include "identity/AppIdentity.h"
 #include "net/APIClient.h"
 #include "json/SnapshotJson.h"
 
@@ -153,8 +152,7 @@ KeptSnapshot::KeptSnapshot(QObject *parent)
 
 QString KeptSnapshot::filePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u'/'
-        + AppIdentity::settingsOrganization + u'/' + AppIdentity::settingsApplication + u"/last-snapshot"_s;
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/last-snapshot"_s;
 }
 
 bool KeptSnapshot::write(const Record &record, QString *problem)

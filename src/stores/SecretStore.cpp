@@ -37,7 +37,8 @@ QTimer *singleShotTimer(std::chrono::milliseconds interval, QObject *parent)
 
 SecretStore::SecretStore(const QString &settingsFile, Place place, QObject *parent)
     : QObject(parent)
-    , m_filePath(QFileInfo(settingsFile).dir().filePath(AppIdentity::settingsApplication + u" secrets.conf"_s))
+    , m_filePath(
+          QFileInfo(settingsFile).dir().filePath(QFileInfo(settingsFile).completeBaseName() + u" secrets.conf"_s))
     , m_place(place)
     , m_readTimeout(singleShotTimer(secretServiceTimeout, this))
     , m_pause(singleShotTimer(writePause, this))

@@ -4,9 +4,13 @@
 //                                  and prints each prefix's length after the
 //                                  assignment returned; then waits to be killed.
 //   settings_child read            prints the address a fresh start reads.
-// The settings live wherever XDG_CONFIG_HOME points.
+//   settings_child places          prints the settings file's and the kept
+//                                  snapshot's paths, a line each.
+// The settings live wherever XDG_CONFIG_HOME points, the kept snapshot
+// wherever XDG_CACHE_HOME does.
 
 #include "stores/AppSettings.h"
+#include "stores/KeptSnapshot.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,6 +30,10 @@ int main(int argc, char *argv[])
         out << settings.baseURL() << Qt::flush;
         return 0;
     }
+    if (arguments.value(1) == u"places"_s) {
+        out << AppSettings::openStore()->fileName() << '\n' << KeptSnapshot::filePath() << '\n' << Qt::flush;
+        return 0;
+    }
     if (arguments.value(1) == u"type"_s && arguments.size() == 3) {
         AppSettings settings;
         const QString address = arguments.at(2);
@@ -35,6 +43,6 @@ int main(int argc, char *argv[])
         }
         return app.exec(); // until the parent kills it
     }
-    out << "usage: settings_child type <address> | read\n" << Qt::flush;
+    out << "usage: settings_child type <address> | read | places\n" << Qt::flush;
     return 2;
 }

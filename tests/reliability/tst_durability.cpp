@@ -23,21 +23,35 @@ namespace {
 
 const QString address = u"https://erp.example.com:8443/tenants/acme"_s;
 
-QProcessEnvironment childEnvironment(const QString &configHome)
+QProcessEnvironment childEnvironment(const QString &configHome, const QString &cacheHome = QString())
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_CONFIG_HOME"_s, configHome);
+    if (!cacheHome.isEmpty())
+        environment.insert(u"XDG_CACHE_HOME"_s, cacheHome);
     return environment;
+}
+
+QString inFreshProcess(const QString &configHome, const QString &command, const QString &cacheHome = QString())
+{
+    QProcess reader;
+    reader.setProcessEnvironment(childEnvironment(configHome, cacheHome));
+    reader.start(QStringLiteral(SETTINGS_CHILD), {command});
+    if (!reader.waitForFinished(30'000) || reader.exitCode() != 0)
+        return u"(the reading process failed)"_s;
+    return QString::fromUtf8(reader.readAllStandardOutput());
 }
 
 QString readInFreshProcess(const QString &configHome)
 {
-    QProcess reader;
-    reader.setProcessEnvironment(childEnvironment(configHome));
-    reader.start(QStringLiteral(SETTINGS_CHILD), {u"read"_s});
-    if (!reader.waitForFinished(30'000) || reader.exitCode() != 0)
-        return u"(the reading process failed)"_s;
-    return QString::fromUtf8(reader.readAllStandardOutput());
+    return inFreshProcess(configHome, u"read"_s);
+}
+
+bool writeFile(const QString &path, const QByteArray &content, QFileDevice::Permissions permissions)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) && file.setPermissions(permissions)
+        && file.write(content) == content.size();
 }
 
 } // namespace
@@ -47,12 +61,32 @@ class TestDurability : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void filesStayWhereEarlierVersionsKeptThem();
     void addressSurvivesKill_data();
     void addressSurvivesKill();
     void damagedFileStartsWithDefault_data();
     void damagedFileStartsWithDefault();
     void unwritableStoreKeepsWorkingInMemory();
 };
+
+// The places are spelt out here as earlier versions used them: a user's
+// settings, password and kept figures are found after an update.
+void TestDurability::filesStayWhereEarlierVersionsKeptThem()
+{
+    QTemporaryDir configHome;
+    QTemporaryDir cacheHome;
+    QVERIFY(configHome.isValid() && cacheHome.isValid());
+    const QString folder = configHome.path() + u"/Orvane/"_s;
+    QCOMPARE(inFreshProcess(configHome.path(), u"places"_s, cacheHome.path()),
+             folder + u"Orvane ERP.conf\n"_s + cacheHome.path() + u"/Orvane/Orvane ERP/last-snapshot\n"_s);
+
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QVERIFY(writeFile(folder + u"Orvane ERP.conf"_s, "[General]\nerpBaseURL=https://ann@erp.example/\n",
+                      ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QVERIFY(writeFile(folder + u"Orvane ERP secrets.conf"_s,
+                      "[General]\nerpBaseURL=https://ann:S3cretPW@erp.example/\n", ownerOnly));
+    QCOMPARE(readInFreshProcess(configHome.path()), u"https://ann:S3cretPW@erp.example/"_s);
+}
 
 void TestDurability::addressSurvivesKill_data()
 {
