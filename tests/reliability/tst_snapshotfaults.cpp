@@ -300,7 +300,7 @@ void TestSnapshotFaults::schemesThatAreNotHttp()
 
     QString base;
     if (scheme == u"file"_s)
-        base = QUrl::fromLocalFile(dir.path()).toString();
+        base = QUrl::fromLocalFile(dir.path()).toString(QUrl::FullyEncoded);
     else if (scheme == u"data"_s)
         base = u"data:application/json;base64,"_s + QString::fromLatin1(servedJson().toBase64());
     else
