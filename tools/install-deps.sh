@@ -12,7 +12,7 @@ packages=(
     fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk
     qt6-wayland weston
     dbus at-spi2-core python3-pyatspi python3-jsonschema python3-dbus python3-gi gnome-keyring libsecret-1-0 orca xdotool
-    nginx-light
+    nginx-light passwd
     clang clang-format libclang-rt-14-dev
     desktop-file-utils appstream lintian dpkg-dev file scdoc
     mmdebstrap

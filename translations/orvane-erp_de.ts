@@ -306,6 +306,30 @@ siehe orvane-erp(1).
         <source>the file could not be written</source>
         <translation>die Datei konnte nicht geschrieben werden</translation>
     </message>
+    <message>
+        <source>The folder for offline figures can be changed by other users; nothing is kept there.</source>
+        <translation>Der Ordner für die Zahlen ohne Verbindung kann von anderen Benutzern geändert werden; dort wird nichts aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>The file of the offline figures can be changed by other users; it is neither read nor replaced.</source>
+        <translation>Die Datei mit den Zahlen ohne Verbindung kann von anderen Benutzern geändert werden; sie wird weder gelesen noch ersetzt.</translation>
+    </message>
+    <message>
+        <source>The folder for offline figures is a link to another place; nothing is kept there.</source>
+        <translation>Der Ordner für die Zahlen ohne Verbindung ist ein Verweis auf einen anderen Ort; dort wird nichts aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>The file of the offline figures is a link to another place; it is neither read nor replaced.</source>
+        <translation>Die Datei mit den Zahlen ohne Verbindung ist ein Verweis auf einen anderen Ort; sie wird weder gelesen noch ersetzt.</translation>
+    </message>
+    <message>
+        <source>Something else is where the folder for offline figures belongs; nothing is kept there.</source>
+        <translation>Am Platz des Ordners für die Zahlen ohne Verbindung liegt etwas anderes; dort wird nichts aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>Something else is where the file of the offline figures belongs; it is neither read nor replaced.</source>
+        <translation>Am Platz der Datei mit den Zahlen ohne Verbindung liegt etwas anderes; sie wird weder gelesen noch ersetzt.</translation>
+    </message>
 </context>
 <context>
     <name>LoadingView</name>
@@ -335,6 +359,41 @@ siehe orvane-erp(1).
     <message>
         <source>Offline — showing the figures of %1</source>
         <translation>Offline – die Zahlen von %1 werden angezeigt</translation>
+    </message>
+</context>
+<context>
+    <name>OwnerFile</name>
+    <message>
+        <source>the folder %1 is not there</source>
+        <translation>der Ordner %1 ist nicht vorhanden</translation>
+    </message>
+    <message>
+        <source>%1 is not there</source>
+        <translation>%1 ist nicht vorhanden</translation>
+    </message>
+    <message>
+        <source>%1 is a link to another place</source>
+        <translation>%1 ist ein Verweis auf einen anderen Ort</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>%1 is not an ordinary file</source>
+        <translation>%1 ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>other users can change the folder %1</source>
+        <translation>andere Benutzer können den Ordner %1 ändern</translation>
+    </message>
+    <message>
+        <source>other users can change %1</source>
+        <translation>andere Benutzer können %1 ändern</translation>
+    </message>
+    <message>
+        <source>%1 is larger than this application reads back</source>
+        <translation>%1 ist größer, als diese Anwendung zurückliest</translation>
     </message>
 </context>
 <context>

@@ -2,16 +2,16 @@
 
 #include "base/ThreadPoolTask.h"
 #include "net/APIClient.h"
+#include "net/BodyLimits.h"
+#include "stores/OwnerFile.h"
 #include "json/SnapshotJson.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <cerrno>
@@ -28,13 +28,48 @@ Q_LOGGING_CATEGORY(lcKept, "orvane.kept", QtInfoMsg)
 // another program or of another version of this format.
 constexpr QByteArrayView magic = "orvane-kept-snapshot 1\n";
 constexpr qsizetype maxHeaderSize = 8 * 1024;
+const QString fileName = u"last-snapshot"_s;
 
 QByteArray addressKey(const QString &address)
 {
     return QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 
-const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+QString folderBase()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+}
+
+// Below the user's cache folder as QStandardPaths::CacheLocation names it:
+// the organisation's folder, then the application's.
+QStringList folderBelow()
+{
+    QStringList below{QCoreApplication::organizationName(), QCoreApplication::applicationName()};
+    below.removeAll(QString());
+    return below;
+}
+
+// The cache folder, checked as the user's own (OwnerFile); made when `create`.
+Expected<OwnerFile::Folder, OwnerFile::Problem> openFolder(OwnerFile::Folder::Create create)
+{
+    return OwnerFile::Folder::open(folderBase(), folderBelow(), create);
+}
+
+bool isRefusal(const OwnerFile::Problem &problem)
+{
+    using OwnerFile::Refusal;
+    return problem.refusal == Refusal::link || problem.refusal == Refusal::wrongKind
+        || problem.refusal == Refusal::notOwnersOnly;
+}
+
+// A file that is not there is no problem; one that is refused is said in
+// the log, and in words for Settings when the place itself is refused.
+KeptSnapshot::ReadOutcome ignored(const OwnerFile::Problem &problem)
+{
+    if (problem.refusal == OwnerFile::Refusal::missing)
+        return {};
+    return {std::nullopt, problem.reason(), isRefusal(problem) ? KeptSnapshot::words(problem) : QString()};
+}
 
 QByteArray headerBytes(const KeptSnapshot::Header &header, qint64 length)
 {
@@ -105,41 +140,20 @@ std::optional<ParsedHeader> parseHeader(const QByteArray &head, QString *problem
 // `body`, into a new file that replaces the kept one whole once it is in.
 // `body` writes with the function it is given and stops at its first false.
 bool writeFile(const KeptSnapshot::Header &header, qint64 length,
-               const std::function<bool(const std::function<bool(QByteArrayView)> &)> &body, QString *problem)
+               const std::function<bool(const OwnerFile::Folder::Put &)> &body, QString *problem)
 {
-    const auto fail = [problem](int error) {
+    const auto fail = [problem](const OwnerFile::Problem &why) {
         if (problem)
-            *problem = couldNotKeep(reason(error));
+            *problem = KeptSnapshot::words(why);
         return false;
     };
-    const QFileInfo info(KeptSnapshot::filePath());
-    errno = 0;
-    if (!QDir().mkpath(info.absolutePath()))
-        return fail(errno);
-    QFile::setPermissions(info.absolutePath(), ownerOnly | QFileDevice::ExeOwner);
-
-    // Unbuffered, so that a failed write says why at once, by errno.
-    QSaveFile file(info.absoluteFilePath());
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(errno);
-    // The temporary file is the owner's alone before a byte is in it.
-    if (!file.setPermissions(ownerOnly))
-        return fail(errno);
-    int error = 0;
-    const auto put = [&file, &error](QByteArrayView bytes) {
-        if (file.write(bytes.data(), bytes.size()) == bytes.size())
-            return true;
-        error = errno;
-        return false;
-    };
-    if (!put(headerBytes(header, length)) || !body(put)) {
-        file.cancelWriting();
-        return fail(error);
-    }
-    errno = 0;
-    if (!file.commit())
-        return fail(errno);
+    const Expected<OwnerFile::Folder, OwnerFile::Problem> folder = openFolder(OwnerFile::Folder::Create::yes);
+    if (!folder)
+        return fail(folder.error());
+    const std::optional<OwnerFile::Problem> failed = folder.value().replace(
+        fileName, [&](const OwnerFile::Folder::Put &put) { return put(headerBytes(header, length)) && body(put); });
+    if (failed)
+        return fail(*failed);
     return true;
 }
 
@@ -152,14 +166,14 @@ KeptSnapshot::KeptSnapshot(QObject *parent)
 
 QString KeptSnapshot::filePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/last-snapshot"_s;
+    return folderBase() + u'/' + folderBelow().join(u'/') + u'/' + fileName;
 }
 
 bool KeptSnapshot::write(const Record &record, QString *problem)
 {
     return writeFile(
-        record.header(), record.body.size(),
-        [&record](const std::function<bool(QByteArrayView)> &put) { return put(record.body); }, problem);
+        record.header(), record.body.size(), [&record](const OwnerFile::Folder::Put &put) { return put(record.body); },
+        problem);
 }
 
 bool KeptSnapshot::write(const Header &header, const AppSnapshot &snapshot, QString *problem)
@@ -170,7 +184,7 @@ bool KeptSnapshot::write(const Header &header, const AppSnapshot &snapshot, QStr
     SnapshotJson::write(snapshot, [&length](const QByteArray &piece) { length += piece.size(); });
     return writeFile(
         header, length,
-        [&snapshot](const std::function<bool(QByteArrayView)> &put) {
+        [&snapshot](const OwnerFile::Folder::Put &put) {
             bool ok = true;
             SnapshotJson::write(snapshot, [&](const QByteArray &piece) { ok = ok && put(piece); });
             return ok;
@@ -180,60 +194,111 @@ bool KeptSnapshot::write(const Header &header, const AppSnapshot &snapshot, QStr
 
 KeptSnapshot::ReadOutcome KeptSnapshot::read(const QString &address)
 {
-    QFile file(filePath());
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, u"unreadable: %1"_s.arg(file.errorString())};
+    const Expected<OwnerFile::Folder, OwnerFile::Problem> folder = openFolder(OwnerFile::Folder::Create::no);
+    if (!folder)
+        return ignored(folder.error());
+    // The header, then a body within the ceiling of any snapshot received:
+    // nothing larger, nothing that is not a regular file, is read at all.
+    const Expected<OwnerFile::Reader, OwnerFile::Problem> opened = folder.value().openToRead(
+        fileName, BodyLimits::snapshot + maxHeaderSize);
+    if (!opened)
+        return ignored(opened.error());
+    const OwnerFile::Reader &file = opened.value();
+    const Expected<QByteArray, OwnerFile::Problem> head = file.read(0, maxHeaderSize);
+    if (!head)
+        return ignored(head.error());
     QString problem;
-    const std::optional<ParsedHeader> header = parseHeader(file.peek(maxHeaderSize), &problem);
+    const std::optional<ParsedHeader> header = parseHeader(head.value(), &problem);
     if (!header)
-        return {std::nullopt, problem};
+        return {std::nullopt, problem, {}};
     const auto &fields = header->fields;
     if (fields.value("address") != addressKey(address))
-        return {std::nullopt, u"kept for another address"_s};
+        return {std::nullopt, u"kept for another address"_s, {}};
     bool lengthRead = false;
     bool timeRead = false;
     const qint64 length = fields.value("length").toLongLong(&lengthRead);
     const qint64 received = fields.value("received").toLongLong(&timeRead);
-    if (!lengthRead || !timeRead || length < 0)
-        return {std::nullopt, u"its header is damaged"_s};
+    if (!lengthRead || !timeRead || length < 0 || length > BodyLimits::snapshot)
+        return {std::nullopt, u"its header is damaged"_s, {}};
     if (file.size() != header->bodyStart + length)
         return {
             std::nullopt,
-            u"truncated or damaged: %1 bytes where %2 were written"_s.arg(file.size()).arg(header->bodyStart + length)};
+            u"truncated or damaged: %1 bytes where %2 were written"_s.arg(file.size()).arg(header->bodyStart + length),
+            {}};
 
-    file.seek(header->bodyStart);
-    QByteArray body = file.read(length);
-    if (body.size() != length)
-        return {std::nullopt, u"unreadable: %1"_s.arg(file.errorString())};
+    Expected<QByteArray, OwnerFile::Problem> body = file.read(header->bodyStart, length);
+    if (!body)
+        return ignored(body.error());
+    if (body.value().size() != length)
+        return {std::nullopt, u"cut short while it was read"_s, {}};
     return {Record{address, QDateTime::fromMSecsSinceEpoch(received, Qt::UTC),
-                   HttpValidators::checked(fields.value("etag"), fields.value("last-modified")), std::move(body)},
+                   HttpValidators::checked(fields.value("etag"), fields.value("last-modified")),
+                   std::move(body).value()},
+            {},
             {}};
 }
 
 bool KeptSnapshot::holds(const Header &expected)
 {
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const Expected<OwnerFile::Folder, OwnerFile::Problem> folder = openFolder(OwnerFile::Folder::Create::no);
+    if (!folder)
         return false;
+    const Expected<OwnerFile::Reader, OwnerFile::Problem> opened = folder.value().openToRead(
+        fileName, BodyLimits::snapshot + maxHeaderSize);
+    if (!opened)
+        return false;
+    const Expected<QByteArray, OwnerFile::Problem> head = opened.value().read(0, maxHeaderSize);
     QString problem;
-    const std::optional<ParsedHeader> header = parseHeader(file.peek(maxHeaderSize), &problem);
+    const std::optional<ParsedHeader> header = head ? parseHeader(head.value(), &problem) : std::nullopt;
     if (!header)
         return false;
     const auto &fields = header->fields;
     bool lengthRead = false;
     const qint64 length = fields.value("length").toLongLong(&lengthRead);
-    return lengthRead && file.size() == header->bodyStart + length
+    return lengthRead && opened.value().size() == header->bodyStart + length
         && fields.value("address") == addressKey(expected.address)
         && fields.value("received") == QByteArray::number(expected.receivedAt.toMSecsSinceEpoch())
         && HttpValidators::checked(fields.value("etag"), fields.value("last-modified")) == expected.validators;
 }
 
-bool KeptSnapshot::remove()
+bool KeptSnapshot::remove(QString *problem)
 {
-    QFile file(filePath());
-    return !file.exists() || file.remove();
+    const Expected<OwnerFile::Folder, OwnerFile::Problem> folder = openFolder(OwnerFile::Folder::Create::no);
+    std::optional<OwnerFile::Problem> failed;
+    if (!folder)
+        failed = folder.error();
+    else
+        failed = folder.value().remove(fileName);
+    if (!failed || failed->refusal == OwnerFile::Refusal::missing)
+        return true;
+    if (problem)
+        *problem = words(*failed);
+    return false;
+}
+
+QString KeptSnapshot::words(const OwnerFile::Problem &problem)
+{
+    using OwnerFile::Refusal;
+    switch (problem.refusal) {
+    case Refusal::notOwnersOnly:
+        return problem.atFolder
+            ? tr("The folder for offline figures can be changed by other users; nothing is kept there.")
+            : tr("The file of the offline figures can be changed by other users; it is neither read nor replaced.");
+    case Refusal::link:
+        return problem.atFolder
+            ? tr("The folder for offline figures is a link to another place; nothing is kept there.")
+            : tr("The file of the offline figures is a link to another place; it is neither read nor replaced.");
+    case Refusal::wrongKind:
+        return problem.atFolder
+            ? tr("Something else is where the folder for offline figures belongs; nothing is kept there.")
+            : tr("Something else is where the file of the offline figures belongs; it is neither read nor "
+                 "replaced.");
+    case Refusal::missing:
+    case Refusal::tooLarge:
+    case Refusal::failed:
+        break;
+    }
+    return couldNotKeep(problem.error != 0 ? reason(problem.error) : problem.reason());
 }
 
 QThreadPool *KeptSnapshot::pool()

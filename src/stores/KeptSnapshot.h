@@ -2,6 +2,7 @@
 
 #include "model/AppSnapshot.h"
 #include "net/HttpValidators.h"
+#include "stores/OwnerFile.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -20,11 +21,13 @@ class QThreadPool;
 // file: reading it back, keeping a new one, keeping it again where it went
 // missing, forgetting it.
 //
-// The file is the owner's alone (0600, in a 0700 folder) and is replaced
-// whole or not at all. It names its address by a hash, never in the clear: an
-// address may carry a password. Every file operation runs on one thread of
-// its own, in the order asked, so that a removal never overtakes a write; the
-// UI thread never waits for one. Making the object touches no file.
+// The file is the owner's alone (0600, in a folder no one else can write,
+// 0700 when made here) and is replaced whole or not at all (OwnerFile); a
+// folder or a file others can change, or a link in either place, is neither
+// read nor written. Only a regular file within the ceiling of a snapshot is
+// read back, and only when its header's length agrees with its size. It names its address by a hash, never in the
+// clear: an address may carry a password. Every file operation runs on one thread of its own, in the order asked, so
+// that a removal never overtakes a write; the UI thread never waits for one. Making the object touches no file.
 class KeptSnapshot : public QObject
 {
     Q_OBJECT
@@ -56,11 +59,14 @@ public:
         Header header;
     };
 
-    // What a read of the file finds. `problem` names why a file that exists was ignored.
+    // What a read of the file finds. `problem` names why a file that exists
+    // was ignored; `refusal`, in words for Settings, why the place is not
+    // used at all (see words()).
     struct ReadOutcome
     {
         std::optional<Record> record;
         QString problem;
+        QString refusal;
     };
 
     explicit KeptSnapshot(QObject *parent = nullptr);
@@ -94,8 +100,13 @@ public:
     // Whether the file is whole and holds a snapshot named by `header`;
     // reads the header alone.
     static bool holds(const Header &header);
-    // Removes the kept file; true when none is left.
-    static bool remove();
+    // Removes the kept file (a link in its place, never what it points at);
+    // true when none is left, else false with `problem` in a user's words.
+    static bool remove(QString *problem = nullptr);
+    // A refusal or a failure of the kept file, as a sentence for Settings:
+    // "The folder for offline figures can be changed by other users; nothing
+    // is kept there."
+    static QString words(const OwnerFile::Problem &problem);
     // The one thread the operations above run on when they are handed off.
     static QThreadPool *pool();
 };
