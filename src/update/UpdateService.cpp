@@ -77,7 +77,15 @@ Config Config::production()
 
 bool Config::namesAppcast() const
 {
-    return appcastURL.isValid() && !appcastURL.host().isEmpty();
+    return appcastURL.isValid() && !appcastURL.host().isEmpty() && !isReservedHost(appcastURL.host());
+}
+
+bool isReservedHost(QStringView host)
+{
+    // A fully qualified name may end in a dot.
+    if (host.endsWith(u'.'))
+        host.chop(1);
+    return host.compare(u"invalid", Qt::CaseInsensitive) == 0 || host.endsWith(u".invalid", Qt::CaseInsensitive);
 }
 
 QCoro::Task<std::optional<AppUpdate>> check(Config config)

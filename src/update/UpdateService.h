@@ -37,7 +37,9 @@ struct Config
     std::chrono::milliseconds timeout = defaultTimeout;
     qint64 maxBodySize = BodyLimits::appcast;
 
-    // Whether there is an appcast to ask: a build without an update host has none.
+    // Whether there is an appcast to ask: a build without an update host has
+    // none, nor has one whose host is a reserved name that can never resolve
+    // (".invalid", RFC 6761): that is never looked up.
     bool namesAppcast() const;
 
     static Config production();
@@ -63,6 +65,10 @@ QCoro::Task<CheckOutcome> checkAppcast(Config config);
 
 // The update an appcast offers against the running version, if it is newer.
 std::optional<AppUpdate> evaluate(const Appcast &appcast, const QString &currentVersion);
+
+// Whether `host` lies under the reserved top-level name "invalid" (RFC 6761),
+// which no name server answers for.
+bool isReservedHost(QStringView host);
 
 // Components split at ".", empty ones dropped, each a signed 64-bit integer
 // (or 0 when it isn't one); the first differing position decides.

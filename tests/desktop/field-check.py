@@ -3,7 +3,7 @@
 field, read over AT-SPI as atspi-check.py reads it (and with its helpers).
 
 Usage (in a session bus of its own, as ctest runs it):
-    dbus-run-session -- /usr/bin/python3 field-check.py APPLICATION
+    dbus-run-session -- /usr/bin/python3 field-check.py APPLICATION [UPDATE_HOST]
 
 Each case runs the application once, with a backend on 127.0.0.1 of its own:
 
@@ -14,7 +14,10 @@ Each case runs the application once, with a backend on 127.0.0.1 of its own:
 - a snapshot sent with gzip at a ratio far above 100:1 loads;
 - an update host that accepts the connection and never answers (through a
   proxy that does so): Settings reads "Connected" as soon as the snapshot is
-  in, and the refresh fetches again at once, while the check still waits;
+  in, and the refresh fetches again at once, while the check still waits; a
+  build whose update host (UPDATE_HOST, the one it was built with) is empty
+  or under ".invalid" opens no connection for it at all, through three loads,
+  and Settings says that it checks for no updates;
 - nginx serving the snapshot as a static file, with the ETag and
   Last-Modified it sends of itself: a refresh asks with If-None-Match, nginx
   answers 304, the figures stay and Settings reads "Connected";
@@ -216,21 +219,39 @@ def compressed(application):
     run(application, backend, check)
 
 
+def checks_for_updates(host):
+    """Whether a build with this update host asks it: an empty one and one
+    under the reserved name "invalid" are never looked up."""
+    host = host.rstrip(".").lower()
+    return bool(host) and host != "invalid" and not host.endswith(".invalid")
+
+
 def silent_update_host(application):
-    print("-- an update host that never answers", flush=True)
+    asked = checks_for_updates(UPDATE_HOST)
+    if asked:
+        print("-- an update host that never answers", flush=True)
+    else:
+        print("-- an update host that is never asked (%r)" % UPDATE_HOST, flush=True)
     backend = Backend(lambda n: (0, snapshot("Figures %d" % n), []))
     proxy = SilentProxy()
     address = "http://127.0.0.1:%d" % proxy.port
 
     def check(window):
         wait_for("the snapshot", lambda: label_on_screen(window, "Figures 1"), seconds=15)
-        wait_for("the update check at the silent host", lambda: proxy.held, seconds=10)
+        if asked:
+            wait_for("the update check at the silent host", lambda: proxy.held, seconds=10)
         _, rows = atspi.sidebar_rows(window)
         if atspi.open_place(window, rows, "Settings"):
             try:
                 wait_for("'Connected'", lambda: atspi.connection_state(window) == "Connected", seconds=4)
             except TimeoutError:
                 problem("Settings reads %r while only the update check waits" % atspi.connection_state(window))
+            if not asked:
+                try:
+                    wait_for("'Updates are not checked in this build.'",
+                             lambda: label_on_screen(window, "Updates are not checked in this build."), seconds=4)
+                except TimeoutError:
+                    problem("Settings does not say that this build checks for no updates")
         # Back to the dashboard, whose window title is the application's own.
         dashboard = next(r for r in rows if r.name == "Dashboard")
         dashboard.queryAction().doAction(atspi.actions(dashboard).get("Toggle", 0))
@@ -244,6 +265,12 @@ def silent_update_host(application):
                         % backend.requests())
                 return
             print("refresh %d fetched in %.1f s" % (n, time.monotonic() - started))
+        if not asked:
+            # Every connection the application opens but the backend's goes to the proxy.
+            if proxy.held:
+                problem("%d connection(s) for an update host this build never asks" % len(proxy.held))
+            else:
+                print("no connection for the update host after three loads")
     try:
         run(application, backend, check,
             {"https_proxy": address, "http_proxy": address, "no_proxy": "127.0.0.1,localhost"})
@@ -382,8 +409,14 @@ def real_names(application):
     run(application, backend, check, listen=find)
 
 
+UPDATE_HOST = ""
+
+
 def main():
+    global UPDATE_HOST
     application = sys.argv[1]
+    # The update host the binary was built with, which decides whether it asks one.
+    UPDATE_HOST = sys.argv[2] if len(sys.argv) > 2 else ""
     started = time.monotonic()
     x_server, display = atspi.start_x_server()
     os.environ["DISPLAY"] = display

@@ -10,6 +10,7 @@
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void nothingNewerIsUpToDate_data();
     void nothingNewerIsUpToDate();
     void checkSendsPlainUncachedGet();
+    void reservedHostsAreNeverAsked_data();
+    void reservedHostsAreNeverAsked();
 
 private:
     QNetworkAccessManager m_session;
@@ -247,6 +250,43 @@ void TestUpdateService::checkSendsPlainUncachedGet()
     // A build without an update host never sends the check.
     UpdateService::Config nowhere{QUrl(u"https:///apps/erp/appcast.json"_s), &m_session, 1s};
     QVERIFY(!QCoro::waitFor(UpdateService::check(nowhere)));
+}
+
+void TestUpdateService::reservedHostsAreNeverAsked_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("asked");
+
+    const QString built = UpdateService::appcastURL().host();
+    QTest::newRow("this build's") << built << !UpdateService::isReservedHost(built);
+    QTest::newRow("the default") << u"updates.orvane.invalid"_s << false;
+    QTest::newRow("in capitals, fully qualified") << u"UPDATES.ORVANE.INVALID."_s << false;
+    QTest::newRow("the reserved name alone") << u"invalid"_s << false;
+    QTest::newRow("a name that only ends alike") << u"updates.notinvalid"_s << true;
+    QTest::newRow("a real name") << u"updates.example.com"_s << true;
+}
+
+void TestUpdateService::reservedHostsAreNeverAsked()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, asked);
+    if (host.isEmpty())
+        QSKIP("This build names no update host.");
+
+    // Every exchange of this session goes through a proxy on loopback, which
+    // is asked for the host by name: no name is looked up here, and any
+    // attempt to reach the host shows there.
+    TestHttpServer proxy;
+    QNetworkAccessManager session;
+    session.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, proxy.port()));
+    UpdateService::Config config{QUrl(u"https://"_s + host + QString::fromLatin1(appcastPath)), &session, 2s};
+    QCOMPARE(config.namesAppcast(), asked);
+
+    const UpdateService::CheckOutcome outcome = QCoro::waitFor(UpdateService::checkAppcast(config));
+    QCOMPARE(outcome.result, asked ? UpdateService::CheckResult::failed : UpdateService::CheckResult::notConfigured);
+    QCOMPARE(proxy.requests().size(), asked ? 1 : 0);
+    if (asked)
+        QVERIFY(proxy.requests().first().path.startsWith(host.toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateService)
