@@ -36,12 +36,9 @@ QUrl APIClient::address(QStringView path) const
     return url;
 }
 
-QCoro::Task<Expected<QByteArray, FetchError>> APIClient::fetchSnapshotBody() const
+QCoro::Task<Expected<HttpExchange::Answer, FetchError>> APIClient::fetchSnapshotBody(HttpValidators known) const
 {
-    auto answer = co_await exchange(snapshotPath.toString(), {}, nullptr, {});
-    if (!answer)
-        co_return std::move(answer).error();
-    co_return std::move(answer.value().body);
+    return exchange(snapshotPath.toString(), std::move(known), nullptr, {});
 }
 
 QCoro::Task<Expected<HttpExchange::Answer, FetchError>> APIClient::exchange(QString path, HttpValidators known,

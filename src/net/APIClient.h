@@ -64,8 +64,9 @@ public:
                                                                              HttpExchange::Progress progress = {},
                                                                              bool keepBody = false) const;
     // The same exchange, with the body of its 2xx answer not yet read: for
-    // the check tool, which shows where a body that does not read goes wrong.
-    QCoro::Task<Expected<QByteArray, FetchError>> fetchSnapshotBody() const;
+    // the check tool, which shows where a body that does not read goes wrong
+    // and what the answer's headers will cost a fleet of clients.
+    QCoro::Task<Expected<HttpExchange::Answer, FetchError>> fetchSnapshotBody(HttpValidators known = {}) const;
 
     // The threads snapshots are read on, apart from the shared pool: a read
     // is of use only to a running application, so quitting need not wait for

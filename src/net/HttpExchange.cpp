@@ -158,7 +158,7 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
     const int status = statusAttribute.toInt();
     // Only a question that named a version may be told it is unchanged.
     if (status == 304 && HttpValidators::isConditional(request))
-        co_return Answer{{}, HttpValidators::of(*raw), true};
+        co_return Answer{{}, HttpValidators::of(*raw), true, raw->rawHeader("Cache-Control"), {}};
     if (status < 200 || status > 299)
         co_return APIClientError::serverStatus(status);
     if (error != QNetworkReply::NoError)
@@ -172,7 +172,8 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
             QNetworkReply::RemoteHostClosedError,
             QCoreApplication::translate("HttpExchange", "The connection closed before the whole answer arrived."),
             false};
-    co_return Answer{body->take(), HttpValidators::of(*raw), false};
+    co_return Answer{body->take(), HttpValidators::of(*raw), false, raw->rawHeader("Cache-Control"),
+                     raw->rawHeader("Content-Encoding").trimmed()};
 }
 
 } // namespace

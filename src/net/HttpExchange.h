@@ -28,6 +28,10 @@ struct Answer
     QByteArray body;
     HttpValidators validators;
     bool notModified = false;
+    // What the answer said of keeping it and how it travelled, as sent
+    // ("Cache-Control", "Content-Encoding"); empty when it said nothing.
+    QByteArray cacheControl;
+    QByteArray contentEncoding;
 };
 
 // Sends one GET through `session` and waits for the whole answer without

@@ -78,8 +78,15 @@ void TestMemoryLimit::fetchEndsWithItsMessage_data()
                                 "to the Orvane ERP server and not to another service.\naddress: $ADDRESS\n";
 
     // The limit leaves room for an ordinary load.
-    QTest::newRow("a snapshot") << Response::json(SnapshotJson::write(DemoData::snapshot())) << 0
-                                << QByteArray("online\nmetrics: 4\nOrders: 3\nInventory: 3\nFinance: 3\nVendors: 3\n");
+    const QByteArray snapshot = SnapshotJson::write(DemoData::snapshot());
+    QTest::newRow("a snapshot")
+        << Response::json(snapshot) << 0
+        << "online\nmetrics: 4\nOrders: 3\nInventory: 3\nFinance: 3\nVendors: 3\nvalidators: none; every refresh of "
+           "every client downloads the whole snapshot again. Send an ETag (or a Last-Modified) with it, and answer "
+           "304 Not Modified to a request whose If-None-Match names it\ncontent encoding: none ("
+            + QByteArray::number(snapshot.size())
+            + " bytes travelled); compressing the snapshot (gzip) would make each full download smaller\n"
+              "cache control: none\n";
 
     Response announcing = Response::json("{}");
     announcing.contentLength = false;

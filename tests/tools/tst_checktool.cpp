@@ -42,6 +42,8 @@ Run runTool(const QStringList &args, const QByteArray &input = {})
 
 } // namespace
 
+Q_DECLARE_METATYPE(TestHttpServer::Response)
+
 class TestCheckTool : public QObject
 {
     Q_OBJECT
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void snapshotCommand_data();
     void snapshotCommand();
     void fetchCommand();
+    void fetchSaysWhatAFleetPays_data();
+    void fetchSaysWhatAFleetPays();
     void fetchKeepsToItsOwnMessagesOverTls();
     void entriesInNoSection();
     void fetchNamesAddressTypos_data();
@@ -188,7 +192,8 @@ void TestCheckTool::fetchCommand()
     server.route(TestPaths::snapshot, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
     Run run = runTool({u"fetch"_s, u" "_s + server.baseUrl().toString() + u"\n"_s});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, QByteArray("online\nmetrics: 4\nOrders: 3\nInventory: 3\nFinance: 3\nVendors: 3\n"));
+    QVERIFY2(run.out.startsWith("online\nmetrics: 4\nOrders: 3\nInventory: 3\nFinance: 3\nVendors: 3\nvalidators: "),
+             run.out.constData());
 
     server.route(TestPaths::snapshot, TestHttpServer::Response::json("{}", 503));
     run = runTool({u"fetch"_s, server.baseUrl().toString()});
@@ -219,6 +224,103 @@ void TestCheckTool::fetchCommand()
     run = runTool({u"fetch"_s, u"   "_s});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QByteArray("offline: The Orvane ERP server address is invalid.\n"));
+}
+
+void TestCheckTool::fetchSaysWhatAFleetPays_data()
+{
+    QTest::addColumn<TestHttpServer::Response>("response");
+    QTest::addColumn<QByteArray>("lines"); // what the report says of it, in order
+    QTest::addColumn<QJsonObject>("fields");
+
+    const QByteArray body = SnapshotJson::write(DemoData::snapshot());
+    const QByteArray date = "Mon, 04 Jan 2027 09:00:00 GMT";
+
+    QTest::newRow("revalidates") << TestHttpServer::Response::validated(body, "\"v1\"", date)
+                                 << "validators: ETag \"v1\", Last-Modified " + date
+            + "\nconditional request: 304 Not Modified; an unchanged refresh costs no body\n"
+              "content encoding: none ("
+            + QByteArray::number(body.size()) + " bytes travelled)"
+                                 << QJsonObject{{u"validators"_s, true},
+                                                {u"etag"_s, u"\"v1\""_s},
+                                                {u"notModified"_s, true},
+                                                {u"conditionalStatus"_s, 304},
+                                                {u"conditionalBodyBytes"_s, 0},
+                                                {u"contentEncoding"_s, QJsonValue::Null},
+                                                {u"cacheControl"_s, QJsonValue::Null},
+                                                {u"bodyBytes"_s, body.size()}};
+
+    // A compressing module that renames the ETag and so never matches it.
+    TestHttpServer::Response renamed = TestHttpServer::Response::gzipped(body);
+    renamed.headers.append(qMakePair(QByteArray("ETag"), QByteArray("\"v1-gzip\"")));
+    renamed.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("private, max-age=0")));
+    QTest::newRow("an ETag never answered") << renamed
+                                            << "validators: ETag \"v1-gzip\"\nconditional request: 200 with the "
+                                               "whole body again ("
+            + QByteArray::number(body.size())
+            + " bytes) and the same validators; the backend, or a proxy before it, ignores If-None-Match"
+                                            << QJsonObject{{u"validators"_s, true},
+                                                           {u"notModified"_s, false},
+                                                           {u"conditionalStatus"_s, 200},
+                                                           {u"contentEncoding"_s, u"gzip"_s},
+                                                           {u"cacheControl"_s, u"private, max-age=0"_s},
+                                                           {u"transferBytes"_s, QJsonValue::Null}};
+
+    TestHttpServer::Response unnamed = TestHttpServer::Response::json(body);
+    unnamed.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
+    QTest::newRow("no validators, nothing kept")
+        << unnamed
+        << QByteArray("validators: none; every refresh of every client downloads the whole snapshot again. Send an "
+                      "ETag (or a Last-Modified) with it, and answer 304 Not Modified to a request whose "
+                      "If-None-Match names it\ncontent encoding: none (")
+            + QByteArray::number(body.size())
+            + " bytes travelled); compressing the snapshot (gzip) would make each full download smaller\n"
+              "cache control: no-store; the client keeps no copy for offline use (send \"private\" instead to "
+              "allow it)\n"
+        << QJsonObject{{u"validators"_s, false},
+                       {u"etag"_s, QJsonValue::Null},
+                       {u"lastModified"_s, QJsonValue::Null},
+                       {u"notModified"_s, false},
+                       {u"conditionalStatus"_s, QJsonValue::Null},
+                       {u"cacheControl"_s, u"no-store"_s}};
+
+    TestHttpServer::Response dated = TestHttpServer::Response::json(body);
+    dated.headers.append(qMakePair(QByteArray("Last-Modified"), date));
+    dated.honoursValidators = true;
+    QTest::newRow("a date alone") << dated
+                                  << "validators: Last-Modified " + date + "\nconditional request: 304 Not Modified"
+                                  << QJsonObject{{u"validators"_s, true},
+                                                 {u"etag"_s, QJsonValue::Null},
+                                                 {u"lastModified"_s, QString::fromLatin1(date)},
+                                                 {u"notModified"_s, true}};
+}
+
+void TestCheckTool::fetchSaysWhatAFleetPays()
+{
+    QFETCH(TestHttpServer::Response, response);
+    QFETCH(QByteArray, lines);
+    QFETCH(QJsonObject, fields);
+    TestHttpServer server;
+    server.route(TestPaths::snapshot, response);
+
+    Run run = runTool({u"fetch"_s, server.baseUrl().toString()});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains(lines), run.out.constData());
+    // The second request, when there was one, named what the first answer sent.
+    const bool asked = fields.value(u"validators"_s).toBool();
+    QCOMPARE(server.requestCount(TestPaths::snapshot), asked ? 2 : 1);
+    if (asked) {
+        const auto &second = server.requests().last().headers;
+        QCOMPARE(second.value("if-none-match"), response.header("ETag"));
+        QCOMPARE(second.value("if-modified-since"), response.header("Last-Modified"));
+    }
+
+    run = runTool({u"fetch"_s, u"--json"_s, server.baseUrl().toString()});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(json.value(u"online"_s), QJsonValue(true));
+    for (auto field = fields.begin(); field != fields.end(); ++field)
+        QVERIFY2(json.value(field.key()) == field.value(),
+                 qPrintable(field.key() + u" in "_s + QString::fromUtf8(run.out)));
 }
 
 void TestCheckTool::entriesInNoSection()

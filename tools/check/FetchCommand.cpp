@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "Console.h"
 #include "Refusal.h"
+#include "Revalidation.h"
 #include "SectionCoverage.h"
 
 #include "json/SnapshotJson.h"
@@ -80,23 +81,26 @@ int fetchCommand(const QStringList &args)
     if (!client)
         return offline(APIClientError::invalidBaseURL().errorDescription(), std::nullopt);
     const QUrl asked = client->snapshotAddress();
-    const auto body = QCoro::waitFor(client->fetchSnapshotBody());
-    if (!body)
-        return offline(errorMessage(body.error()), wasSent(body.error()) ? std::optional(asked) : std::nullopt);
-    const auto result = SnapshotJson::read(body.value());
+    const auto answer = QCoro::waitFor(client->fetchSnapshotBody());
+    if (!answer)
+        return offline(errorMessage(answer.error()), wasSent(answer.error()) ? std::optional(asked) : std::nullopt);
+    const QByteArray &body = answer.value().body;
+    const auto result = SnapshotJson::read(body);
     if (!result) {
         // The app's message, with the place the app does not look for.
-        const Refusal refusal = Refusal::explain(body.value(), result.error());
+        const Refusal refusal = Refusal::explain(body, result.error());
         refusal.addTo(json);
         return offline(errorMessage(PeerJson::ReadError{QString(), refusal.message}), asked);
     }
 
     const SectionCoverage coverage = SectionCoverage::of(result.value());
+    const Revalidation revalidation = Revalidation::probe(*client, answer.value());
     if (options->json) {
         json[u"online"_s] = true;
         json[u"valid"_s] = true;
         json[u"address"_s] = asked.toString();
         coverage.addTo(json);
+        revalidation.addTo(json);
         printJson(json);
     } else {
         out() << "online\n";
@@ -105,6 +109,7 @@ int fetchCommand(const QStringList &args)
             out() << name << ": " << count << "\n";
         if (coverage.inNoSection > 0)
             out() << "in no section: " << coverage.inNoSection << "\n";
+        revalidation.print(out());
         coverage.printWarnings(out());
         if (hint)
             out() << "hint: " << *hint << "\n";
