@@ -3,11 +3,11 @@
 #include "base/ThreadPoolTask.h"
 #include "net/APIClient.h"
 #include "net/BodyLimits.h"
+#include "stores/AddressKey.h"
 #include "stores/OwnerFile.h"
 #include "json/SnapshotJson.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QStandardPaths>
@@ -29,11 +29,6 @@ Q_LOGGING_CATEGORY(lcKept, "orvane.kept", QtInfoMsg)
 constexpr QByteArrayView magic = "orvane-kept-snapshot 1\n";
 constexpr qsizetype maxHeaderSize = 8 * 1024;
 const QString fileName = u"last-snapshot"_s;
-
-QByteArray addressKey(const QString &address)
-{
-    return QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex();
-}
 
 QString folderBase()
 {
@@ -74,7 +69,7 @@ KeptSnapshot::ReadOutcome ignored(const OwnerFile::Problem &problem)
 QByteArray headerBytes(const KeptSnapshot::Header &header, qint64 length)
 {
     QByteArray bytes(magic.data(), magic.size());
-    bytes += "address " + addressKey(header.address) + '\n';
+    bytes += "address " + AddressKey::of(header.address) + '\n';
     bytes += "received " + QByteArray::number(header.receivedAt.toMSecsSinceEpoch()) + '\n';
     bytes += "etag " + header.validators.etag + '\n';
     bytes += "last-modified " + header.validators.lastModified + '\n';
@@ -212,7 +207,7 @@ KeptSnapshot::ReadOutcome KeptSnapshot::read(const QString &address)
     if (!header)
         return {std::nullopt, problem, {}};
     const auto &fields = header->fields;
-    if (fields.value("address") != addressKey(address))
+    if (fields.value("address") != AddressKey::of(address))
         return {std::nullopt, u"kept for another address"_s, {}};
     bool lengthRead = false;
     bool timeRead = false;
@@ -256,7 +251,7 @@ bool KeptSnapshot::holds(const Header &expected)
     bool lengthRead = false;
     const qint64 length = fields.value("length").toLongLong(&lengthRead);
     return lengthRead && opened.value().size() == header->bodyStart + length
-        && fields.value("address") == addressKey(expected.address)
+        && fields.value("address") == AddressKey::of(expected.address)
         && fields.value("received") == QByteArray::number(expected.receivedAt.toMSecsSinceEpoch())
         && HttpValidators::checked(fields.value("etag"), fields.value("last-modified")) == expected.validators;
 }

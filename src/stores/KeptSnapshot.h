@@ -25,9 +25,11 @@ class QThreadPool;
 // 0700 when made here) and is replaced whole or not at all (OwnerFile); a
 // folder or a file others can change, or a link in either place, is neither
 // read nor written. Only a regular file within the ceiling of a snapshot is
-// read back, and only when its header's length agrees with its size. It names its address by a hash, never in the
-// clear: an address may carry a password. Every file operation runs on one thread of its own, in the order asked, so
-// that a removal never overtakes a write; the UI thread never waits for one. Making the object touches no file.
+// read back, and only when its header's length agrees with its size. It
+// names its address by a keyed hash (AddressKey), never in the clear: an
+// address may carry a password. Every file operation runs on one thread of
+// its own, in the order asked, so that a removal never overtakes a write;
+// the UI thread never waits for one. Making the object touches no file.
 class KeptSnapshot : public QObject
 {
     Q_OBJECT

@@ -353,9 +353,15 @@ std::optional<Problem> Folder::checkReplaceable(const QByteArray &name) const
 
 std::optional<Problem> Folder::replace(const QString &name, const std::function<bool(const Put &)> &content) const
 {
-    const QByteArray native = encoded(name);
-    if (std::optional<Problem> problem = checkReplaceable(native))
+    if (std::optional<Problem> problem = checkReplaceable(encoded(name)))
         return problem;
+    return write(name, content, Finish::replace);
+}
+
+std::optional<Problem> Folder::write(const QString &name, const std::function<bool(const Put &)> &content,
+                                     Finish finish) const
+{
+    const QByteArray native = encoded(name);
     const QByteArray temporary = temporaryName(native);
     const QString temporaryPath = filePath(QFile::decodeName(temporary));
     // 0600 from the start: not a byte is ever readable by others.
@@ -383,25 +389,43 @@ std::optional<Problem> Folder::replace(const QString &name, const std::function<
         ::unlinkat(m_fd, temporary.constData(), 0);
         return failed(temporaryPath, why);
     }
-    if (::renameat(m_fd, temporary.constData(), m_fd, native.constData()) != 0) {
-        const int why = errno;
+    // A new name is linked, which fails where one is there; a replacement is renamed over.
+    const bool finished = finish == Finish::replace
+        ? ::renameat(m_fd, temporary.constData(), m_fd, native.constData()) == 0
+        : ::linkat(m_fd, temporary.constData(), m_fd, native.constData(), 0) == 0;
+    const int why = errno;
+    if (!finished || finish == Finish::create)
         ::unlinkat(m_fd, temporary.constData(), 0);
-        return failed(filePath(name), why);
-    }
+    if (!finished)
+        return refused(Refusal::failed, false, filePath(name), why);
     // The rename itself reaches the disk with the folder.
     ::fsync(m_fd);
     return std::nullopt;
 }
 
-std::optional<Problem> Folder::replace(const QString &name, std::initializer_list<QByteArrayView> parts) const
+namespace {
+
+std::function<bool(const Folder::Put &)> putting(std::initializer_list<QByteArrayView> parts)
 {
-    return replace(name, [&parts](const Put &put) {
+    return [parts](const Folder::Put &put) {
         for (const QByteArrayView part : parts) {
             if (!put(part))
                 return false;
         }
         return true;
-    });
+    };
+}
+
+} // namespace
+
+std::optional<Problem> Folder::replace(const QString &name, std::initializer_list<QByteArrayView> parts) const
+{
+    return replace(name, putting(parts));
+}
+
+std::optional<Problem> Folder::create(const QString &name, std::initializer_list<QByteArrayView> parts) const
+{
+    return write(name, putting(parts), Finish::create);
 }
 
 std::optional<Problem> Folder::remove(const QString &name) const

@@ -111,6 +111,9 @@ public:
     std::optional<Problem> replace(const QString &name, const std::function<bool(const Put &)> &content) const;
     // The same with `parts`, one after the other.
     std::optional<Problem> replace(const QString &name, std::initializer_list<QByteArrayView> parts) const;
+    // Makes `name` with `parts` unless something is there already: then
+    // Refusal::failed with EEXIST, and what is there stays. Whole or not at all.
+    std::optional<Problem> create(const QString &name, std::initializer_list<QByteArrayView> parts) const;
     // Removes `name`; none when it is gone (also when it was never there).
     // A link in its place is removed, not what it points to.
     std::optional<Problem> remove(const QString &name) const;
@@ -118,6 +121,9 @@ public:
 private:
     Folder(int fd, QString path);
     std::optional<Problem> checkReplaceable(const QByteArray &name) const;
+    enum class Finish { replace, create };
+    std::optional<Problem> write(const QString &name, const std::function<bool(const Put &)> &content,
+                                 Finish finish) const;
 
     int m_fd = -1;
     QString m_path;

@@ -1,5 +1,6 @@
 #include "stores/KeptSnapshot.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,7 +49,7 @@ bool rewrite(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
 
-enum class Planted { sparseWithValidHeader, fifo, lengthDisagrees, lengthOverTheCeiling };
+enum class Planted { sparseWithValidHeader, fifo, lengthDisagrees, lengthOverTheCeiling, namedByPlainHash };
 
 } // namespace
 
@@ -165,6 +166,8 @@ void TestKeptSnapshot::ignoresWhatItShouldNotRead_data()
     QTest::newRow("a FIFO") << Planted::fifo;
     QTest::newRow("a length the size disagrees with") << Planted::lengthDisagrees;
     QTest::newRow("a length over the ceiling") << Planted::lengthOverTheCeiling;
+    // As anyone who knows the address can name it, and as earlier versions did.
+    QTest::newRow("named by the address's plain hash") << Planted::namedByPlainHash;
 }
 
 void TestKeptSnapshot::ignoresWhatItShouldNotRead()
@@ -192,6 +195,13 @@ void TestKeptSnapshot::ignoresWhatItShouldNotRead()
     case Planted::lengthOverTheCeiling:
         QVERIFY(rewrite(path, headerClaiming(qint64(600) << 20) + "{}"));
         break;
+    case Planted::namedByPlainHash: {
+        QByteArray plain = headerClaiming(2) + "{}";
+        const qsizetype at = plain.indexOf("\naddress ") + 9;
+        plain.replace(at, 64, QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex());
+        QVERIFY(rewrite(path, plain));
+        break;
+    }
     }
 
     const qint64 residentBefore = residentBytes();
