@@ -118,10 +118,6 @@ public:
     // When the snapshot shown offline is the last one received rather than
     // sample data: the time it was received. None otherwise (live, sample, empty).
     std::optional<QDateTime> offlineFiguresReceived() const;
-    // The backend's snapshot known for the address in use, and where it came
-    // from; none before one was received (or restored) and after a load of
-    // another address.
-    const std::optional<BackendSnapshot> &backendSnapshot() const { return m_backend; }
     // Why the figures could not be kept for offline use, in a user's words;
     // none while they are kept or not asked to be.
     const std::optional<QString> &keepProblem() const { return m_keepProblem; }
@@ -186,6 +182,9 @@ private:
     std::optional<AppUpdate> m_update;
     bool m_didCheckUpdates = false;
     std::optional<UpdateService::CheckResult> m_updateCheck;
+    // The backend's snapshot known for the address in use, shown or behind
+    // sample data; none before one was received (or restored) and after a
+    // load of another address.
     std::optional<BackendSnapshot> m_backend;
     std::optional<LoadOutcome> m_lastLoad;
     std::optional<QString> m_keepProblem;
