@@ -59,6 +59,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -579,10 +580,14 @@ double curlDownloadMs(const QString &curl, const QUrl &url, qint64 expectedBytes
                  u"--write-out"_s, u"%{size_download} %{time_total}"_s, url.toString()});
     if (!child.waitForFinished(300'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return -1;
+    // curl writes its figures with a point whatever the locale; read them so.
+    const QByteArray out = child.readAllStandardOutput().trimmed();
+    const qsizetype space = out.indexOf(' ');
     long long bytes = 0;
     double seconds = 0;
-    if (std::sscanf(child.readAllStandardOutput().constData(), "%lld %lf", &bytes, &seconds) != 2
-        || bytes != expectedBytes)
+    const char *const end = out.constData() + out.size();
+    if (space < 0 || std::from_chars(out.constData(), out.constData() + space, bytes).ptr != out.constData() + space
+        || std::from_chars(out.constData() + space + 1, end, seconds).ptr != end || bytes != expectedBytes)
         return -1;
     return seconds * 1e3;
 }

@@ -11,9 +11,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <clocale>
 
 using namespace Qt::StringLiterals;
 
@@ -28,9 +31,15 @@ struct Run
 
 // Runs the tool while this process keeps serving its event loop, so a
 // loopback server in this process can answer the tool's requests.
-Run runTool(const QStringList &args, const QByteArray &input = {})
+Run runTool(const QStringList &args, const QByteArray &input = {}, const QString &locale = QString())
 {
     QProcess process;
+    if (!locale.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"LANG"_s, locale);
+        environment.insert(u"LC_ALL"_s, locale);
+        process.setProcessEnvironment(environment);
+    }
     process.start(QString::fromUtf8(CHECK_TOOL), args);
     process.write(input);
     process.closeWriteChannel();
@@ -147,13 +156,14 @@ void TestCheckTool::snapshotCommand_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("locale");
 
     const QByteArray demo = SnapshotJson::write(DemoData::snapshot());
-    QTest::newRow("demo round trip") << demo << 0 << demo + "\n";
-    QTest::newRow("byte order mark first") << "\xEF\xBB\xBF" + demo << 0 << demo + "\n";
+    QTest::newRow("demo round trip") << demo << 0 << demo + "\n" << QString();
+    QTest::newRow("byte order mark first") << "\xEF\xBB\xBF" + demo << 0 << demo + "\n" << QString();
     QTest::newRow("snake case in, field names out")
         << QByteArray(R"({"owner_name":"K","headline":"h","metrics":[],"items":[],"color":1})") << 0
-        << QByteArray("{\"ownerName\":\"K\",\"headline\":\"h\",\"metrics\":[],\"items\":[]}\n");
+        << QByteArray("{\"ownerName\":\"K\",\"headline\":\"h\",\"metrics\":[],\"items\":[]}\n") << QString();
     // Texts go out from the feed's stored bytes: escaped where JSON needs it,
     // wide characters as they are, the escape \/ as a plain slash.
     QTest::newRow("escapes and wide characters")
@@ -163,16 +173,30 @@ void TestCheckTool::snapshotCommand_data()
         << QByteArray(
                "{\"ownerName\":\"K\",\"headline\":\"h\",\"metrics\":[],\"items\":[{\"id\":\"q\\\"b\\\\\",\"section\":"
                "\"Orders\",\"title\":\"\xC3\xBC\xF0\x9F\x98\x80 / \\u0001\\t\",\"subtitle\":\"\xEF\xBB\xBFs\",\"meta\":"
-               "\"\",\"unread\":false}]}\n");
+               "\"\",\"unread\":false}]}\n")
+        << QString();
     QTest::newRow("bad unread") << QByteArray(R"({"ownerName":"K","headline":"h","metrics":[],"items":[
         {"id":"1","section":"Orders","title":"t","subtitle":"s","unread":1}]})")
-                                << 1 << QByteArray("items[0].unread: expected true or false, found the number 1\n");
+                                << 1 << QByteArray("items[0].unread: expected true or false, found the number 1\n")
+                                << QString();
     QTest::newRow("syntax error placed") << QByteArray("{\"ownerName\":\"K\",\n\"metrics\":[],}") << 1
                                          << QByteArray("line 2, column 13 (byte 30): a comma before \"}\": JSON allows "
-                                                       "no comma after the last member of an object\n");
+                                                       "no comma after the last member of an object\n")
+                                         << QString();
     // Valid JSON the reader refuses keeps the reader's words: nothing to place.
     QTest::newRow("not an object") << QByteArray("[]") << 1
-                                   << QByteArray("expected an object at the top level, found a list\n");
+                                   << QByteArray("expected an object at the top level, found a list\n") << QString();
+    // Numbers are read the same where the locale writes a decimal comma.
+    const QByteArray tooLarge = R"({"ownerName":"a","headline":"h","metrics":[],"items":[],"x":1.8e308})";
+    const QByteArray placed = "line 1, column 61 (byte 60): the number 1.8e308 is too large; send it as text\n";
+    QTest::newRow("number too large") << tooLarge << 1 << placed << u"C.UTF-8"_s;
+    QTest::newRow("number too large, decimal comma locale") << tooLarge << 1 << placed << u"de_DE.UTF-8"_s;
+    // A number too small for a double reads as zero; the mistake is the comma after it.
+    QTest::newRow("number too small, decimal comma locale")
+        << QByteArray(R"({"ownerName":"a","metrics":[],"x":-0.0001e-400,})") << 1
+        << QByteArray("line 1, column 47 (byte 46): a comma before \"}\": JSON allows no comma after the last member "
+                      "of an object\n")
+        << u"de_DE.UTF-8"_s;
 }
 
 void TestCheckTool::snapshotCommand()
@@ -180,8 +204,13 @@ void TestCheckTool::snapshotCommand()
     QFETCH(QByteArray, input);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, output);
+    QFETCH(QString, locale);
 
-    const Run run = runTool({u"snapshot"_s, u"-"_s}, input);
+    if (locale_t known = newlocale(LC_ALL_MASK, locale.toUtf8().constData(), locale_t(nullptr)))
+        freelocale(known);
+    else if (!locale.isEmpty())
+        QSKIP(qPrintable(u"The locale %1 is not installed (tools/install-deps.sh generates it)"_s.arg(locale)));
+    const Run run = runTool({u"snapshot"_s, u"-"_s}, input, locale);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(exitCode == 0 ? run.out : run.err, output);
 }
