@@ -315,12 +315,6 @@ QString fold(QStringView text)
     return folded;
 }
 
-bool matches(const FeedItem &item, QStringView foldedNeedle)
-{
-    QString buffer;
-    return matchesAt(Feed{item}, 0, Needle(foldedNeedle), buffer);
-}
-
 std::optional<QList<qsizetype>> filter(const Feed &feed, const QList<qsizetype> &positions, QStringView foldedNeedle,
                                        const std::function<bool()> &cancelled)
 {

@@ -26,16 +26,12 @@ QString fold(QStringView text);
 // storage: nearly every text of a real feed is folded without an allocation.
 void foldInto(std::string_view text, QString &out);
 
-// Whether `item` contains `foldedNeedle` (a result of fold()). An empty
-// needle matches every entry.
-bool matches(const FeedItem &item, QStringView foldedNeedle);
-
 // How many entries a pass looks at between two looks at its cancellation.
 inline constexpr qsizetype cancellationStride = 4096;
 
-// The positions of `positions` whose entries of `feed` match, in the given
-// order. Asks `cancelled` every cancellationStride entries and gives nothing
-// once it says yes: a newer question has made the answer useless.
+// The positions of `positions` whose entries of `feed` contain `foldedNeedle`
+// (a result of fold(); an empty one matches every entry), in the given order. Asks `cancelled` every cancellationStride
+// entries and gives nothing once it says yes: a newer question has made the answer useless.
 std::optional<QList<qsizetype>> filter(const Feed &feed, const QList<qsizetype> &positions, QStringView foldedNeedle,
                                        const std::function<bool()> &cancelled = {});
 

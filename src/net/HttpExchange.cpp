@@ -186,12 +186,6 @@ FetchError cancelledError()
                           TransportError::Tls::none, TransportError::Kind::cancelled};
 }
 
-bool isCancelled(const FetchError &error)
-{
-    const auto *transport = std::get_if<TransportError>(&error);
-    return transport && transport->kind == TransportError::Kind::cancelled;
-}
-
 void renewConnections(QPointer<QNetworkAccessManager> session)
 {
     if (session)

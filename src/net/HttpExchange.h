@@ -70,7 +70,5 @@ void renewConnections(QPointer<QNetworkAccessManager> session);
 FetchError unavailableError();
 // What `get` reports for an exchange whose `cancelWith` went away.
 FetchError cancelledError();
-// Whether `error` is what `get` reports for an exchange whose `cancelWith` went away.
-bool isCancelled(const FetchError &error);
 
 } // namespace HttpExchange

@@ -16,11 +16,6 @@ NetworkReachability::NetworkReachability(QObject *parent)
     connect(information, &QNetworkInformation::reachabilityChanged, this, &NetworkReachability::takeReport);
 }
 
-QString NetworkReachability::backendName() const
-{
-    return m_information ? m_information->backendName() : QString();
-}
-
 NetworkReachability::Reachability NetworkReachability::reachability() const
 {
     return m_information ? m_information->reachability() : Reachability::Unknown;

@@ -25,8 +25,6 @@ public:
 
     // Whether the system reports the network's state at all.
     bool isReported() const { return m_information != nullptr; }
-    // The backend that reports it ("networkmanager"), empty when none does.
-    QString backendName() const;
     Reachability reachability() const;
     // Reachability the system calls usable for a backend: a local network or more.
     static bool isUsable(Reachability reachability);

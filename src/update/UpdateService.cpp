@@ -88,11 +88,6 @@ bool isReservedHost(QStringView host)
     return host.compare(u"invalid", Qt::CaseInsensitive) == 0 || host.endsWith(u".invalid", Qt::CaseInsensitive);
 }
 
-QCoro::Task<std::optional<AppUpdate>> check(Config config)
-{
-    co_return (co_await checkAppcast(std::move(config))).update;
-}
-
 QCoro::Task<CheckOutcome> checkAppcast(Config config)
 {
     if (!config.namesAppcast())

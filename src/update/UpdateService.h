@@ -45,11 +45,9 @@ struct Config
     static Config production();
 };
 
-QCoro::Task<std::optional<AppUpdate>> check(Config config);
-
 // What one check found out: a failure (no appcast fetched and read) is told
 // apart from an appcast that offers nothing newer, and from a build that never
-// checks. `check` is the update of this, for callers that need no more.
+// checks.
 enum class CheckResult {
     notConfigured, // the build names no update host: nothing was sent
     failed,        // no appcast could be fetched and read

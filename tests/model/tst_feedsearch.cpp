@@ -94,7 +94,6 @@ void TestFeedSearch::matching()
     QFETCH(QString, typed);
     QFETCH(bool, expected);
 
-    QCOMPARE(FeedSearch::matches(item, FeedSearch::fold(typed)), expected);
     QCOMPARE(FeedSearch::filter({item}, {0}, FeedSearch::fold(typed)),
              std::optional(expected ? QList<qsizetype>{0} : QList<qsizetype>{}));
 }

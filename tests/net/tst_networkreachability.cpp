@@ -23,7 +23,6 @@ void TestNetworkReachability::reportsNothingWithoutABackend()
         QSKIP("a network-state backend is running: the case without one is the other registration's");
     const NetworkReachability reachability;
     QVERIFY(!reachability.isReported());
-    QVERIFY(reachability.backendName().isEmpty());
     QCOMPARE(reachability.reachability(), Reachability::Unknown);
 }
 
@@ -33,7 +32,6 @@ void TestNetworkReachability::followsTheSystemsReports()
         QSKIP(NetworkStandIn::skipReason);
     const NetworkReachability reachability;
     QVERIFY(reachability.isReported());
-    QCOMPARE(reachability.backendName(), u"networkmanager"_s);
     QCOMPARE(reachability.reachability(), Reachability::Disconnected);
 
     QSignalSpy changes(&reachability, &NetworkReachability::reachabilityChanged);

@@ -114,7 +114,7 @@ void TestNetworkSession::cancellingAbortsTheExchange()
     owner.reset();
     const Outcome outcome = QCoro::waitFor(exchange);
     QVERIFY(!outcome.hasValue());
-    QVERIFY(HttpExchange::isCancelled(outcome.error()));
+    QCOMPARE(std::get<TransportError>(outcome.error()).kind, TransportError::Kind::cancelled);
 }
 
 void TestNetworkSession::closingFromTheWaitingThreadEndsItsExchangesAtOnce()
@@ -159,7 +159,7 @@ void TestNetworkSession::endingTheSessionResumesWhoeverStillWaits()
     const Outcome outcome = QCoro::waitFor(exchange);
     QVERIFY(!outcome.hasValue());
     QVERIFY(!std::get<TransportError>(outcome.error()).timedOut);
-    QVERIFY(!HttpExchange::isCancelled(outcome.error()));
+    QVERIFY(std::get<TransportError>(outcome.error()).kind != TransportError::Kind::cancelled);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkSession)

@@ -249,7 +249,9 @@ void TestUpdateService::checkSendsPlainUncachedGet()
 
     // A build without an update host never sends the check.
     UpdateService::Config nowhere{QUrl(u"https:///apps/erp/appcast.json"_s), &m_session, 1s};
-    QVERIFY(!QCoro::waitFor(UpdateService::check(nowhere)));
+    const UpdateService::CheckOutcome outcome = QCoro::waitFor(UpdateService::checkAppcast(nowhere));
+    QCOMPARE(outcome.result, UpdateService::CheckResult::notConfigured);
+    QVERIFY(!outcome.update);
 }
 
 void TestUpdateService::reservedHostsAreNeverAsked_data()
