@@ -50,6 +50,7 @@ AppSettings::AppSettings(SecretStore::Place secrets, QObject *parent)
     m_baseURL = stored.typeId() == QMetaType::QString ? stored.toString() : SettingsKeys::baseURL.defaultValue;
     m_refreshMinutes = SettingsKeys::refreshMinutes.read(store->value(SettingsKeys::refreshMinutes.key));
     m_offlineFigures = SettingsKeys::offlineShows.read(store->value(SettingsKeys::offlineShows.key));
+    m_keepInPanel = SettingsKeys::keepInPanel.read(store->value(SettingsKeys::keepInPanel.key));
     // Only an address with a user can have left a secret behind: others never
     // ask the secret store anything.
     m_secretMayBeStored = AddressSecret::hasUser(m_baseURL) || QFile::exists(m_secrets.filePath());
@@ -131,6 +132,14 @@ bool AppSettings::setOfflineFigures(OfflineFigures figures)
     return true;
 }
 
+void AppSettings::setKeepInPanel(bool keep)
+{
+    const bool was = m_keepInPanel;
+    storeOption(Stored::keepInPanel, SettingsKeys::keepInPanel, m_keepInPanel, keep);
+    if (keep != was)
+        Q_EMIT keepInPanelChanged(keep);
+}
+
 template<typename Value, std::size_t Count>
 bool AppSettings::storeOption(Stored what, const SettingsKeys::Option<Value, Count> &option, Value &field, Value value)
 {
@@ -207,6 +216,8 @@ QString AppSettings::nameOf(Stored what)
         return tr("how often to refresh");
     case Stored::offlineFigures:
         return tr("what to show offline");
+    case Stored::keepInPanel:
+        return tr("what closing the window does");
     case Stored::window:
         return tr("the window's size and place");
     }

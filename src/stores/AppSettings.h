@@ -59,11 +59,14 @@ public:
     // never. The choices are SettingsKeys::refreshMinutes's.
     int refreshMinutes() const { return m_refreshMinutes; }
     OfflineFigures offlineFigures() const { return m_offlineFigures; }
+    // Whether closing the window leaves the application in the panel.
+    bool keepInPanel() const { return m_keepInPanel; }
 
     // Announce, store and write the option as setBaseURL does. A value the
     // option does not offer is refused: false, and nothing changes.
     bool setRefreshMinutes(int minutes);
     bool setOfflineFigures(OfflineFigures figures);
+    void setKeepInPanel(bool keep);
 
     // Announces, stores, then writes the store and flushes it to disk, every
     // time, also when the value is unchanged, so the last keystroke survives
@@ -85,6 +88,7 @@ public:
         password,
         refreshMinutes,
         offlineFigures,
+        keepInPanel,
         window, // its size and place
     };
 
@@ -110,6 +114,7 @@ Q_SIGNALS:
     void baseURLChanged();
     void refreshMinutesChanged(int minutes);
     void offlineFiguresChanged(AppSettings::OfflineFigures figures);
+    void keepInPanelChanged(bool keep);
     // A sentence of storeProblems() came, went or changed.
     void storeProblemsChanged();
 
@@ -136,4 +141,5 @@ private:
     // Read from the store at start.
     int m_refreshMinutes;
     OfflineFigures m_offlineFigures;
+    bool m_keepInPanel;
 };

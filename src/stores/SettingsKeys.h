@@ -122,6 +122,19 @@ inline constexpr Option<OfflineFigures, 2> offlineShows{
     }},
 };
 
+// What closing the window does where the desktop has a panel: end the
+// application, or leave it running there. The form's box is the label of
+// `true`.
+inline constexpr Option<bool, 2> keepInPanel{
+    QLatin1StringView("keepInPanel"),
+    false,
+    {{
+        {false, QLatin1StringView("false"), QT_TRANSLATE_NOOP("SettingsKeys", "Quit when the window is closed")},
+        {true, QLatin1StringView("true"),
+         QT_TRANSLATE_NOOP("SettingsKeys", "Keep running in the panel when the window is closed")},
+    }},
+};
+
 // The main window as it was left, in a group of its own. Without a usable
 // geometry the window opens at its first size.
 inline constexpr QLatin1StringView windowGroup{"window"};
