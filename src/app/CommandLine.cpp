@@ -51,12 +51,17 @@ void print(std::FILE *stream, const QString &text)
 
 CommandLine::Result CommandLine::parse(const QStringList &arguments)
 {
+    Result result;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (argument == u"--help"_s || argument == u"-h"_s || argument == u"-?"_s)
             return {Action::help, {}};
         if (argument == u"--version"_s || argument == u"-v"_s)
             return {Action::version, {}};
+        if (argument == u"--background"_s) {
+            result.background = true;
+            continue;
+        }
         if (!argument.startsWith(u'-') || argument == u"-"_s || argument == u"--"_s)
             return {Action::error, QCoreApplication::translate("CommandLine", "unexpected argument: %1").arg(argument)};
 
@@ -78,7 +83,7 @@ CommandLine::Result CommandLine::parse(const QStringList &arguments)
             continue;
         return {Action::error, QCoreApplication::translate("CommandLine", "unknown option: %1").arg(argument)};
     }
-    return {};
+    return result;
 }
 
 QString CommandLine::usage()
@@ -87,6 +92,9 @@ QString CommandLine::usage()
                                        "Usage: orvane-erp [OPTION]...\n"
                                        "Desktop client for the Orvane ERP backend.\n"
                                        "\n"
+                                       "  --background     start in the desktop's panel without opening the\n"
+                                       "                   window; where the desktop has no panel, the window\n"
+                                       "                   opens as usual\n"
                                        "  -h, --help       show this help and exit\n"
                                        "  -v, --version    show the version and exit\n"
                                        "\n"

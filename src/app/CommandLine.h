@@ -20,6 +20,8 @@ struct Result
 {
     Action action = Action::run;
     QString problem; // for Action::error: what was wrong, in the user's words
+    // --background: start in the panel without a window, where there is a panel.
+    bool background = false;
 };
 
 // Reads the arguments after the program's name.

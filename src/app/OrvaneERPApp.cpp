@@ -1,15 +1,21 @@
 #include "app/OrvaneERPApp.h"
 
 #include "app/ColorSchemePortal.h"
+#include "app/DockCount.h"
+#include "app/PanelItem.h"
 #include "app/WindowState.h"
 #include "stores/AppSettings.h"
 
 #include "net/NetworkReachability.h"
 #include "state/AutoRefresh.h"
+#include "state/NewEntries.h"
 #include "ui/shell/RootView.h"
 #include "ui/style/AppStyle.h"
+#include "ui/wiring/PanelHost.h"
+#include "update/Theme.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QSettings>
 #include <QTimer>
@@ -22,6 +28,11 @@ namespace {
 
 // Long enough that a window dragged across the screen is written once.
 constexpr auto windowStateWriteDelay = std::chrono::milliseconds(800);
+// How long a start in the background waits for the session bus to say
+// whether there is a panel before it opens the window.
+constexpr auto panelPatience = std::chrono::seconds(3);
+// A panel that restarts is back within this; one that stays away gives the window back.
+constexpr auto panelGoneGrace = std::chrono::seconds(5);
 
 } // namespace
 
@@ -36,11 +47,25 @@ OrvaneERPApp::OrvaneERPApp(AppViewModel::Services services, OpenURL openURL, QOb
     , m_openURL(std::move(openURL))
     , m_windowStateWrite(new QTimer(this))
     , m_colorScheme(new ColorSchemePortal(this))
+    , m_panelHost(new PanelHost(this))
+    , m_panelItem(new PanelItem(m_viewModel, m_panelHost, this))
+    , m_dockCount(new DockCount(m_viewModel->newEntries(), this))
+    , m_panelGone(new QTimer(this))
 {
     m_windowStateWrite->setSingleShot(true);
     m_windowStateWrite->setInterval(windowStateWriteDelay);
     connect(m_windowStateWrite, &QTimer::timeout, this, &OrvaneERPApp::saveWindowState);
     connect(m_colorScheme, &ColorSchemePortal::schemeChanged, this, &OrvaneERPApp::applyColorScheme);
+    connect(m_panelItem, &PanelItem::toggleWindowRequested, this, &OrvaneERPApp::toggleWindow);
+    connect(m_panelItem, &PanelItem::openWindowRequested, this, &OrvaneERPApp::activate);
+    connect(m_panelItem, &PanelItem::sectionRequested, this, &OrvaneERPApp::showSection);
+    connect(m_panelItem, &PanelItem::shownChanged, this, &OrvaneERPApp::panelChanged);
+    m_panelGone->setSingleShot(true);
+    m_panelGone->setInterval(panelGoneGrace);
+    connect(m_panelGone, &QTimer::timeout, this, [this] {
+        if (!m_panelItem->isShown())
+            activate();
+    });
 }
 
 OrvaneERPApp::~OrvaneERPApp()
@@ -66,8 +91,14 @@ bool OrvaneERPApp::eventFilter(QObject *watched, QEvent *event)
     // removals pass here too, and it is no longer a RootView to compare with.
     switch (event->type()) {
     case QEvent::Close:
-        if (watched == m_window)
+        if (watched == m_window) {
             saveWindowState();
+            if (closingKeepsRunning()) {
+                event->ignore();
+                hideToPanel();
+                return true;
+            }
+        }
         break;
     case QEvent::Move:
     case QEvent::Resize:
@@ -94,10 +125,80 @@ void OrvaneERPApp::show()
             m_window->resize(WindowState::firstSize(defaultWindowSize));
         m_window->installEventFilter(this);
         // The first load waits until the content is on screen.
-        connect(m_window.data(), &RootView::appeared, this,
-                [this] { QTimer::singleShot(0, this, &OrvaneERPApp::startupLoad); });
+        connect(m_window.data(), &RootView::appeared, this, [this] {
+            Q_EMIT windowAppeared();
+            QTimer::singleShot(0, this, &OrvaneERPApp::startupLoad);
+        });
     }
+    // Shown, the window's close ends the application again, unless it goes to the panel.
+    QApplication::setQuitOnLastWindowClosed(true);
     m_window->show();
+}
+
+bool OrvaneERPApp::closingKeepsRunning() const
+{
+    return m_viewModel->settings().keepInPanel() && m_panelItem->isShown();
+}
+
+void OrvaneERPApp::hideToPanel()
+{
+    if (!m_window)
+        return;
+    // Nothing shown is no reason to end: the panel's item brings the window back.
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_window->hide();
+    if (!std::exchange(m_toldWhereItWent, true))
+        m_panelItem->showMessage(
+            tr("%1 is still running").arg(Theme::appName()),
+            tr("It keeps the figures up to date in the panel. Click its icon there to open the window, or choose "
+               "Quit in its menu to end it."));
+}
+
+void OrvaneERPApp::toggleWindow()
+{
+    if (m_window && m_window->isVisible() && !m_window->isMinimized() && m_window->isActiveWindow()) {
+        saveWindowState();
+        hideToPanel();
+        return;
+    }
+    activate();
+}
+
+void OrvaneERPApp::showSection(AppSection section)
+{
+    activate();
+    m_window->showPlace(section.rawValue());
+}
+
+void OrvaneERPApp::panelChanged()
+{
+    if (m_panelItem->isShown()) {
+        m_panelGone->stop();
+        return;
+    }
+    // Without the panel a hidden window has no way back but this.
+    if (!m_window || !m_window->isVisible())
+        m_panelGone->start();
+}
+
+void OrvaneERPApp::startInBackground()
+{
+    const auto decide = [this] {
+        if (m_window || m_started)
+            return;
+        if (m_panelItem->isShown()) {
+            QApplication::setQuitOnLastWindowClosed(false);
+            startupLoad();
+        } else {
+            show();
+        }
+    };
+    if (m_panelHost->isSettled()) {
+        decide();
+        return;
+    }
+    connect(m_panelHost, &PanelHost::settled, this, decide, Qt::SingleShotConnection);
+    QTimer::singleShot(panelPatience, this, decide);
 }
 
 // Dark where the desktop prefers it; otherwise the desktop's own palette, as
@@ -132,15 +233,23 @@ QCoro::Task<> restoreThenLoad(AppViewModel *viewModel)
 
 void OrvaneERPApp::startupLoad()
 {
-    if (!m_window)
+    if (m_window && std::exchange(m_loadedWithoutWindow, false)) {
+        // The window shown later of a start in the background finds the figures loaded.
         return;
-    // Asking the system about the network waits for the first frame too;
-    // its reports are made once, before the first load needs them.
+    }
+    // Asking the system about the network waits for the first frame (or, in
+    // the background, for the panel) too; its reports are made once, before
+    // the first load needs them.
     const bool first = !std::exchange(m_started, true);
     if (first)
         m_viewModel->watchNetwork(new NetworkReachability(m_viewModel));
-    // Bound to the window: once it is gone the result is not looked at.
-    QCoro::connect(restoreThenLoad(m_viewModel), m_window.data(), [] {});
+    if (m_window) {
+        // Bound to the window: once it is gone the result is not looked at.
+        QCoro::connect(restoreThenLoad(m_viewModel), m_window.data(), [] {});
+    } else {
+        m_loadedWithoutWindow = true;
+        QCoro::connect(restoreThenLoad(m_viewModel), this, [] {});
+    }
     if (first)
         new AutoRefresh(m_viewModel, AutoRefresh::systemClock(), m_viewModel);
 }

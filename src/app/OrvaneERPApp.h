@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AppSection.h"
 #include "state/AppViewModel.h"
 #include "ui/shell/RootView.h"
 #include "ui/wiring/LinkOpener.h"
@@ -9,6 +10,9 @@
 #include <QSize>
 
 class ColorSchemePortal;
+class DockCount;
+class PanelHost;
+class PanelItem;
 class QTimer;
 
 // The application: the one state object for the whole process and its main
@@ -18,6 +22,12 @@ class QTimer;
 // for one) is shown and one load starts; from then on the refresh timer and
 // the network's return may load again. The program adds no menus; the window
 // has every shortcut.
+//
+// Where the desktop has a panel, the application has an item there
+// (PanelItem) and its count is on the dock's launcher (DockCount). With
+// "Keep running in the panel" closing the window hides it and everything
+// else goes on; started in the background it opens no window at all. Without
+// a panel the window is never hidden with no way back.
 class OrvaneERPApp : public QObject
 {
     Q_OBJECT
@@ -38,6 +48,18 @@ public:
     // Brings the main window forward (opening it again if it was closed),
     // as another start of the application asks.
     void activate();
+    // Starts in the panel without a window where the desktop has a panel
+    // (once the session bus has said so, within a moment), with the window
+    // otherwise.
+    void startInBackground();
+
+    PanelItem *panelItem() const { return m_panelItem; }
+    // Closing the window hides it: the settings ask for it and the item is on the panel.
+    bool closingKeepsRunning() const;
+
+Q_SIGNALS:
+    // The main window's content is on screen (RootView::appeared), each time one is made.
+    void windowAppeared();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,6 +68,10 @@ private:
     void startupLoad();
     void saveWindowState();
     void applyColorScheme();
+    void hideToPanel();
+    void toggleWindow();
+    void showSection(AppSection section);
+    void panelChanged();
 
     AppViewModel *m_viewModel;
     OpenURL m_openURL;
@@ -55,4 +81,13 @@ private:
     // maximised, so that a session that ends by any route keeps it.
     QTimer *m_windowStateWrite;
     ColorSchemePortal *m_colorScheme = nullptr;
+    PanelHost *m_panelHost = nullptr;
+    PanelItem *m_panelItem = nullptr;
+    DockCount *m_dockCount = nullptr;
+    // The first load ran without a window; the window's first frame doesn't start another.
+    bool m_loadedWithoutWindow = false;
+    // The window has been hidden in the panel once: the user was told where it went.
+    bool m_toldWhereItWent = false;
+    // How long the window stays hidden after the panel has gone, for a panel that restarts.
+    QTimer *m_panelGone;
 };

@@ -20,7 +20,7 @@ namespace {
 
 // The application, from the single-instance check to the end of its event
 // loop; its objects are gone when this returns.
-int run()
+int run(bool background)
 {
     // A session that ends the process by a signal quits it as Ctrl+Q does,
     // also while it is still starting.
@@ -43,12 +43,16 @@ int run()
 
     OrvaneERPApp app;
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &OrvaneERPApp::activate);
-    app.show();
     // The window icon is a drawing, rendered at every size the desktop may
     // use: that waits until the window's first frame is on screen. Every
     // window, this one included, then takes it as its icon.
-    QObject::connect(app.window(), &RootView::appeared, &app,
-                     [] { QApplication::setWindowIcon(QIcon(u":/app/app-icon.svg"_s)); });
+    QObject::connect(
+        &app, &OrvaneERPApp::windowAppeared, &app, [] { QApplication::setWindowIcon(QIcon(u":/app/app-icon.svg"_s)); },
+        Qt::SingleShotConnection);
+    if (background)
+        app.startInBackground();
+    else
+        app.show();
     return QApplication::exec();
 }
 
@@ -61,7 +65,8 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (const CommandLine::Result command = CommandLine::parse(arguments); command.action != CommandLine::Action::run) {
+    const CommandLine::Result command = CommandLine::parse(arguments);
+    if (command.action != CommandLine::Action::run) {
         // An application object without a window system, for the
         // translations of the usage.
         QCoreApplication console(argc, argv);
@@ -84,5 +89,5 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(AppIdentity::displayName);
     Translations::install();
 
-    return Shutdown::finish(run());
+    return Shutdown::finish(run(command.background));
 }

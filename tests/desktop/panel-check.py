@@ -1,0 +1,456 @@
+#!/usr/bin/python3
+"""The real application on a desktop's panel and dock, over D-Bus.
+
+Usage (in a session bus of its own, as ctest runs it):
+    dbus-run-session -- /usr/bin/python3 panel-check.py APPLICATION
+
+Starts an X server of its own, and on the session bus a stand-in panel: a
+StatusNotifierWatcher with a host registered, as KDE's, Xfce's and the
+AppIndicator panels publish one, which records the items that register and
+every count sent to the dock (com.canonical.Unity.LauncherEntry). Then runs
+the application, each time with a settings file of its own, against a
+backend on 127.0.0.1, and checks what a panel and a dock see:
+
+- with a panel: the item registers, its title and tooltip name the
+  application, its icon is sent, its menu (read over com.canonical.dbusmenu)
+  has Refresh Now and Quit; two new entries after a refresh change the
+  tooltip and the icon and send the dock a count of 2; with keepInPanel,
+  Ctrl+W hides the window and the application runs on; Activate, as a click
+  on the item, brings the window back; Quit in the menu ends it;
+- --background with a panel opens no window and registers the item, and a
+  click shows the window;
+- a panel that comes after the application: the item appears then;
+- without a panel: --background opens the window, and closing the window
+  ends the application even with keepInPanel.
+
+Exits 1 on any problem, 77 (skipped) without Xvfb, xdotool or python3-gi.
+"""
+
+import http.server
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+try:
+    import gi
+
+    gi.require_version("Gio", "2.0")
+    from gi.repository import Gio, GLib
+except (ImportError, ValueError):
+    print("SKIP: python3-gi is needed for the stand-in panel", flush=True)
+    sys.exit(77)
+
+SKIPPED = 77
+APP_NAME = "Orvane ERP"
+APP_URI = "application://com.orvane.ERP.desktop"
+WATCHER = "org.kde.StatusNotifierWatcher"
+WATCHER_PATH = "/StatusNotifierWatcher"
+ITEM = "org.kde.StatusNotifierItem"
+MENU = "com.canonical.dbusmenu"
+LAUNCHER = "com.canonical.Unity.LauncherEntry"
+
+problems = []
+
+
+def problem(text):
+    print("FAIL: " + text, flush=True)
+    problems.append(text)
+
+
+def pump():
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def wait_for(what, probe, seconds=20.0):
+    """Runs the bus and polls probe() until it returns something true."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        pump()
+        result = probe()
+        if result:
+            return result
+        time.sleep(0.05)
+    raise TimeoutError("timed out waiting for " + what)
+
+
+WATCHER_XML = """
+<node>
+ <interface name="org.kde.StatusNotifierWatcher">
+  <method name="RegisterStatusNotifierItem"><arg type="s" name="service" direction="in"/></method>
+  <method name="RegisterStatusNotifierHost"><arg type="s" name="service" direction="in"/></method>
+  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  <property name="ProtocolVersion" type="i" access="read"/>
+  <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+  <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+  <signal name="StatusNotifierHostRegistered"/>
+  <signal name="StatusNotifierHostUnregistered"/>
+ </interface>
+</node>"""
+
+
+class StandInPanel:
+    """The panel's watcher with one host, on the session bus, and the dock's
+    ear: the items that registered (service name and sender) and the
+    counts sent to the dock."""
+
+    def __init__(self, bus):
+        self.bus = bus
+        self.items = []
+        self.dock = []
+        self._owned = False
+        self._registration = None
+        self._name = None
+        self._dock_subscription = bus.signal_subscribe(None, LAUNCHER, "Update", None, None,
+                                                        Gio.DBusSignalFlags.NONE, self._on_dock)
+
+    def start(self):
+        info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML)
+        self._registration = self.bus.register_object(WATCHER_PATH, info.interfaces[0], self._on_call,
+                                                      self._on_property, None)
+        self._name = Gio.bus_own_name_on_connection(self.bus, WATCHER, Gio.BusNameOwnerFlags.NONE,
+                                                    self._on_name, None)
+        wait_for("the stand-in watcher's name", lambda: self._owned)
+
+    def stop(self):
+        if self._name is not None:
+            Gio.bus_unown_name(self._name)
+            self._name = None
+        if self._registration is not None:
+            self.bus.unregister_object(self._registration)
+            self._registration = None
+        self._owned = False
+        self.items = []
+        pump()
+
+    def _on_name(self, connection, name):
+        self._owned = True
+
+    def _on_call(self, connection, sender, path, interface, method, parameters, invocation):
+        if method == "RegisterStatusNotifierItem":
+            service = parameters.unpack()[0]
+            self.items.append((service, sender))
+            connection.emit_signal(None, WATCHER_PATH, WATCHER, "StatusNotifierItemRegistered",
+                                   GLib.Variant("(s)", (service,)))
+        invocation.return_value(None)
+
+    def _on_property(self, connection, sender, path, interface, name):
+        if name == "IsStatusNotifierHostRegistered":
+            return GLib.Variant("b", True)
+        if name == "ProtocolVersion":
+            return GLib.Variant("i", 0)
+        return GLib.Variant("as", [service for service, _ in self.items])
+
+    def _on_dock(self, connection, sender, path, interface, signal, parameters):
+        uri, properties = parameters.unpack()
+        self.dock.append((uri, properties))
+
+    # What a panel reads from the item.
+
+    def item(self):
+        return wait_for("the item to register", lambda: self.items[-1] if self.items else None)
+
+    def call(self, service, path, interface, method, arguments, reply_type):
+        return self.bus.call_sync(service, path, interface, method, arguments, GLib.VariantType(reply_type),
+                                  Gio.DBusCallFlags.NONE, 5000, None).unpack()
+
+    def properties(self, service):
+        return self.call(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "GetAll",
+                         GLib.Variant("(s)", (ITEM,)), "(a{sv})")[0]
+
+    def activate(self, service):
+        """A click on the item."""
+        self.call(service, "/StatusNotifierItem", ITEM, "Activate", GLib.Variant("(ii)", (10, 10)), "()")
+
+    def menu(self, service):
+        """The menu's entries as (id, label, enabled), separators left out."""
+        path = self.properties(service)["Menu"]
+        self.call(service, path, MENU, "AboutToShow", GLib.Variant("(i)", (0,)), "(b)")
+        _, layout = self.call(service, path, MENU, "GetLayout", GLib.Variant("(iias)", (0, -1, [])),
+                              "(u(ia{sv}av))")
+        entries = []
+
+        def walk(node):
+            ident, props, children = node
+            if ident != 0 and props.get("type") != "separator" and props.get("visible", True):
+                entries.append((ident, props.get("label", "").replace("&", ""), props.get("enabled", True)))
+            for child in children:
+                walk(child)
+
+        walk(layout)
+        return entries
+
+    def click_menu(self, service, label):
+        path = self.properties(service)["Menu"]
+        for ident, text, _ in self.menu(service):
+            if text == label:
+                self.call(service, path, MENU, "Event",
+                          GLib.Variant("(isvu)", (ident, "clicked", GLib.Variant("i", 0), 0)), "()")
+                return
+        raise AssertionError("no menu entry " + label)
+
+
+def tooltip_title(properties):
+    icon_name, pixmaps, title, text = properties["ToolTip"]
+    return title
+
+
+def snapshot(items):
+    return json.dumps({"owner_name": "Mira", "headline": "Today", "metrics": [], "items": items}).encode()
+
+
+def orders(*ids):
+    return [{"id": i, "section": "Orders", "title": "Order " + i, "subtitle": "Mira"} for i in ids]
+
+
+class Backend:
+    """Serves the snapshot `documents[n]` for the n-th request (from 0; the last
+    one from then on)."""
+
+    def __init__(self, documents):
+        self.count = 0
+        backend = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                if not self.path.startswith("/api/v1/snapshot"):
+                    self.send_error(404)
+                    return
+                body = documents[min(backend.count, len(documents) - 1)]
+                backend.count += 1
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self._server.daemon_threads = True
+        self.port = self._server.server_address[1]
+        threading.Thread(target=self._server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
+
+    def close(self):
+        self._server.shutdown()
+        self._server.server_close()
+
+
+def visible_windows(process):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid), "--name", "."],
+                         capture_output=True, text=True).stdout.split()
+    return out
+
+
+def close_window(process):
+    """Ctrl+W in the window, as a user closes it."""
+    window = wait_for("the application's window", lambda: visible_windows(process))[-1]
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+w"], check=True)
+
+
+def stop(process):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class Run:
+    """The application with a settings file and a runtime directory of its own."""
+
+    def __init__(self, application, port, arguments=(), keep_in_panel=False, panel=None):
+        if panel:
+            panel.items = []  # those of an earlier run are gone with it
+        self._config = tempfile.TemporaryDirectory()
+        self._runtime = tempfile.TemporaryDirectory()
+        os.makedirs(os.path.join(self._config.name, "Orvane"))
+        with open(os.path.join(self._config.name, "Orvane", "Orvane ERP.conf"), "w") as f:
+            f.write("[General]\nerpBaseURL=http://127.0.0.1:%d\n" % port)
+            if keep_in_panel:
+                f.write("keepInPanel=true\n")
+        env = dict(os.environ, XDG_CONFIG_HOME=self._config.name, XDG_RUNTIME_DIR=self._runtime.name,
+                   QT_QPA_PLATFORM="xcb")
+        self.process = subprocess.Popen([application, *arguments], env=env)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def finish(self):
+        stop(self.process)
+        self._config.cleanup()
+        self._runtime.cleanup()
+
+
+def check_with_panel(application, panel):
+    backend = Backend([snapshot(orders("o1", "o2")), snapshot(orders("o1", "o2", "o3", "o4"))])
+    run = Run(application, backend.port, keep_in_panel=True, panel=panel)
+    try:
+        service, sender = panel.item()
+        wait_for("the first load", lambda: backend.count >= 1)
+        props = wait_for("the tooltip after the first load",
+                         lambda: (lambda p: p if "updated" in tooltip_title(p) else None)(panel.properties(service)))
+        # What panels name a hidden item by; Qt gives it the application's name.
+        if not props.get("Title"):
+            problem("the item has no title")
+        if not tooltip_title(props).startswith(APP_NAME):
+            problem("the tooltip is %r" % tooltip_title(props))
+        first_icon = props["IconPixmap"]
+        if not first_icon or not any(width > 0 and len(data) == width * height * 4
+                                     for width, height, data in first_icon):
+            problem("the item sent no icon")
+        labels = [label for _, label, _ in panel.menu(service)]
+        for wanted in ["Open Orvane ERP", "Refresh Now", "Orders", "Inventory", "Finance", "Vendors",
+                       "Mark All as Seen", "Quit"]:
+            if wanted not in labels:
+                problem("the menu has no %r: %r" % (wanted, labels))
+
+        panel.click_menu(service, "Refresh Now")
+        wait_for("the second load", lambda: backend.count >= 2)
+        props = wait_for("the tooltip to count two new entries",
+                         lambda: (lambda p: p if "2 new" in tooltip_title(p) else None)(panel.properties(service)))
+        if props["IconPixmap"] == first_icon:
+            problem("the icon did not change with two new entries")
+        counts = wait_for("the dock's count", lambda: [p for uri, p in panel.dock if uri == APP_URI
+                                                       and p.get("count") == 2 and p.get("count-visible")])
+        if not counts:
+            problem("the dock was not sent a count of 2: %r" % panel.dock)
+        labels = [label for _, label, _ in panel.menu(service)]
+        if "Orders — 2 new" not in labels:
+            problem("the menu does not count Orders' new entries: %r" % labels)
+
+        close_window(run.process)
+        wait_for("the window to hide", lambda: not visible_windows(run.process))
+        time.sleep(0.5)
+        if not run.running():
+            problem("closing the window with keepInPanel ended the application")
+            return
+        panel.activate(service)
+        wait_for("the window to come back on a click", lambda: visible_windows(run.process))
+
+        panel.click_menu(service, "Mark All as Seen")
+        wait_for("the dock's count to clear",
+                 lambda: panel.dock and panel.dock[-1][1].get("count-visible") is False)
+
+        panel.click_menu(service, "Quit")
+        try:
+            code = run.process.wait(10)
+            if code != 0:
+                problem("Quit in the menu ended with %d" % code)
+        except subprocess.TimeoutExpired:
+            problem("Quit in the menu did not end the application")
+    except TimeoutError as error:
+        problem(str(error))
+    finally:
+        run.finish()
+        backend.close()
+
+
+def check_background_with_panel(application, panel):
+    backend = Backend([snapshot(orders("o1"))])
+    run = Run(application, backend.port, arguments=["--background"], panel=panel)
+    try:
+        service, _ = panel.item()
+        wait_for("the load without a window", lambda: backend.count >= 1)
+        time.sleep(1.0)
+        if visible_windows(run.process):
+            problem("--background with a panel opened a window")
+        panel.activate(service)
+        wait_for("the window on a click", lambda: visible_windows(run.process))
+    except TimeoutError as error:
+        problem(str(error))
+    finally:
+        run.finish()
+        backend.close()
+
+
+def check_panel_comes_later(application, panel):
+    backend = Backend([snapshot(orders("o1"))])
+    run = Run(application, backend.port, panel=panel)
+    try:
+        wait_for("the window", lambda: visible_windows(run.process))
+        panel.start()
+        service, _ = panel.item()
+        if tooltip_title(panel.properties(service)) == "":
+            problem("the item that came later has no tooltip")
+    except TimeoutError as error:
+        problem(str(error))
+    finally:
+        run.finish()
+        backend.close()
+
+
+def check_without_panel(application):
+    backend = Backend([snapshot(orders("o1"))])
+    run = Run(application, backend.port, arguments=["--background"], keep_in_panel=True)
+    try:
+        wait_for("the window of --background without a panel", lambda: visible_windows(run.process))
+        close_window(run.process)
+        try:
+            code = run.process.wait(10)
+            if code != 0:
+                problem("closing the window ended with %d" % code)
+        except subprocess.TimeoutExpired:
+            problem("without a panel, closing the window did not end the application")
+    except TimeoutError as error:
+        problem(str(error))
+    finally:
+        run.finish()
+        backend.close()
+
+
+def start_x_server():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                               "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        display = f.readline().strip()
+    if not display:
+        raise TimeoutError("Xvfb did not start")
+    return server, ":" + display
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    application = sys.argv[1]
+    for tool in ["Xvfb", "xdotool"]:
+        if not any(os.access(os.path.join(d, tool), os.X_OK) for d in os.environ.get("PATH", "").split(":")):
+            print("SKIP: %s is needed (tools/install-deps.sh installs it)" % tool, flush=True)
+            sys.exit(SKIPPED)
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        print("SKIP: no session bus: run under dbus-run-session", flush=True)
+        sys.exit(SKIPPED)
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    server, display = start_x_server()
+    os.environ["DISPLAY"] = display
+    panel = StandInPanel(bus)
+    try:
+        check_without_panel(application)
+        check_panel_comes_later(application, panel)
+        panel.stop()
+        panel.start()
+        check_with_panel(application, panel)
+        check_background_with_panel(application, panel)
+    finally:
+        panel.stop()
+        stop(server)
+    if problems:
+        print("%d problem(s)" % len(problems), flush=True)
+        sys.exit(1)
+    print("ok", flush=True)
+
+
+if __name__ == "__main__":
+    main()
