@@ -161,6 +161,10 @@
         <source>the window&apos;s size and place</source>
         <translation>Größe und Lage des Fensters</translation>
     </message>
+    <message>
+        <source>what closing the window does</source>
+        <translation>was das Schließen des Fensters bewirkt</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -180,6 +184,9 @@
         <source>Usage: orvane-erp [OPTION]...
 Desktop client for the Orvane ERP backend.
 
+  --background     start in the desktop&apos;s panel without opening the
+                   window; where the desktop has no panel, the window
+                   opens as usual
   -h, --help       show this help and exit
   -v, --version    show the version and exit
 
@@ -190,6 +197,9 @@ the environment.
         <translation>Aufruf: orvane-erp [OPTION]...
 Desktop-Client für das Orvane-ERP-Backend.
 
+  --background     in der Leiste der Arbeitsumgebung starten, ohne das
+                   Fenster zu öffnen; hat die Arbeitsumgebung keine
+                   Leiste, öffnet sich das Fenster wie sonst
   -h, --help       diese Hilfe zeigen und beenden
   -v, --version    die Version zeigen und beenden
 
@@ -347,6 +357,21 @@ siehe orvane-erp(1).
     </message>
 </context>
 <context>
+    <name>LoginStart</name>
+    <message>
+        <source>Couldn&apos;t set the start at login: %1</source>
+        <translation>Der Start bei der Anmeldung konnte nicht eingerichtet werden: %1</translation>
+    </message>
+    <message>
+        <source>the application&apos;s desktop entry is missing</source>
+        <translation>der Desktop-Eintrag der Anwendung fehlt</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t remove the start at login: %1</source>
+        <translation>Der Start bei der Anmeldung konnte nicht entfernt werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>OfflineBanner</name>
     <message>
         <source>Offline — showing sample data. Start the backend to sync.</source>
@@ -359,6 +384,17 @@ siehe orvane-erp(1).
     <message>
         <source>Offline — showing the figures of %1</source>
         <translation>Offline – die Zahlen von %1 werden angezeigt</translation>
+    </message>
+</context>
+<context>
+    <name>OrvaneERPApp</name>
+    <message>
+        <source>%1 is still running</source>
+        <translation>%1 läuft weiter</translation>
+    </message>
+    <message>
+        <source>It keeps the figures up to date in the panel. Click its icon there to open the window, or choose Quit in its menu to end it.</source>
+        <translation>Die Zahlen bleiben in der Leiste aktuell. Klicken Sie dort auf das Symbol, um das Fenster zu öffnen, oder wählen Sie „Beenden“ in seinem Menü, um die Anwendung zu beenden.</translation>
     </message>
 </context>
 <context>
@@ -394,6 +430,47 @@ siehe orvane-erp(1).
     <message>
         <source>%1 is larger than this application reads back</source>
         <translation>%1 ist größer, als diese Anwendung zurückliest</translation>
+    </message>
+</context>
+<context>
+    <name>PanelItem</name>
+    <message>
+        <source>%1 — offline</source>
+        <translation>%1 — offline</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 — %n new · updated %2</source>
+        <translation>
+            <numerusform>%1 — %n neu · aktualisiert %2</numerusform>
+            <numerusform>%1 — %n neu · aktualisiert %2</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 — updated %2</source>
+        <translation>%1 — aktualisiert %2</translation>
+    </message>
+    <message>
+        <source>Open %1</source>
+        <translation>%1 öffnen</translation>
+    </message>
+    <message>
+        <source>Refresh Now</source>
+        <translation>Jetzt aktualisieren</translation>
+    </message>
+    <message>
+        <source>Mark All as Seen</source>
+        <translation>Alle als gesehen markieren</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 — %n new</source>
+        <translation>
+            <numerusform>%1 — %n neu</numerusform>
+            <numerusform>%1 — %n neu</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -476,6 +553,14 @@ siehe orvane-erp(1).
     <message>
         <source>The last snapshot received</source>
         <translation>Den zuletzt empfangenen Stand</translation>
+    </message>
+    <message>
+        <source>Quit when the window is closed</source>
+        <translation>Beim Schließen des Fensters beenden</translation>
+    </message>
+    <message>
+        <source>Keep running in the panel when the window is closed</source>
+        <translation>Beim Schließen des Fensters in der Leiste weiterlaufen</translation>
     </message>
 </context>
 <context>
@@ -619,6 +704,22 @@ siehe orvane-erp(1).
     <message>
         <source>The system doesn&apos;t report the network&apos;s state: use Reconnect once it is back.</source>
         <translation>Das System meldet den Netzwerkzustand nicht: Verwenden Sie „Neu verbinden“, sobald es wieder da ist.</translation>
+    </message>
+    <message>
+        <source>Desktop</source>
+        <translation>Arbeitsumgebung</translation>
+    </message>
+    <message>
+        <source>Closing the window leaves the figures loading and the count of what is new in the panel</source>
+        <translation>Nach dem Schließen des Fensters werden die Zahlen weiter geladen, und die Leiste zeigt, wie viel neu ist</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Bei der Anmeldung starten</translation>
+    </message>
+    <message>
+        <source>Starts the application in the panel when you log in</source>
+        <translation>Startet die Anwendung bei der Anmeldung in der Leiste</translation>
     </message>
 </context>
 <context>

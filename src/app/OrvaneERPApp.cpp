@@ -117,6 +117,7 @@ void OrvaneERPApp::show()
     if (!m_window) {
         m_window = new RootView(m_viewModel, m_openURL);
         m_window->setAttribute(Qt::WA_DeleteOnClose);
+        m_window->setPanelHost(m_panelHost);
         applyColorScheme();
         // The window comes back as it was left; a first start, or a stored
         // state that is unusable, opens it at its default size where the

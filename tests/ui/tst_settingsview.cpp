@@ -3,9 +3,11 @@
 #include "net/NetworkReachability.h"
 #include "state/AppViewModel.h"
 #include "stores/AppSettings.h"
+#include "stores/LoginStart.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/views/ElidedValueLabel.h"
 #include "ui/views/OfflineBanner.h"
+#include "ui/wiring/PanelHost.h"
 #include "update/Theme.h"
 #include "update/UpdateService.h"
 #include "json/SnapshotJson.h"
@@ -15,7 +17,9 @@
 #include "StateFixture.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -105,6 +110,8 @@ private Q_SLOTS:
     void longAddressIsCutNotItsLabel();
     void tasksOutliveTheScreen();
     void loadsOfItsOwnAndOfflineFigures();
+    void startAtLoginIsTheAutostartEntry();
+    void keepingInThePanelNeedsAPanel();
 };
 
 void TestSettingsView::formShowsGroupsAndFixedRows()
@@ -117,7 +124,7 @@ void TestSettingsView::formShowsGroupsAndFixedRows()
     QStringList titles;
     for (const QGroupBox *group : view.findChildren<QGroupBox *>())
         titles << group->title();
-    QCOMPARE(titles, (QStringList{u"Updates"_s, u"Backend"_s, u"Status"_s, u"About"_s}));
+    QCOMPARE(titles, (QStringList{u"Updates"_s, u"Backend"_s, u"Desktop"_s, u"Status"_s, u"About"_s}));
 
     QCOMPARE(child(view, u"currentVersionValueLabel"_s)->text(), Theme::currentVersion());
     QCOMPARE(child(view, u"appValueLabel"_s)->text(), u"Orvane ERP"_s);
@@ -679,6 +686,54 @@ void TestSettingsView::loadsOfItsOwnAndOfflineFigures()
     viewModel->watchNetwork(&reachability);
     QTRY_VERIFY(reports->isVisible());
     QCOMPARE(reports->text().startsWith(u"The system doesn't report"_s), !reachability.isReported());
+}
+
+// Checked, the box writes the entry the desktop starts at login; unchecked it
+// removes it; a refusal is said under the box, which then shows the file's state.
+void TestSettingsView::startAtLoginIsTheAutostartEntry()
+{
+    QTemporaryDir configHome;
+    const QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", oldConfigHome); });
+    StateFixture backend(5s, 5s);
+    SettingsView view(backend.viewModel(), {});
+    QVERIFY(showScreen(view, screenSize));
+    auto *box = child<QCheckBox>(view, u"startAtLoginCheckBox"_s);
+    auto *problem = child(view, u"loginStartProblemLabel"_s);
+    QVERIFY(!box->isChecked());
+
+    box->click();
+    QVERIFY2(box->isChecked(), qPrintable(problem->text()));
+    QVERIFY(QFile(LoginStart::filePath()).open(QIODevice::ReadOnly));
+    QVERIFY(LoginStart::isEnabled());
+    QVERIFY(!problem->isVisible());
+    box->click();
+    QVERIFY(!box->isChecked());
+    QVERIFY(!QFile::exists(LoginStart::filePath()));
+
+    // A link where the entry goes: refused, and the box stays unchecked.
+    QVERIFY(QFile::link(configHome.filePath(u"elsewhere"_s), LoginStart::filePath()));
+    box->click();
+    QVERIFY(!box->isChecked());
+    QTRY_VERIFY(problem->isVisible());
+    QVERIFY2(problem->text().startsWith(u"Couldn't set the start at login: "_s), qPrintable(problem->text()));
+    QVERIFY(!QFile::exists(configHome.filePath(u"elsewhere"_s)));
+}
+
+// The option is offered only where closing the window can leave something
+// behind to come back by: without a panel there is no box to check.
+void TestSettingsView::keepingInThePanelNeedsAPanel()
+{
+    StateFixture backend(5s, 5s);
+    AppViewModel *viewModel = backend.viewModel();
+    viewModel->settings().setKeepInPanel(true);
+    SettingsView view(viewModel, {});
+    PanelHost noPanel(QDBusConnection(u"no bus"_s), nullptr);
+    view.setPanelHost(&noPanel);
+    QVERIFY(showScreen(view, screenSize));
+    QVERIFY(!child<QCheckBox>(view, u"keepInPanelCheckBox"_s)->isVisible());
+    QVERIFY(child<QCheckBox>(view, u"startAtLoginCheckBox"_s)->isVisible());
 }
 
 QTEST_MAIN(TestSettingsView)

@@ -3,15 +3,18 @@
 #include "state/AppViewModel.h"
 #include "stores/AddressSecret.h"
 #include "stores/AppSettings.h"
+#include "stores/LoginStart.h"
 #include "stores/SettingsKeys.h"
 #include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
 #include "ui/views/ElidedValueLabel.h"
 #include "ui/views/OfflineBanner.h"
+#include "ui/wiring/PanelHost.h"
 #include "ui/wiring/RedrawCoalescer.h"
 #include "update/Theme.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -100,6 +103,7 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     QVBoxLayout *column = buildColumn();
     buildUpdatesGroup(column);
     buildBackendGroup(column);
+    buildDesktopGroup(column);
     buildStatusGroup(column);
     buildAboutGroup(column);
     column->addStretch();
@@ -235,6 +239,53 @@ void SettingsView::buildBackendGroup(QVBoxLayout *column)
     m_baseURLField->installEventFilter(this);
 }
 
+void SettingsView::buildDesktopGroup(QVBoxLayout *column)
+{
+    m_desktopForm = addGroup(column, tr("Desktop"), u"desktopGroup"_s);
+    // The box says what checking it does.
+    m_keepInPanel = new QCheckBox(SettingsKeys::keepInPanel.label(SettingsKeys::keepInPanel.choices[1]));
+    m_keepInPanel->setObjectName(u"keepInPanelCheckBox"_s);
+    m_keepInPanel->setAccessibleDescription(
+        tr("Closing the window leaves the figures loading and the count of what is new in the panel"));
+    m_desktopForm->addRow(m_keepInPanel);
+    m_startAtLogin = new QCheckBox(tr("Start at login"));
+    m_startAtLogin->setObjectName(u"startAtLoginCheckBox"_s);
+    m_startAtLogin->setAccessibleDescription(tr("Starts the application in the panel when you log in"));
+    // The file is the state: read once here and again after each change.
+    m_startAtLogin->setChecked(LoginStart::isEnabled());
+    m_desktopForm->addRow(m_startAtLogin);
+    m_loginStartProblem = new QLabel;
+    m_loginStartProblem->setObjectName(u"loginStartProblemLabel"_s);
+    m_loginStartProblem->setTextFormat(Qt::PlainText);
+    m_loginStartProblem->setWordWrap(true);
+    m_loginStartProblem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_desktopForm->addRow(m_loginStartProblem);
+    m_desktopForm->setRowVisible(m_loginStartProblem, false);
+
+    // Only the user's clicks write: what redraw() shows writes nothing back.
+    connect(m_keepInPanel, &QCheckBox::clicked, this,
+            [this](bool keep) { m_viewModel->settings().setKeepInPanel(keep); });
+    connect(m_startAtLogin, &QCheckBox::clicked, this, &SettingsView::setStartAtLogin);
+}
+
+void SettingsView::setStartAtLogin(bool start)
+{
+    const std::optional<QString> problem = start ? LoginStart::enable() : LoginStart::disable();
+    m_startAtLogin->setChecked(LoginStart::isEnabled());
+    m_loginStartProblem->setText(problem.value_or(QString()));
+    m_desktopForm->setRowVisible(m_loginStartProblem, problem.has_value());
+}
+
+void SettingsView::setPanelHost(PanelHost *host)
+{
+    if (m_panelHost)
+        disconnect(m_panelHost, nullptr, this, nullptr);
+    m_panelHost = host;
+    if (host)
+        connect(host, &PanelHost::presenceChanged, this, &SettingsView::redraw);
+    redraw();
+}
+
 void SettingsView::buildStatusGroup(QVBoxLayout *column)
 {
     m_statusForm = addGroup(column, tr("Status"), u"statusGroup"_s);
@@ -325,6 +376,8 @@ void SettingsView::redraw()
     const std::optional<QString> &keepProblem = m_viewModel->keepProblem();
     m_keepProblem->setText(keepProblem.value_or(QString()));
     m_backendForm->setRowVisible(m_keepProblem, keepProblem.has_value());
+    m_keepInPanel->setChecked(settings.keepInPanel());
+    m_desktopForm->setRowVisible(m_keepInPanel, m_panelHost && m_panelHost->isPresent());
     const std::optional<bool> reported = m_viewModel->isNetworkReported();
     m_networkReports->setText(!reported ? QString()
                                   : *reported

@@ -5,6 +5,8 @@
 
 class AppViewModel;
 class ElidedValueLabel;
+class PanelHost;
+class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLabel;
@@ -26,6 +28,9 @@ public:
     QString navigationTitle() const override;
     // Puts the focus into the backend address field.
     void focusBaseURL();
+    // Keeping the application in the panel is offered while `host` says the
+    // desktop has a panel; never without one.
+    void setPanelHost(PanelHost *host);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -36,12 +41,14 @@ private:
     QVBoxLayout *buildColumn();
     void buildUpdatesGroup(QVBoxLayout *column);
     void buildBackendGroup(QVBoxLayout *column);
+    void buildDesktopGroup(QVBoxLayout *column);
     void buildStatusGroup(QVBoxLayout *column);
     void buildAboutGroup(QVBoxLayout *column);
     void redraw();
     void showBaseURL();
     void showStoreProblems();
     void openDownload();
+    void setStartAtLogin(bool start);
 
     AppViewModel *m_viewModel;
     OpenURL m_openURL;
@@ -64,4 +71,9 @@ private:
     QLabel *m_connectionValue = nullptr;
     QLabel *m_detailValue = nullptr;
     ElidedValueLabel *m_addressValue = nullptr;
+    QFormLayout *m_desktopForm = nullptr;
+    QCheckBox *m_keepInPanel = nullptr;
+    QCheckBox *m_startAtLogin = nullptr;
+    QLabel *m_loginStartProblem = nullptr;
+    PanelHost *m_panelHost = nullptr;
 };

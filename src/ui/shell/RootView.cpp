@@ -169,7 +169,9 @@ void RootView::showScreenOf(const QString &place)
 {
     Screen *screen = nullptr;
     if (place == Sidebar::settingsPlace) {
-        screen = new SettingsView(m_viewModel, m_openURL, m_detail);
+        auto *settings = new SettingsView(m_viewModel, m_openURL, m_detail);
+        settings->setPanelHost(m_panelHost);
+        screen = settings;
     } else if (const std::optional<AppSection> section = AppSection::fromRawValue(place)) {
         screen = new SectionView(m_viewModel, *section, m_detail);
     } else {
@@ -212,6 +214,13 @@ void RootView::showEntry(AppSection section, const QString &id)
         showPlace(section.rawValue());
     if (auto *screen = qobject_cast<SectionView *>(m_screen); screen && screen->section() == section)
         screen->showEntry(id);
+}
+
+void RootView::setPanelHost(PanelHost *host)
+{
+    m_panelHost = host;
+    if (auto *settings = qobject_cast<SettingsView *>(m_screen))
+        settings->setPanelHost(host);
 }
 
 bool RootView::isRefreshing() const

@@ -7,6 +7,7 @@
 
 class Announcer;
 class AppViewModel;
+class PanelHost;
 class QLabel;
 class QProgressBar;
 class QSplitter;
@@ -43,6 +44,8 @@ public:
     // Brings the window forward on the section's screen with the entry `id`
     // current and in view (the section alone when it has no such entry).
     void showEntry(AppSection section, const QString &id);
+    // What Settings asks whether the desktop has a panel.
+    void setPanelHost(PanelHost *host);
 
     // Reloads the state when the shown screen offers a refresh and no refresh
     // of this window is running; the control is busy until the load returns.
@@ -82,4 +85,5 @@ private:
     RefreshControl *m_refresh = nullptr;
     bool m_shown = false;
     bool m_appeared = false;
+    PanelHost *m_panelHost = nullptr;
 };
