@@ -127,6 +127,8 @@ void OrvaneERPApp::show()
         m_window->installEventFilter(this);
         // The first load waits until the content is on screen.
         connect(m_window.data(), &RootView::appeared, this, [this] {
+            // The panel's item waits for the first frame too.
+            m_panelItem->start();
             Q_EMIT windowAppeared();
             QTimer::singleShot(0, this, &OrvaneERPApp::startupLoad);
         });
@@ -184,6 +186,7 @@ void OrvaneERPApp::panelChanged()
 
 void OrvaneERPApp::startInBackground()
 {
+    m_panelItem->start();
     const auto decide = [this] {
         if (m_window || m_started)
             return;

@@ -58,6 +58,12 @@ PanelItem::PanelItem(AppViewModel *viewModel, PanelHost *host, QObject *parent)
     connect(m_viewModel, &AppViewModel::objectWillChange, this, &PanelItem::scheduleUpdate);
     connect(m_viewModel, &AppViewModel::loadFinished, this, &PanelItem::loadFinished);
     connect(m_viewModel->newEntries(), &NewEntries::countsChanged, this, &PanelItem::scheduleUpdate);
+}
+
+void PanelItem::start()
+{
+    if (std::exchange(m_started, true))
+        return;
     followHost();
 }
 
@@ -103,6 +109,8 @@ QIcon PanelItem::drawIcon(const QIcon &appIcon, int newCount, bool offline)
 
 void PanelItem::followHost()
 {
+    if (!m_started)
+        return;
     bool shown = false;
     if (m_host->isPresent()) {
         makeItem();

@@ -32,6 +32,9 @@ public:
     PanelItem(AppViewModel *viewModel, PanelHost *host, QObject *parent = nullptr);
     ~PanelItem() override;
 
+    // Puts the item on the panel once there is one, from now on: after the
+    // window's first frame, or at once for a start without a window.
+    void start();
     // The item is on the panel now.
     bool isShown() const { return m_shown; }
     QString toolTip() const { return m_toolTip; }
@@ -69,6 +72,7 @@ private:
     QSystemTrayIcon *m_item = nullptr;
     QAction *m_sectionActions[4] = {};
     QAction *m_markSeen = nullptr;
+    bool m_started = false;
     bool m_shown = false;
     bool m_updatePending = false;
     // What the icon and the tooltip were last drawn for.

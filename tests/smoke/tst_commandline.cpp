@@ -66,8 +66,8 @@ void TestCommandLine::binaryWithoutDisplay_data()
     QTest::addColumn<QString>("err");
 
     QTest::newRow("--help") << QStringList{u"--help"_s} << 0 << u"Usage: orvane-erp"_s << QString();
-    QTest::newRow("--background and --help") << QStringList{u"--background"_s, u"--help"_s} << 0
-                                             << u"Usage: orvane-erp"_s << QString();
+    QTest::newRow("--background and --help")
+        << QStringList{u"--background"_s, u"--help"_s} << 0 << u"Usage: orvane-erp"_s << QString();
     QTest::newRow("--version") << QStringList{u"--version"_s} << 0
                                << QString(AppIdentity::displayName + u" "_s + AppIdentity::buildVersion + u"\n"_s)
                                << QString();
