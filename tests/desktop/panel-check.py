@@ -300,9 +300,9 @@ def check_with_panel(application, panel):
         wait_for("the first load", lambda: backend.count >= 1)
         props = wait_for("the tooltip after the first load",
                          lambda: (lambda p: p if "updated" in tooltip_title(p) else None)(panel.properties(service)))
-        # What panels name a hidden item by; Qt gives it the application's name.
-        if not props.get("Title"):
-            problem("the item has no title")
+        # What panels name the item by, to a screen reader and among hidden items.
+        if props.get("Title") != APP_NAME:
+            problem("the item's title is %r" % props.get("Title"))
         if not tooltip_title(props).startswith(APP_NAME):
             problem("the tooltip is %r" % tooltip_title(props))
         first_icon = props["IconPixmap"]
