@@ -70,13 +70,6 @@ bool AppViewModel::keepsLastFigures() const
     return m_settings->offlineFigures() == AppSettings::OfflineFigures::lastReceived;
 }
 
-void AppViewModel::assignSnapshot(AppSnapshot snapshot)
-{
-    Q_EMIT objectWillChange();
-    AppSnapshot old = std::exchange(m_snapshot, std::move(snapshot));
-    releaseInBackground(std::move(old.items));
-}
-
 void AppViewModel::showBackend(BackendSnapshot backend)
 {
     Q_EMIT objectWillChange();

@@ -160,7 +160,6 @@ private:
         Q_EMIT objectWillChange();
         field = std::forward<V>(value);
     }
-    void assignSnapshot(AppSnapshot snapshot);
     void setLoadProgress(std::optional<LoadProgress> progress, bool always);
     bool keepsLastFigures() const;
     void showBackend(BackendSnapshot backend);
