@@ -134,12 +134,16 @@ void TestSnapshotFaults::responses_data()
     chunked.body = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
                    "zz\r\n{\"ownerName\":\"x\"}\r\n0\r\n\r\n";
     // Qt reports no error for broken framing; the reader then finds nothing to read.
-    QTest::newRow("broken chunked framing") << chunked << none << false << u".+"_s << RequestCount::retried << 0;
+    QTest::newRow("broken chunked framing")
+        << chunked << none << false << esc + u"the document is empty"_s << RequestCount::retried << 0;
 
     Response chunkedCut;
     chunkedCut.behaviour = Behaviour::raw;
     chunkedCut.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n400\r\n" + valid.left(40);
-    QTest::newRow("chunk cut short by a close") << chunkedCut << none << false << u".+"_s << RequestCount::retried << 0;
+    QTest::newRow("chunk cut short by a close")
+        << chunkedCut << none << false
+        << u"(The connection closed before the whole answer arrived\\.|Connection closed)"_s << RequestCount::retried
+        << 0;
 
     QTest::newRow("299 with an empty body")
         << Response::json({}, 299) << none << false << esc + u"the document is empty.*"_s << 1 << 0;
@@ -160,7 +164,7 @@ void TestSnapshotFaults::responses_data()
     Response corrupt = Response::json("\x1f\x8b\x08\x00garbage that is not a gzip stream at all");
     corrupt.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
     // Likewise for a stream that does not inflate.
-    QTest::newRow("corrupt gzip") << corrupt << none << false << u".+"_s << 1 << 0;
+    QTest::newRow("corrupt gzip") << corrupt << none << false << esc + u"the document is empty"_s << 1 << 0;
     QTest::newRow("deflated snapshot") << Response::deflated(valid) << none << true << QString() << 1 << 0;
     // 64 MB of blanks in front of a valid document: a few dozen kilobytes on
     // the wire. Within the body ceiling any ratio loads; what a body may
@@ -170,10 +174,10 @@ void TestSnapshotFaults::responses_data()
 
     QTest::newRow("redirect to another path")
         << Response::redirect(otherPath) << Response::json(valid) << true << QString() << 1 << 1;
-    QTest::newRow("redirect loop") << Response::redirect(snapshotPath) << none << false << u".+"_s << RequestCount::loop
-                                   << 0;
+    QTest::newRow("redirect loop") << Response::redirect(snapshotPath) << none << false << u"Too many redirects"_s
+                                   << RequestCount::loop << 0;
     QTest::newRow("redirect ping-pong") << Response::redirect(otherPath, 307) << Response::redirect(snapshotPath, 308)
-                                        << false << u".+"_s << RequestCount::loop << RequestCount::loop;
+                                        << false << u"Too many redirects"_s << RequestCount::loop << RequestCount::loop;
 }
 
 void TestSnapshotFaults::responses()
