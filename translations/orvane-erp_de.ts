@@ -246,6 +246,10 @@ siehe orvane-erp(1).
         <source>Unread</source>
         <translation>Ungelesen</translation>
     </message>
+    <message>
+        <source>New</source>
+        <translation>Neu</translation>
+    </message>
 </context>
 <context>
     <name>FindBar</name>
@@ -479,6 +483,10 @@ siehe orvane-erp(1).
         <source>Up to date with the backend.</source>
         <translation>Mit dem Backend auf dem neuesten Stand.</translation>
     </message>
+    <message>
+        <source>%1 new in %2</source>
+        <translation>%1 neu in %2</translation>
+    </message>
 </context>
 <context>
     <name>RootView</name>
@@ -527,6 +535,22 @@ siehe orvane-erp(1).
     <message>
         <source>Copy</source>
         <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>All new entries marked as seen.</source>
+        <translation>Alle neuen Einträge als gesehen markiert.</translation>
+    </message>
+    <message>
+        <source>Nothing new to mark as seen.</source>
+        <translation>Nichts Neues als gesehen zu markieren.</translation>
+    </message>
+    <message>
+        <source>%1 marks all new entries as seen</source>
+        <translation>%1 markiert alle neuen Einträge als gesehen</translation>
+    </message>
+    <message>
+        <source>Mark All as Seen</source>
+        <translation>Alle als gesehen markieren</translation>
     </message>
 </context>
 <context>
@@ -735,6 +759,10 @@ siehe orvane-erp(1).
     <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>%1, %2 new</source>
+        <translation>%1, %2 neu</translation>
     </message>
 </context>
 <context>

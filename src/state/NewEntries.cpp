@@ -104,11 +104,16 @@ int NewEntries::total() const
 
 bool NewEntries::isNew(AppSection section, QStringView id) const
 {
-    const std::vector<quint64> &keys = m_fresh[section.value()];
-    if (keys.empty())
+    if (m_fresh[section.value()].empty())
         return false;
     const QByteArray utf8 = id.toUtf8();
-    return holdsKey(keys, KnownEntries::keyOf(section, {utf8.constData(), size_t(utf8.size())}));
+    return isNew(section, std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+bool NewEntries::isNew(AppSection section, std::string_view utf8Id) const
+{
+    const std::vector<quint64> &keys = m_fresh[section.value()];
+    return !keys.empty() && holdsKey(keys, KnownEntries::keyOf(section, utf8Id));
 }
 
 void NewEntries::markSeen(AppSection section)

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class QThreadPool;
@@ -51,6 +52,8 @@ public:
     int count(AppSection section) const;
     int total() const;
     bool isNew(AppSection section, QStringView id) const;
+    // The same for an id as the feed keeps it (UTF-8), without decoding it.
+    bool isNew(AppSection section, std::string_view utf8Id) const;
 
     // The user has seen the section's new entries (or all of them).
     void markSeen(AppSection section);

@@ -347,7 +347,7 @@ void TestAccessibility::sectionContextMenuIsNamed()
 
     QAccessibleInterface *interface = interfaceOf(menu);
     QVERIFY(!interface->text(QAccessible::Name).isEmpty());
-    QCOMPARE(interface->childCount(), 2);
+    QCOMPARE(interface->childCount(), 3); // Copy, Export, Mark All as Seen
     QStringList unnamed;
     collectUnnamed(interface, unnamed);
     QVERIFY2(unnamed.isEmpty(), qPrintable(u"unnamed: "_s + unnamed.join(u"; "_s)));

@@ -360,7 +360,8 @@ void TestDashboardView::redrawUpdatesInPlace()
     QCOMPARE(b->accessibleName(), u"Label b: 42, detail"_s);
     QCOMPARE(stackNames(view), QStringList({u"dashboardHeader"_s, u"metricGrid"_s, u"Orders"_s, u"Vendors"_s}));
     QCOMPARE(rowIds(orders), QStringList({u"o1b"_s, u"o2b"_s, u"o3"_s}));
-    QCOMPARE(o1->accessibleName(), FeedRow::spokenText(feedItem(u"o1b"_s, u"Orders"_s)));
+    // Come with the second snapshot: new since the first.
+    QTRY_COMPARE(o1->accessibleName(), FeedRow::spokenText(feedItem(u"o1b"_s, u"Orders"_s), true));
     QTRY_VERIFY(b->heightForWidth(b->width()) > cardHeight);
     QVERIFY(b->height() >= b->heightForWidth(b->width()));
     QTRY_VERIFY(o2->height() > rowHeight);

@@ -2,6 +2,7 @@
 
 #include "model/AppSection.h"
 #include "state/AppViewModel.h"
+#include "state/NewEntries.h"
 #include "ui/style/Icons.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
@@ -86,7 +87,7 @@ public:
 
     AppSection section() const { return m_section; }
 
-    void setItems(const QList<FeedItem> &items)
+    void setItems(const QList<FeedItem> &items, const NewEntries &newEntries)
     {
         while (m_rows.size() > items.size())
             delete m_rows.takeLast();
@@ -98,6 +99,8 @@ public:
             row->setVisible(true);
             m_rows << row;
         }
+        for (FeedRow *row : std::as_const(m_rows))
+            row->setNew(newEntries.isNew(m_section, row->item().id));
     }
 
 private:
@@ -266,7 +269,7 @@ void DashboardView::showPreviews(bool wanted)
         }
         if (!preview)
             preview = new SectionPreview(section, m_content);
-        preview->setItems(items);
+        preview->setItems(items, *m_viewModel->newEntries());
         shown << preview;
     }
     m_previews = shown;

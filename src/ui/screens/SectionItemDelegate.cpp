@@ -34,7 +34,7 @@ void SectionItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     // The row mirrors with the list.
     const Qt::LayoutDirection before = painter->layoutDirection();
     painter->setLayoutDirection(option.direction);
-    FeedRowPainter::paint(painter, content, model->item(index.row()), palette);
+    FeedRowPainter::paint(painter, content, model->item(index.row()), palette, true, model->isNew(index.row()));
     painter->setLayoutDirection(before);
 
     if (index.row() + 1 < model->rowCount()) {

@@ -1,5 +1,7 @@
 #include "ui/screens/SectionListModel.h"
 
+#include "state/NewEntries.h"
+
 #include "ui/style/ShownText.h"
 #include "ui/views/FeedRow.h"
 
@@ -34,6 +36,26 @@ void SectionListModel::setRows(Feed feed, QList<qsizetype> positions)
     releaseInBackground(std::move(old));
 }
 
+void SectionListModel::setNewEntries(const NewEntries *entries, AppSection section)
+{
+    m_newEntries = entries;
+    m_section = section;
+    marksChanged();
+}
+
+bool SectionListModel::isNew(int row) const
+{
+    if (!m_newEntries || !m_section || m_newEntries->count(*m_section) == 0)
+        return false;
+    return m_newEntries->isNew(*m_section, *m_feed.text(m_positions.at(row), Feed::Field::id));
+}
+
+void SectionListModel::marksChanged()
+{
+    if (!m_positions.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_positions.size()) - 1), {Qt::AccessibleTextRole});
+}
+
 int SectionListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_positions.size());
@@ -48,7 +70,7 @@ QVariant SectionListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return shownText(entry.title);
     case Qt::AccessibleTextRole:
-        return FeedRow::spokenText(entry);
+        return FeedRow::spokenText(entry, isNew(index.row()));
     case idRole:
         return entry.id;
     default:

@@ -4,6 +4,10 @@
 
 #include <QAbstractListModel>
 
+#include <optional>
+
+class NewEntries;
+
 // The entries one section screen lists, one row each, in the order given.
 // Holds the snapshot's own feed (shared, never copied entry by entry) and the positions of the section's entries in it,
 // so a million rows cost one list of numbers and no per-row objects.
@@ -26,6 +30,13 @@ public:
     // Where the rows' entries are in feed(), row by row.
     const QList<qsizetype> &positions() const { return m_positions; }
 
+    // Which rows are new since the user last looked: asked of `entries` for
+    // `section`; none without. Every row is drawn and read again when the
+    // marks change (marksChanged).
+    void setNewEntries(const NewEntries *entries, AppSection section);
+    bool isNew(int row) const;
+    void marksChanged();
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -35,4 +46,6 @@ public:
 private:
     Feed m_feed;
     QList<qsizetype> m_positions;
+    const NewEntries *m_newEntries = nullptr;
+    std::optional<AppSection> m_section;
 };

@@ -1,6 +1,7 @@
 #include "ui/screens/SectionView.h"
 
 #include "state/AppViewModel.h"
+#include "state/NewEntries.h"
 #include "ui/screens/SectionExporter.h"
 #include "ui/screens/SectionFinder.h"
 #include "ui/screens/SectionItemDelegate.h"
@@ -75,9 +76,34 @@ SectionView::SectionView(AppViewModel *viewModel, AppSection section, QWidget *p
     connect(m_finder, &SectionFinder::found, this, &SectionView::showFound);
     connect(m_findBar, &FindBar::counted, this, &Screen::announcement);
 
+    m_model->setNewEntries(m_viewModel->newEntries(), m_section);
+    connect(m_viewModel->newEntries(), &NewEntries::countsChanged, this, &SectionView::showMarks);
+    showMarks();
     redraw();
     new RedrawCoalescer(
         m_viewModel, [this] { redraw(); }, this);
+}
+
+QKeySequence SectionView::markAllSeenKey()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M);
+}
+
+QString SectionView::markedAllSeenText(bool anyWasNew)
+{
+    return anyWasNew ? tr("All new entries marked as seen.") : tr("Nothing new to mark as seen.");
+}
+
+// The rows' marks and what they say follow what is new; the list says the
+// key that marks it all seen while there is something to mark.
+void SectionView::showMarks()
+{
+    m_model->marksChanged();
+    const QString description = m_viewModel->newEntries()->total() > 0
+        ? tr("%1 marks all new entries as seen").arg(markAllSeenKey().toString(QKeySequence::NativeText))
+        : QString();
+    if (m_list->accessibleDescription() != description)
+        m_list->setAccessibleDescription(description);
 }
 
 SectionView::~SectionView()
@@ -291,6 +317,15 @@ void SectionView::showContextMenu(int row, const QPoint &globalPos)
     exportAction->setObjectName(u"exportCsvAction"_s);
     exportAction->setEnabled(!m_exporter->isRunning() && m_model->rowCount() > 0);
     connect(exportAction, &QAction::triggered, this, &SectionView::exportShownEntries);
+
+    QAction *seen = menu->addAction(tr("Mark All as Seen"));
+    seen->setObjectName(u"markAllSeenAction"_s);
+    seen->setShortcut(markAllSeenKey());
+    seen->setEnabled(m_viewModel->newEntries()->total() > 0);
+    connect(seen, &QAction::triggered, this, [this] {
+        m_viewModel->newEntries()->markAllSeen();
+        Q_EMIT announcement(markedAllSeenText(true));
+    });
 
     menu->popup(globalPos);
 }

@@ -6,6 +6,8 @@
 #include "ui/screens/SectionPlace.h"
 #include "ui/wiring/SavePathAsker.h"
 
+#include <QKeySequence>
+
 class AppViewModel;
 class FindBar;
 class LoadingView;
@@ -22,8 +24,8 @@ class SectionListView;
 // has told which. Above it the offline banner while the entries are the demo
 // ones. Redraws from the application state whenever it announces a change;
 // the window's toolbar offers the refresh. The list's context menu (also on
-// the Menu key) copies an entry and exports the listed entries as CSV
-// (SectionExporter). The Find keys open a bar that narrows the list to the
+// the Menu key) copies an entry, exports the listed entries as CSV
+// (SectionExporter) and marks every new entry as seen. The Find keys open a bar that narrows the list to the
 // entries containing the typed text (SectionFinder).
 class SectionView : public Screen
 {
@@ -60,6 +62,10 @@ public:
     // a quarter of the limit beyond it, so that a refresh that crosses the
     // limit moves no row under the user.
     static constexpr int measuredRowLimit = 2000;
+    // The window's key for "Mark All as Seen", which the list's menu shows.
+    static QKeySequence markAllSeenKey();
+    // What is said once every new entry is marked seen (or there was none).
+    static QString markedAllSeenText(bool anyWasNew);
     static constexpr int measuredRowMargin = measuredRowLimit / 4;
 
 Q_SIGNALS:
@@ -83,6 +89,7 @@ private:
     void setShownRows(QList<qsizetype> rows, const SectionPlace &place, const SectionPlace::Found &found);
     void makeCurrent(int row);
     void showPage();
+    void showMarks();
 
     AppViewModel *m_viewModel;
     AppSection m_section;

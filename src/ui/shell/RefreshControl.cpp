@@ -10,6 +10,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
 RefreshControl::RefreshControl(AppViewModel *viewModel, Announcer *announcer, QToolButton *button, QProgressBar *busy,
                                QObject *parent)
     : QObject(parent)
@@ -18,6 +23,37 @@ RefreshControl::RefreshControl(AppViewModel *viewModel, Announcer *announcer, QT
     , m_button(button)
     , m_busy(busy)
 {
+    NewEntries *entries = m_viewModel->newEntries();
+    connect(entries, &NewEntries::arrived, this, [this](LoadOrigin origin, const QList<NewEntries::Arrival> &arrivals) {
+        if (origin != LoadOrigin::user)
+            m_arrivals = arrivalsText(arrivals);
+    });
+    connect(entries, &NewEntries::settled, this, [this] {
+        if (m_waitingEnd)
+            say(*std::exchange(m_waitingEnd, std::nullopt));
+    });
+}
+
+QString RefreshControl::arrivalsText(const QList<NewEntries::Arrival> &arrivals)
+{
+    QStringList parts;
+    for (const AppSection section : AppSection::allCases()) {
+        const auto count = std::count_if(arrivals.cbegin(), arrivals.cend(),
+                                         [section](const NewEntries::Arrival &a) { return a.section == section; });
+        if (count > 0)
+            parts << tr("%1 new in %2").arg(QString::number(count), section.title());
+    }
+    return parts.join(u", "_s);
+}
+
+// Says `text`, and what the load brought new after it.
+void RefreshControl::say(const QString &text)
+{
+    const QString arrivals = std::exchange(m_arrivals, QString());
+    if (arrivals.isEmpty())
+        m_announcer->announce(text);
+    else
+        m_announcer->announce(text + u' ' + arrivals + u'.');
 }
 
 void RefreshControl::start()
@@ -92,11 +128,15 @@ void RefreshControl::announceLoads()
         return;
     m_loadAnnounced = false;
     m_refreshFinishing = false;
+    QString text = tr("Up to date with the backend.");
     if (m_viewModel->isOffline()) {
         const QString message = m_viewModel->errorMessage().value_or(QString());
         const QString banner = OfflineBanner::textFor(m_viewModel->offlineFiguresReceived());
-        m_announcer->announce(message.isEmpty() ? banner : banner + u' ' + message);
-    } else {
-        m_announcer->announce(tr("Up to date with the backend."));
+        text = message.isEmpty() ? banner : banner + u' ' + message;
     }
+    // What a load the client started by itself brought new is said with it, once known.
+    if (last && last->origin != LoadOrigin::user && !m_viewModel->newEntries()->isSettled())
+        m_waitingEnd = text;
+    else
+        say(text);
 }

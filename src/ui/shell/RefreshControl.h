@@ -1,6 +1,10 @@
 #pragma once
 
+#include "state/NewEntries.h"
+
 #include <QObject>
+
+#include <optional>
 
 class Announcer;
 class AppViewModel;
@@ -31,6 +35,9 @@ public:
     // Shows how much of the snapshot has arrived on the indicator.
     void showProgress();
 
+    // What is said of entries that arrived: "2 new in Orders, 1 new in Finance".
+    static QString arrivalsText(const QList<NewEntries::Arrival> &arrivals);
+
 Q_SIGNALS:
     // A refresh started or ended.
     void refreshingChanged();
@@ -39,6 +46,7 @@ Q_SIGNALS:
 private:
     void setRefreshing(bool refreshing);
     void announceLoads();
+    void say(const QString &text);
 
     AppViewModel *m_viewModel;
     Announcer *m_announcer;
@@ -49,4 +57,8 @@ private:
     bool m_loadAnnounced = false;
     bool m_refreshFinishing = false;
     bool m_refreshing = false;
+    // What a load the client started by itself brought new, said with its
+    // end; that end waits while what is new is still being worked out.
+    QString m_arrivals;
+    std::optional<QString> m_waitingEnd;
 };

@@ -2,12 +2,14 @@
 
 #include "model/AppSection.h"
 #include "state/AppViewModel.h"
+#include "state/NewEntries.h"
 #include "ui/screens/DashboardView.h"
 #include "ui/screens/SectionView.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/shell/Accessibility.h"
 #include "ui/shell/Announcer.h"
 #include "ui/shell/RefreshControl.h"
+#include "ui/shell/SeenTracker.h"
 #include "ui/shell/Shortcuts.h"
 #include "ui/shell/Sidebar.h"
 #include "ui/style/AppStyle.h"
@@ -102,6 +104,7 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
         if (m_screen)
             m_screen->find();
     };
+    keys.markAllSeen = [this] { markAllSeen(); };
     Shortcuts::install(this, m_sidebar->places(), m_announcer, std::move(keys));
     // The keyboard moves from the places to the toolbar to the shown screen.
     setTabOrder(m_sidebar->places(), m_refreshButton);
@@ -113,6 +116,10 @@ RootView::RootView(AppViewModel *viewModel, OpenURL openURL, QWidget *parent)
                 area->ensureWidgetVisible(now, 0, 0);
         }
     });
+
+    m_seen = new SeenTracker(m_viewModel->newEntries(), this);
+    connect(m_viewModel->newEntries(), &NewEntries::countsChanged, this, &RootView::showNewCounts);
+    showNewCounts();
 
     updateIcons();
     // Until a row is chosen the detail area shows the dashboard.
@@ -189,6 +196,7 @@ void RootView::showScreenOf(const QString &place)
     connect(m_screen, &Screen::announcement, m_announcer, &Announcer::announce);
     connect(m_screen, &Screen::busyChanged, this, &RootView::updateChrome);
     m_detailLayout->addWidget(m_screen, 1);
+    m_seen->setShownSection(AppSection::fromRawValue(place));
     updateChrome();
 }
 
@@ -292,6 +300,22 @@ void RootView::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         updateIcons();
+    if (event->type() == QEvent::ActivationChange)
+        m_seen->setWindowActive(isActiveWindow());
+}
+
+void RootView::showNewCounts()
+{
+    for (const AppSection section : AppSection::allCases())
+        m_sidebar->setNewCount(section, m_viewModel->newEntries()->count(section));
+}
+
+void RootView::markAllSeen()
+{
+    NewEntries *entries = m_viewModel->newEntries();
+    const bool any = entries->total() > 0;
+    entries->markAllSeen();
+    m_announcer->announce(SectionView::markedAllSeenText(any));
 }
 
 // The icons take their colour from the palette, so they follow a change of it.

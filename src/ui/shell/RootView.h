@@ -15,13 +15,16 @@ class QToolButton;
 class QVBoxLayout;
 class RefreshControl;
 class Screen;
+class SeenTracker;
 class Sidebar;
 
 // The window's frame: the sidebar with the places of the application
 // (`Sidebar`) beside a detail area that shows the chosen place's screen, the
 // dashboard until a row is chosen. Above the detail area a slim toolbar shows
 // the screen's title and, for screens that offer it, the refresh control
-// (`RefreshControl`, which also tells screen readers what loads do). Its keys
+// (`RefreshControl`, which also tells screen readers what loads do). A
+// section's screen in front of the user marks its new entries seen
+// (`SeenTracker`); the sidebar counts them. Its keys
 // are in `Shortcuts`; the arrow keys move through the sidebar.
 //
 // The shell keeps nothing but the widgets: the chosen row is the list's
@@ -50,6 +53,10 @@ public:
     // Reloads the state when the shown screen offers a refresh and no refresh
     // of this window is running; the control is busy until the load returns.
     void refresh();
+    // Marks every new entry as seen, and says so.
+    void markAllSeen();
+    // When the section shown counts as seen.
+    SeenTracker *seenTracker() const { return m_seen; }
 
 Q_SIGNALS:
     // The content is on screen: once, a turn after the window's first frame
@@ -70,6 +77,7 @@ private:
     void updateChrome();
     void updateIcons();
     void announceAppearance();
+    void showNewCounts();
 
     AppViewModel *m_viewModel;
     OpenURL m_openURL;
@@ -83,6 +91,7 @@ private:
     Screen *m_screen = nullptr;
     Announcer *m_announcer = nullptr;
     RefreshControl *m_refresh = nullptr;
+    SeenTracker *m_seen = nullptr;
     bool m_shown = false;
     bool m_appeared = false;
     PanelHost *m_panelHost = nullptr;

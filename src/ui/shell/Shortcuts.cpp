@@ -1,5 +1,6 @@
 #include "ui/shell/Shortcuts.h"
 
+#include "ui/screens/SectionView.h"
 #include "ui/shell/Announcer.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,8 @@ void Shortcuts::install(QWidget *window, QListWidget *places, Announcer *announc
     add({QKeySequence(Qt::CTRL | Qt::Key_Comma)},
         [places, announcer] { chooseRow(places, announcer, places->count() - 1); });
     add(QKeySequence::keyBindings(QKeySequence::Find), actions.find);
+    // Shown beside "Mark All as Seen" in a section list's menu.
+    add({SectionView::markAllSeenKey()}, actions.markAllSeen);
     // The program has no menus: the platform's Close keys (Ctrl+W) close the
     // window, its Quit keys (Ctrl+Q) quit from anywhere.
     add(QKeySequence::keyBindings(QKeySequence::Close), &QWidget::close);

@@ -22,6 +22,7 @@ namespace {
 
 constexpr int placeRole = Qt::UserRole;
 constexpr int iconNameRole = Qt::UserRole + 1;
+constexpr int newCountRole = Qt::UserRole + 2;
 const QString dashboardIcon = u"square.grid.2x2"_s;
 const QString settingsIcon = u"gearshape"_s;
 
@@ -60,6 +61,9 @@ public:
         }
         content.state &= ~QStyle::State_HasFocus;
         content.rect = option.rect.adjusted(padding, margin + padding, -padding, -(margin + padding));
+        if (const int count = index.data(newCountRole).toInt(); count > 0)
+            content.rect = paintCount(painter, content.rect, count, option.state & QStyle::State_Selected,
+                                      option.direction);
         QStyledItemDelegate::paint(painter, content, index);
         // Around the whole row; on the chosen row, which is accent already,
         // the style's ring is white.
@@ -70,6 +74,34 @@ public:
     }
 
 private:
+    // The number of new entries at the trailing edge, on an accent capsule
+    // (white on the chosen row); returns the room left for the name.
+    static QRect paintCount(QPainter *painter, const QRect &room, int count, bool chosen, Qt::LayoutDirection direction)
+    {
+        const QString text = QString::number(count);
+        const QFont font = Style::font(TextStyle::caption, QFont::DemiBold);
+        const QFontMetrics metrics(font);
+        const int height = metrics.height() + 2;
+        const int width = std::max(height, metrics.horizontalAdvance(text) + 2 * countPadding);
+        QRect capsule(room.right() - width + 1, room.center().y() - height / 2, width, height);
+        QRect left = room.adjusted(0, 0, -(width + countPadding), 0);
+        if (direction == Qt::RightToLeft) {
+            capsule.moveLeft(room.left());
+            left = room.adjusted(width + countPadding, 0, 0, 0);
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(chosen ? QColor(Qt::white) : Style::accent());
+        painter->drawPath(Style::capsule(QRectF(capsule)));
+        painter->setFont(font);
+        painter->setPen(chosen ? Style::accent() : QColor(Qt::white));
+        painter->drawText(capsule, Qt::AlignCenter, text);
+        painter->restore();
+        return left;
+    }
+
+    static constexpr int countPadding = 6;
     static constexpr int padding = 6;
     static constexpr int margin = 1; // above and below
     static constexpr qreal radius = 6;
@@ -161,6 +193,16 @@ bool Sidebar::eventFilter(QObject *watched, QEvent *event)
                                                         QItemSelectionModel::NoUpdate);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Sidebar::setNewCount(AppSection section, int count)
+{
+    QListWidgetItem *item = m_places->item(rowOf(section.id()));
+    if (item->data(newCountRole).toInt() == count)
+        return;
+    item->setData(newCountRole, count);
+    item->setData(Qt::AccessibleTextRole,
+                  count > 0 ? tr("%1, %2 new").arg(section.title(), QString::number(count)) : QVariant());
 }
 
 void Sidebar::followPalette(const QPalette &window)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/AppSection.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -8,7 +10,8 @@
 class QListWidget;
 
 // The sidebar's column: the application's name over the list of the places
-// (Dashboard, the four sections, Settings), on a shade of the window colour.
+// (Dashboard, the four sections, Settings, each section with its number of
+// new entries), on a shade of the window colour.
 // The chosen place is the list's selection; at a start nothing is chosen,
 // and the keys, once they come to the list, start on the row of the place
 // shown, marked but not chosen.
@@ -36,6 +39,10 @@ public:
     // Makes the row of `place` current; false, and nothing changes, for a
     // place the sidebar does not have.
     bool choose(const QString &place);
+
+    // Shows beside the section's name how many of its entries are new (none
+    // for 0), and says it with the name: "Orders, 2 new".
+    void setNewCount(AppSection section, int count);
 
     // Shades the column from the window's palette and tints the rows' icons
     // with it.

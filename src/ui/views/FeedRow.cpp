@@ -36,14 +36,23 @@ void FeedRow::setItem(FeedItem item)
     m_item = std::move(item);
     // A name set again, even to the same text, is a change assistive
     // technology hears.
-    if (const QString name = spokenText(m_item); name != accessibleName())
+    if (const QString name = spokenText(m_item, m_isNew); name != accessibleName())
         setAccessibleName(name);
     m_heights.clear();
     updateGeometry();
     update();
 }
 
-QString FeedRow::spokenText(const FeedItem &item)
+void FeedRow::setNew(bool isNew)
+{
+    if (isNew == m_isNew)
+        return;
+    m_isNew = isNew;
+    setAccessibleName(spokenText(m_item, m_isNew));
+    update();
+}
+
+QString FeedRow::spokenText(const FeedItem &item, bool isNew)
 {
     QStringList parts{shownText(item.title)};
     for (const std::optional<QString> &text : {std::optional<QString>(item.subtitle), item.badge, item.meta}) {
@@ -52,6 +61,8 @@ QString FeedRow::spokenText(const FeedItem &item)
     }
     if (item.isUnread())
         parts << tr("Unread");
+    if (isNew)
+        parts << tr("New");
     return parts.join(u", "_s);
 }
 
@@ -82,7 +93,7 @@ void FeedRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setLayoutDirection(layoutDirection());
-    FeedRowPainter::paint(&painter, rect(), m_item, palette(), false);
+    FeedRowPainter::paint(&painter, rect(), m_item, palette(), false, m_isNew);
     painter.end();
     if (hasFocus())
         AppStyle::drawFocusFrame(this);

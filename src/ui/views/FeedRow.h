@@ -17,10 +17,13 @@ public:
     const FeedItem &item() const { return m_item; }
     // Shows another entry in the same row: its texts, name and height.
     void setItem(FeedItem item);
+    // Whether the entry is new since the user last looked: marked, and said.
+    bool isNew() const { return m_isNew; }
+    void setNew(bool isNew);
 
     // An entry as assistive technology reads it in one go: what the row shows
-    // (title, subtitle, badge, meta) and whether it is unread.
-    static QString spokenText(const FeedItem &item);
+    // (title, subtitle, badge, meta), whether it is unread and whether it is new.
+    static QString spokenText(const FeedItem &item, bool isNew = false);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -33,6 +36,7 @@ protected:
 
 private:
     FeedItem m_item;
+    bool m_isNew = false;
     // Layouts ask for the same widths again and again; a long text costs
     // each time.
     mutable QHash<int, int> m_heights;

@@ -179,7 +179,7 @@ int FeedRowPainter::typicalHeight()
 }
 
 void FeedRowPainter::paint(QPainter *painter, const QRect &rect, const FeedItem &item, const QPalette &palette,
-                           bool fitHeight)
+                           bool fitHeight, bool isNew)
 {
     const Layout l = RowLayoutCache::layout(item, rect.width(), palette,
                                             fitHeight ? std::optional<qreal>(rect.height()) : std::nullopt);
@@ -196,6 +196,11 @@ void FeedRowPainter::paint(QPainter *painter, const QRect &rect, const FeedItem 
     };
 
     ShapeStamp::fill(painter, ShapeStamp::Shape::ellipse, place(l.dot), l.dotColour);
+    if (isNew) {
+        const QRectF bar(l.dot.right() + newBarInset, l.titleRect.top(), newBarWidth,
+                         l.subtitleRect.bottom() - l.titleRect.top());
+        ShapeStamp::fill(painter, ShapeStamp::Shape::capsule, place(bar), Style::accent());
+    }
 
     DrawnTexts &texts = *l.drawn;
     if (!texts.ready || texts.interface != painter->layoutDirection())

@@ -15,6 +15,8 @@ class QPalette;
 
 // Draws one feed entry: the unread dot, the title and up to two lines of
 // subtitle, and at the trailing edge the meta text and the badge when present.
+// An entry new since the user last looked has an accent bar between its dot
+// and its texts.
 // The only code that lays out a feed row; the dashboard's FeedRow widget and
 // the section list's item delegate both paint through it.
 //
@@ -34,6 +36,11 @@ inline constexpr int verticalPadding = 4; // above and below the row
 inline constexpr int badgePaddingX = 7;
 inline constexpr int badgePaddingY = 2;
 inline constexpr int subtitleLines = 2;
+// The bar of a new entry, in the space between the dot and the texts: it
+// takes no room of its own, so a row looks the same but for the bar when its
+// entry stops being new.
+inline constexpr qreal newBarWidth = 3;
+inline constexpr qreal newBarInset = 4.5; // from the dot
 
 struct DrawnTexts;
 
@@ -73,7 +80,8 @@ int typicalHeight();
 // `fitHeight` is false, the height it must fit into), with colours from
 // `palette`. Paints no background. The layout's rectangles are those of a
 // left-to-right interface; a painter set to right-to-left (the widget's
-// direction) mirrors them.
-void paint(QPainter *painter, const QRect &rect, const FeedItem &item, const QPalette &palette, bool fitHeight = true);
+// direction) mirrors them. `isNew` draws the bar of a new entry.
+void paint(QPainter *painter, const QRect &rect, const FeedItem &item, const QPalette &palette, bool fitHeight = true,
+           bool isNew = false);
 
 } // namespace FeedRowPainter

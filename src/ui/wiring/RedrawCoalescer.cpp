@@ -1,6 +1,7 @@
 #include "ui/wiring/RedrawCoalescer.h"
 
 #include "state/AppViewModel.h"
+#include "state/NewEntries.h"
 
 #include <QTimer>
 
@@ -9,6 +10,8 @@ RedrawCoalescer::RedrawCoalescer(AppViewModel *viewModel, std::function<void()> 
     , m_redraw(std::move(redraw))
 {
     connect(viewModel, &AppViewModel::objectWillChange, this, &RedrawCoalescer::schedule);
+    // What is new is state the screens draw too, told apart from the rest.
+    connect(viewModel->newEntries(), &NewEntries::countsChanged, this, &RedrawCoalescer::schedule);
 }
 
 void RedrawCoalescer::schedule()

@@ -6,8 +6,8 @@
 
 class AppViewModel;
 
-// Turns a burst of change announcements from the application state into one
-// redraw on the next turn of the event loop. Screens keep no data: the
+// Turns a burst of change announcements from the application state (what is
+// new among them) into one redraw on the next turn of the event loop. Screens keep no data: the
 // callback reads the state afresh.
 class RedrawCoalescer : public QObject
 {
