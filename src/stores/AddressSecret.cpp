@@ -1,5 +1,7 @@
 #include "stores/AddressSecret.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -66,6 +68,46 @@ bool AddressSecret::hasUser(const QString &text)
 {
     const UserInfo info = userInfo(text);
     return info.at >= 0 && info.at < text.size() && text.at(info.at) == u'@';
+}
+
+bool AddressSecret::mayBeginPassword(const QString &text)
+{
+    const qsizetype scheme = text.indexOf(u"://"_s);
+    if (scheme < 0)
+        return false;
+    const qsizetype start = scheme + 3;
+    const QStringView authority = QStringView(text).mid(start);
+    // Ended, or settled by an '@'; a host in brackets can't be a user.
+    if (authority.isEmpty() || authority.front() == u'[')
+        return false;
+    for (const QChar c : authority) {
+        if (c == u'/' || c == u'?' || c == u'#' || c == u'@')
+            return false;
+    }
+    const qsizetype colon = authority.indexOf(u':');
+    // What a password's start looks like when it is not a port is split off as one.
+    return colon >= 0 && colon + 1 < authority.size() && userInfo(text).colon < 0;
+}
+
+QByteArray AddressSecret::maskedIn(QByteArray bytes)
+{
+    static const QByteArray mask = QString(8, QChar(0x2022)).toUtf8();
+    const auto endsAuthority = [](char c) {
+        return c == '/' || c == '?' || c == '#' || c == '"' || c == '\\' || c == ' ' || c == '\t' || c == '\r'
+            || c == '\n' || c == '\0';
+    };
+    for (qsizetype scheme = bytes.indexOf("://"); scheme >= 0; scheme = bytes.indexOf("://", scheme + 3)) {
+        const qsizetype start = scheme + 3;
+        qsizetype end = start;
+        while (end < bytes.size() && !endsAuthority(bytes.at(end)))
+            ++end;
+        const qsizetype at = bytes.lastIndexOf('@', end - 1);
+        const qsizetype colon = bytes.indexOf(':', start);
+        if (at < start || colon < 0 || colon >= at || colon + 1 == at)
+            continue;
+        bytes.replace(colon + 1, at - colon - 1, mask);
+    }
+    return bytes;
 }
 
 QString AddressSecret::masked(const QString &text)

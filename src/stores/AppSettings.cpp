@@ -6,11 +6,22 @@
 #include "stores/StoreFailure.h"
 
 #include <QFile>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QSaveFile>
 #include <QSettings>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSettings, "orvane.settings")
+
+// A settings file is a few hundred bytes; of a damaged one this much is kept.
+constexpr qint64 unreadableCopyCeiling = 4 * 1024 * 1024;
 
 // Whatever keeps or reads a setting has an application object named once, as
 // it is made: every QSettings() and QStandardPaths place derives from it.
@@ -22,9 +33,49 @@ Q_COREAPP_STARTUP_FUNCTION(nameApplication)
 
 } // namespace
 
+namespace {
+
+// How each settings file read when this process first opened it. QSettings
+// parses a file once and shares what it read with every later store of the
+// same file while the file is unchanged, and their status then says nothing
+// of a file it could not read (the single-instance check opens it first).
+struct FirstReads
+{
+    QMutex mutex;
+    QHash<QString, QSettings::Status> byFile;
+};
+
+FirstReads &firstReads()
+{
+    static FirstReads reads;
+    return reads;
+}
+
+} // namespace
+
 std::unique_ptr<QSettings> AppSettings::openStore()
 {
-    return std::make_unique<QSettings>();
+    auto store = std::make_unique<QSettings>();
+    FirstReads &reads = firstReads();
+    const QMutexLocker lock(&reads.mutex);
+    if (!reads.byFile.contains(store->fileName()))
+        reads.byFile.insert(store->fileName(), store->status());
+    return store;
+}
+
+bool AppSettings::readWhenFirstOpened(const QSettings &store)
+{
+    FirstReads &reads = firstReads();
+    const QMutexLocker lock(&reads.mutex);
+    return store.status() == QSettings::NoError
+        && reads.byFile.value(store.fileName(), QSettings::NoError) == QSettings::NoError;
+}
+
+void AppSettings::markRead(const QString &fileName)
+{
+    FirstReads &reads = firstReads();
+    const QMutexLocker lock(&reads.mutex);
+    reads.byFile.insert(fileName, QSettings::NoError);
 }
 
 AppSettings::AppSettings(QObject *parent)
@@ -42,10 +93,13 @@ AppSettings::AppSettings(SecretStore::Place secrets, QObject *parent)
     // Settings says so.
     const std::unique_ptr<QSettings> store(openStore());
     const QVariant stored = store->value(SettingsKeys::baseURL.key);
-    if (store->status() != QSettings::NoError) {
+    if (!readWhenFirstOpened(*store)) {
         m_unreadableAtStart = true;
         m_problems.insert(Stored::settingsFile,
                           tr("Couldn't read the settings file %1; the defaults are used.").arg(m_fileName));
+    } else if (QFile::exists(unreadableCopyPath())) {
+        // The file reads again: the copy of what once could not be read goes.
+        QFile::remove(unreadableCopyPath());
     }
     m_baseURL = stored.typeId() == QMetaType::QString ? stored.toString() : SettingsKeys::baseURL.defaultValue;
     m_refreshMinutes = SettingsKeys::refreshMinutes.read(store->value(SettingsKeys::refreshMinutes.key));
@@ -75,6 +129,7 @@ AppSettings::AppSettings(SecretStore::Place secrets, QObject *parent)
 
 AppSettings::~AppSettings()
 {
+    finishTyping();
     // A load waiting for the secret goes on without it.
     settleSecret();
 }
@@ -105,11 +160,34 @@ void AppSettings::setBaseURL(const QString &baseURL)
     Q_EMIT objectWillChange();
     const bool changed = baseURL != m_baseURL;
     m_baseURL = baseURL;
+    m_typedUnwritten = false;
     persist();
     // What the user typed wins over a secret still on its way.
     settleSecret();
     if (changed)
         Q_EMIT baseURLChanged();
+}
+
+void AppSettings::typeBaseURL(const QString &baseURL)
+{
+    Q_EMIT objectWillChange();
+    const bool changed = baseURL != m_baseURL;
+    m_baseURL = baseURL;
+    // "user:4711" may be a host and a port or a password on its way: none of
+    // it goes where others may read it until that is settled.
+    m_typedUnwritten = AddressSecret::mayBeginPassword(baseURL);
+    if (!m_typedUnwritten)
+        persist();
+    // What the user typed wins over a secret still on its way.
+    settleSecret();
+    if (changed)
+        Q_EMIT baseURLChanged();
+}
+
+void AppSettings::finishTyping()
+{
+    if (std::exchange(m_typedUnwritten, false))
+        persist();
 }
 
 bool AppSettings::setRefreshMinutes(int minutes)
@@ -170,11 +248,8 @@ void AppSettings::persist(bool now)
 
 bool AppSettings::write(Stored what, const std::function<void(QSettings &)> &change)
 {
-    if (m_unreadableAtStart) {
-        // What could not be read is not overwritten unseen: a copy stays beside it.
-        m_unreadableAtStart = false;
-        QFile::copy(m_fileName, m_fileName + u".unreadable"_s);
-    }
+    if (std::exchange(m_unreadableAtStart, false))
+        keepUnreadableCopy();
     // A store of its own for every write: a store's status, once failed,
     // stays failed, and the next write is tried afresh.
     const std::unique_ptr<QSettings> store(openStore());
@@ -186,9 +261,32 @@ bool AppSettings::write(Stored what, const std::function<void(QSettings &)> &cha
         kept ? std::nullopt
              : std::optional(tr("Couldn't save %1: %2").arg(nameOf(what), StoreFailure::writeReason(m_fileName))));
     // A file that is written again has been read too.
-    if (kept)
+    if (kept) {
+        markRead(m_fileName);
         setProblem(Stored::settingsFile, std::nullopt);
+    }
     return kept;
+}
+
+QString AppSettings::unreadableCopyPath() const
+{
+    return m_fileName + u".unreadable"_s;
+}
+
+void AppSettings::keepUnreadableCopy()
+{
+    // What could not be read is not overwritten unseen: a copy stays beside
+    // it until the file reads again, its owner's alone and with no address's
+    // password in it (older versions kept passwords in the settings file).
+    QFile damaged(m_fileName);
+    if (!damaged.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray copy = AddressSecret::maskedIn(damaged.read(unreadableCopyCeiling));
+    QSaveFile file(unreadableCopyPath());
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(copy) != copy.size() || !file.commit())
+        qCWarning(lcSettings, "The copy of the unreadable settings file could not be kept: %s",
+                  qPrintable(file.errorString()));
 }
 
 void AppSettings::setProblem(Stored what, std::optional<QString> problem)

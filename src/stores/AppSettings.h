@@ -69,9 +69,17 @@ public:
     void setKeepInPanel(bool keep);
 
     // Announces, stores, then writes the store and flushes it to disk, every
-    // time, also when the value is unchanged, so the last keystroke survives
-    // the process being killed right after it.
+    // time, also when the value is unchanged.
     void setBaseURL(const QString &baseURL);
+    // The same for the text a keystroke in the address field leaves, so the
+    // last keystroke survives the process being killed right after it;
+    // except that nothing is written while the text may end in the first
+    // characters of a password (AddressSecret::mayBeginPassword): that waits
+    // for the keystroke that settles it, or for finishTyping().
+    void typeBaseURL(const QString &baseURL);
+    // Typing has ended (the field was left, or its address used; quitting
+    // too): what it left that is not written yet is written as it stands.
+    void finishTyping();
 
     // Where the last address with a password went.
     const SecretStore &secrets() const { return m_secrets; }
@@ -124,6 +132,12 @@ private:
     // Announces, stores and writes an offered value; false for another.
     template<typename Value, std::size_t Count>
     bool storeOption(Stored what, const SettingsKeys::Option<Value, Count> &option, Value &field, Value value);
+    // False when `store`'s file could not be read, now or when this process
+    // first opened it.
+    static bool readWhenFirstOpened(const QSettings &store);
+    static void markRead(const QString &fileName);
+    QString unreadableCopyPath() const;
+    void keepUnreadableCopy();
     void applySecret(const std::optional<QString> &secret);
     void settleSecret();
     void setProblem(Stored what, std::optional<QString> problem);
@@ -134,6 +148,7 @@ private:
     QString m_baseURL;
     bool m_secretMayBeStored = false;
     bool m_secretPending = false;
+    bool m_typedUnwritten = false; // the address typed last is not written yet
     // The file could not be read at start: its copy is kept before the
     // first write replaces what could not be read.
     bool m_unreadableAtStart = false;

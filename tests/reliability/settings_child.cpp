@@ -1,6 +1,7 @@
 // A stand-in for the application's process in the settings durability test.
 //   settings_child type <address>  assigns every prefix of <address>, one
-//                                  character more each time, as typing does,
+//                                  character more each time, as typing in
+//                                  the address field does,
 //                                  and prints each prefix's length after the
 //                                  assignment returned; then waits to be killed.
 //   settings_child read            prints the address a fresh start reads.
@@ -38,7 +39,7 @@ int main(int argc, char *argv[])
         AppSettings settings;
         const QString address = arguments.at(2);
         for (qsizetype length = 1; length <= address.size(); ++length) {
-            settings.setBaseURL(address.left(length));
+            settings.typeBaseURL(address.left(length));
             out << length << '\n' << Qt::flush;
         }
         return app.exec(); // until the parent kills it

@@ -5,6 +5,7 @@
 
 #include "TestSettings.h"
 
+#include "stores/AddressSecret.h"
 #include "stores/AppSettings.h"
 
 #include <QDir>
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void damagedFileStartsWithDefault_data();
     void damagedFileStartsWithDefault();
     void unwritableStoreKeepsWorkingInMemory();
+    void damagedFileWithPasswordLeavesPrivateCopy();
 };
 
 // The places are spelt out here as earlier versions used them: a user's
@@ -93,6 +95,7 @@ void TestDurability::addressSurvivesKill_data()
     QTest::addColumn<int>("killAfter"); // assignments reported before the kill
     QTest::newRow("first keystroke") << 1;
     QTest::newRow("midway") << int(address.size() / 2);
+    QTest::newRow("inside the port") << int(address.indexOf(u":8443") + 3);
     QTest::newRow("whole address") << int(address.size());
     // Somewhere random, a different place on every run.
     QTest::newRow("random") << int(QRandomGenerator::global()->bounded(1, int(address.size()) + 1));
@@ -122,9 +125,12 @@ void TestDurability::addressSurvivesKill()
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
     // The store holds at least what was reported, and nothing but a prefix of
-    // what was typed: never a torn or empty value.
+    // what was typed: never a torn or empty value. Digits after the port's
+    // colon wait for what settles them (they might begin a password).
     const QString stored = readInFreshProcess(configHome.path());
-    QVERIFY2(address.startsWith(stored) && stored.size() >= reported,
+    const QString typed = address.left(reported);
+    const qsizetype atLeast = AddressSecret::mayBeginPassword(typed) ? typed.lastIndexOf(u':') + 1 : typed.size();
+    QVERIFY2(address.startsWith(stored) && stored.size() >= atLeast,
              qPrintable(u"stored \"%1\" after %2 reported"_s.arg(stored).arg(reported)));
 }
 
@@ -173,6 +179,42 @@ void TestDurability::unwritableStoreKeepsWorkingInMemory()
     QCOMPARE(store.baseURL(), address);
     QVERIFY(store.storeProblems().last().startsWith(u"Couldn't save the address: "_s));
     QVERIFY(QFileInfo(settings.filePath()).isDir());
+}
+
+// An older version's file with the password in the clear and a damaged tail:
+// the address is read and its password moved to the owner-only file, and the
+// copy kept of what could not be read is the owner's alone, holds no
+// password, and goes once the file reads again.
+void TestDurability::damagedFileWithPasswordLeavesPrivateCopy()
+{
+    TestSettings settings;
+    const QByteArray password = "S3cretPW";
+    QVERIFY(writeFile(settings.filePath(),
+                      "[General]\nerpBaseURL=https://user:" + password
+                          + "@erp.example/\n[window\nx=\"https://ann:Hidd3nPW@other.example\"\n",
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    const QString copyPath = settings.filePath() + u".unreadable"_s;
+    {
+        AppSettings store(SecretStore::Place::fileOnly);
+        QCOMPARE(store.baseURL(), u"https://user:"_s + QString::fromLatin1(password) + u"@erp.example/"_s);
+    }
+    QFile copy(copyPath);
+    QVERIFY2(copy.open(QIODevice::ReadOnly), "a copy of the damaged file is kept");
+    QCOMPARE(copy.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray kept = copy.readAll();
+    QVERIFY2(!kept.contains(password) && !kept.contains("Hidd3nPW"), kept.constData());
+    const QByteArray mask = QString(8, QChar(0x2022)).toUtf8();
+    QVERIFY2(kept.contains(QByteArray("erpBaseURL=https://user:" + mask + "@erp.example/")), kept.constData());
+    QVERIFY2(kept.contains(QByteArray("https://ann:" + mask + "@other.example")), kept.constData());
+    QFile file(settings.filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains(password));
+
+    // The next start reads the file again: the copy goes, the address stays.
+    AppSettings again(SecretStore::Place::fileOnly);
+    QCOMPARE(again.baseURL(), u"https://user:"_s + QString::fromLatin1(password) + u"@erp.example/"_s);
+    QVERIFY(!QFile::exists(copyPath));
 }
 
 QTEST_GUILESS_MAIN(TestDurability)

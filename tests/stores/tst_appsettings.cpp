@@ -111,29 +111,39 @@ void TestAppSettings::addressParts_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("masked");
+    QTest::addColumn<bool>("mayBeginPassword"); // what a keystroke leaves may end in a password's start
 
     const QString mask(8, QChar(0x2022));
+    // As a keystroke leaves it, "127.0.0.1:8086" may be a user and a password's start.
     QTest::newRow("no user") << u"http://127.0.0.1:8086"_s << u"http://127.0.0.1:8086"_s << QString()
-                             << u"http://127.0.0.1:8086"_s;
+                             << u"http://127.0.0.1:8086"_s << true;
     QTest::newRow("user only") << u"https://ann@erp.example"_s << u"https://ann@erp.example"_s << QString()
-                               << u"https://ann@erp.example"_s;
+                               << u"https://ann@erp.example"_s << false;
     QTest::newRow("user and password") << u" https://ann:pa:ss@erp.example:8443/erp?x=1 "_s
                                        << u" https://ann@erp.example:8443/erp?x=1 "_s << u"pa:ss"_s
-                                       << u" https://ann:"_s + mask + u"@erp.example:8443/erp?x=1 "_s;
+                                       << u" https://ann:"_s + mask + u"@erp.example:8443/erp?x=1 "_s << false;
     QTest::newRow("@ in the password") << u"http://ann:a@b@host/"_s << u"http://ann@host/"_s << u"a@b"_s
-                                       << u"http://ann:"_s + mask + u"@host/"_s;
+                                       << u"http://ann:"_s + mask + u"@host/"_s << false;
     QTest::newRow("@ only after the host")
-        << u"http://host:80/a:b@c"_s << u"http://host:80/a:b@c"_s << QString() << u"http://host:80/a:b@c"_s;
+        << u"http://host:80/a:b@c"_s << u"http://host:80/a:b@c"_s << QString() << u"http://host:80/a:b@c"_s << false;
     QTest::newRow("empty password") << u"http://ann:@host"_s << u"http://ann:@host"_s << QString()
-                                    << u"http://ann:@host"_s;
+                                    << u"http://ann:@host"_s << false;
     // Typed up to the password, before its '@': not a port, so a password.
     QTest::newRow("password on its way") << u"https://ann:Zq"_s << u"https://ann"_s << u"Zq"_s
-                                         << u"https://ann:"_s + mask;
+                                         << u"https://ann:"_s + mask << false;
     QTest::newRow("port") << u"http://host:8086/erp"_s << u"http://host:8086/erp"_s << QString()
-                          << u"http://host:8086/erp"_s;
+                          << u"http://host:8086/erp"_s << false;
     QTest::newRow("IPv6 host") << u"http://[::1]:8086"_s << u"http://[::1]:8086"_s << QString()
-                               << u"http://[::1]:8086"_s;
-    QTest::newRow("no scheme") << u"ann:secret@host"_s << u"ann:secret@host"_s << QString() << u"ann:secret@host"_s;
+                               << u"http://[::1]:8086"_s << false;
+    // Digits after a colon, before any '@': a port, or a password's start.
+    QTest::newRow("digits on their way") << u"https://ann:4711"_s << u"https://ann:4711"_s << QString()
+                                         << u"https://ann:4711"_s << true;
+    QTest::newRow("a colon, nothing after it yet")
+        << u"https://ann:"_s << u"https://ann:"_s << QString() << u"https://ann:"_s << false;
+    QTest::newRow("digits, then the '@'")
+        << u"https://ann:4711@"_s << u"https://ann@"_s << u"4711"_s << u"https://ann:"_s + mask + u"@"_s << false;
+    QTest::newRow("no scheme") << u"ann:secret@host"_s << u"ann:secret@host"_s << QString() << u"ann:secret@host"_s
+                               << false;
 }
 
 void TestAppSettings::addressParts()
@@ -142,10 +152,15 @@ void TestAppSettings::addressParts()
     QFETCH(QString, address);
     QFETCH(QString, password);
     QFETCH(QString, masked);
+    QFETCH(bool, mayBeginPassword);
     const AddressSecret::Parts parts = AddressSecret::split(text);
     QCOMPARE(parts.address, address);
     QCOMPARE(parts.password, password);
     QCOMPARE(AddressSecret::masked(text), masked);
+    QCOMPARE(AddressSecret::mayBeginPassword(text), mayBeginPassword);
+    // In any bytes (a damaged file's), a password before its '@' is masked the same way.
+    if (text.contains(u'@'))
+        QCOMPARE(QString::fromUtf8(AddressSecret::maskedIn(u"k="_s.append(text).toUtf8())), u"k="_s + masked);
 }
 
 void TestAppSettings::typePasswordAndRestart(SecretStore::Place place, bool expectSecretService)

@@ -29,7 +29,9 @@ TestSettings::~TestSettings()
 
 QString TestSettings::filePath() const
 {
-    return QSettings(AppIdentity::settingsOrganization, AppIdentity::settingsApplication).fileName();
+    // Named, not asked of a QSettings: one made here would read the file
+    // before the test's store does, and the store would not see it damaged.
+    return settingsFileUnder(m_dir.path());
 }
 
 QString settingsFileUnder(const QString &configHome)

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void statusRows_data();
     void statusRows();
     void typingStoresEveryKeystroke();
+    void typedPasswordNeverReachesTheFile_data();
+    void typedPasswordNeverReachesTheFile();
     void addressNotKeptIsSaid();
     void figuresNotKeptAreSaid();
     void resetShowsDefaultInField();
@@ -359,9 +362,12 @@ void TestSettingsView::typingStoresEveryKeystroke()
     QCOMPARE(storedBaseURL(), QString());
 
     const QString typed = u"https://erp.example:9443/base"_s;
+    // The port's digits could be a password's start until the '/' comes.
+    const qsizetype colon = typed.lastIndexOf(u':');
+    const qsizetype slash = typed.indexOf(u'/', colon);
     for (qsizetype i = 0; i < typed.size(); ++i) {
         QTest::keyClick(field, typed.at(i).toLatin1());
-        QCOMPARE(storedBaseURL(), typed.left(i + 1));
+        QCOMPARE(storedBaseURL(), i > colon && i < slash ? typed.left(colon + 1) : typed.left(i + 1));
     }
     QCOMPARE(writes.size(), typed.size() + 1);
 
@@ -385,6 +391,74 @@ void TestSettingsView::typingStoresEveryKeystroke()
     QCOMPARE(viewModel->settings().baseURL(), edited);
 }
 
+// Typed key by key into the field, a password that starts with digits reads
+// like a port until its '@': none of it reaches the settings file, which
+// others may read. What is left when typing ends is written as it stands.
+void TestSettingsView::typedPasswordNeverReachesTheFile_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("ending");    // how typing ends: tab, return, quit
+    QTest::addColumn<QString>("stored");    // in the file once it has ended
+    QTest::addColumn<QByteArray>("secret"); // never in the file
+
+    QTest::newRow("digits first") << u"https://user:4711S3cretPW@erp.example/"_s << u"tab"_s
+                                  << u"https://user@erp.example/"_s << QByteArray("4711");
+    QTest::newRow("digits only") << u"https://user:4711@erp.example"_s << u"return"_s << u"https://user@erp.example"_s
+                                 << QByteArray(":4");
+    QTest::newRow("a port, left with Tab")
+        << u"http://erp.local:9000"_s << u"tab"_s << u"http://erp.local:9000"_s << QByteArray();
+    QTest::newRow("a port, then quit") << u"http://erp.local:9000"_s << u"quit"_s << u"http://erp.local:9000"_s
+                                       << QByteArray();
+}
+
+void TestSettingsView::typedPasswordNeverReachesTheFile()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, ending);
+    QFETCH(QString, stored);
+    QFETCH(QByteArray, secret);
+    StateFixture backend(5s, 5s);
+    auto viewModel = std::make_unique<AppViewModel>(backend.services());
+    auto view = std::make_unique<SettingsView>(viewModel.get(), OpenURL{});
+    QVERIFY(showScreen(*view, screenSize));
+    auto *field = child<QLineEdit>(*view, u"baseUrlLineEdit"_s);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+
+    const auto fileContent = [&backend] {
+        QFile file(backend.settings().filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const QChar c : typed) {
+        QTest::keyClick(field, c.toLatin1());
+        const QByteArray content = fileContent();
+        QVERIFY2(secret.isEmpty() || !content.contains(secret), content.constData());
+        QVERIFY2(!content.contains("S3cretPW"), content.constData());
+    }
+    // Another window coming forward does not end the typing.
+    QFocusEvent deactivated(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(field, &deactivated);
+    if (!secret.isEmpty())
+        QVERIFY(!fileContent().contains(secret));
+    else
+        QCOMPARE(storedBaseURL(), u"http://erp.local:"_s);
+
+    if (ending == u"tab"_s) {
+        QTest::keyClick(field, Qt::Key_Tab);
+        QVERIFY(!field->hasFocus());
+    } else if (ending == u"return"_s) {
+        QTest::keyClick(field, Qt::Key_Return);
+    } else {
+        view.reset();
+        viewModel.reset();
+    }
+    QCOMPARE(storedBaseURL(), stored);
+    QVERIFY(secret.isEmpty() || !fileContent().contains(secret));
+    if (viewModel)
+        QTRY_VERIFY(!viewModel->isLoading());
+}
+
 void TestSettingsView::addressNotKeptIsSaid()
 {
     StateFixture backend(5s, 5s);
@@ -402,16 +476,16 @@ void TestSettingsView::addressNotKeptIsSaid()
         QSKIP(qPrintable(u"the folder cannot be made read-only: "_s + readOnly.whyNot()));
     field->setFocus();
     field->end(false);
-    QTest::keyClick(field, '0');
+    QTest::keyClick(field, '/');
     QTRY_VERIFY(problem->isVisible());
     QCOMPARE(problem->text(), u"Couldn't save the address: the settings folder is read-only"_s);
-    QCOMPARE(field->text(), defaultAddress + u"0"_s);
+    QCOMPARE(field->text(), defaultAddress + u"/"_s);
 
     // The next keystroke tries again, and is kept.
     readOnly.release();
-    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, 'x');
     QTRY_VERIFY(!problem->isVisible());
-    QCOMPARE(storedBaseURL(), defaultAddress);
+    QCOMPARE(storedBaseURL(), defaultAddress + u"/x"_s);
 }
 
 // Figures that can't be kept for offline use are said under the choice,

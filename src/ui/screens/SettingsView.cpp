@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -212,7 +213,10 @@ void SettingsView::buildBackendGroup(QVBoxLayout *column)
     AppViewModel *state = m_viewModel;
     connect(reconnectButton, &QPushButton::clicked, state, [state] { state->load(); });
     // Enter in the address field reconnects, as a dialog's default button would.
-    connect(m_baseURLField, &QLineEdit::returnPressed, state, [state] { state->load(); });
+    connect(m_baseURLField, &QLineEdit::returnPressed, state, [state] {
+        state->settings().finishTyping();
+        state->load();
+    });
     connect(m_refreshChoice, &QComboBox::activated, this,
             [this](int index) { m_viewModel->settings().setRefreshMinutes(m_refreshChoice->itemData(index).toInt()); });
     connect(m_offlineChoice, &QComboBox::activated, this, [this](int index) {
@@ -225,7 +229,7 @@ void SettingsView::buildBackendGroup(QVBoxLayout *column)
     // Every keystroke goes straight to the setting. Only the user's edits do:
     // text put in by showBaseURL() writes nothing back.
     connect(m_baseURLField, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_viewModel->settings().setBaseURL(text); });
+            [this](const QString &text) { m_viewModel->settings().typeBaseURL(text); });
     // What is stored, shown as it changes, wherever the change came from.
     const AppSettings *settings = &m_viewModel->settings();
     connect(settings, &AppSettings::baseURLChanged, this, &SettingsView::showBaseURL);
@@ -406,6 +410,13 @@ void SettingsView::showBaseURL()
 
 bool SettingsView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_baseURLField && event->type() == QEvent::FocusOut) {
+        // Leaving the field ends the typing; another window coming forward
+        // (a password manager, say) does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_viewModel->settings().finishTyping();
+    }
     if (watched == m_baseURLField && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         showBaseURL();
     return Screen::eventFilter(watched, event);
