@@ -165,6 +165,10 @@
         <source>what closing the window does</source>
         <translation>was das Schließen des Fensters bewirkt</translation>
     </message>
+    <message>
+        <source>which new entries to notify of</source>
+        <translation>über welche neuen Einträge benachrichtigt wird</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -373,6 +377,49 @@ siehe orvane-erp(1).
     <message>
         <source>Couldn&apos;t remove the start at login: %1</source>
         <translation>Der Start bei der Anmeldung konnte nicht entfernt werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>NewEntryNotifier</name>
+    <message>
+        <source>1 new order</source>
+        <translation>1 neuer Auftrag</translation>
+    </message>
+    <message>
+        <source>%1 new Orders</source>
+        <translation>%1 neue Aufträge</translation>
+    </message>
+    <message>
+        <source>1 new Inventory item</source>
+        <translation>1 neuer Artikel im Lagerbestand</translation>
+    </message>
+    <message>
+        <source>%1 new Inventory items</source>
+        <translation>%1 neue Artikel im Lagerbestand</translation>
+    </message>
+    <message>
+        <source>1 new Finance entry</source>
+        <translation>1 neuer Finanzeintrag</translation>
+    </message>
+    <message>
+        <source>%1 new Finance entries</source>
+        <translation>%1 neue Finanzeinträge</translation>
+    </message>
+    <message>
+        <source>1 new vendor</source>
+        <translation>1 neuer Lieferant</translation>
+    </message>
+    <message>
+        <source>%1 new Vendors</source>
+        <translation>%1 neue Lieferanten</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Mark as Seen</source>
+        <translation>Als gesehen markieren</translation>
     </message>
 </context>
 <context>
@@ -744,6 +791,18 @@ siehe orvane-erp(1).
     <message>
         <source>Starts the application in the panel when you log in</source>
         <translation>Startet die Anwendung bei der Anmeldung in der Leiste</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>Benachrichtigungen</translation>
+    </message>
+    <message>
+        <source>Notify me of new entries in</source>
+        <translation>Über neue Einträge benachrichtigen in</translation>
+    </message>
+    <message>
+        <source>Notifications can&apos;t be shown on this desktop.</source>
+        <translation>Auf diesem Desktop können keine Benachrichtigungen angezeigt werden.</translation>
     </message>
 </context>
 <context>

@@ -1,7 +1,9 @@
 #include "app/OrvaneERPApp.h"
 
 #include "app/ColorSchemePortal.h"
+#include "app/DesktopNotifications.h"
 #include "app/DockCount.h"
+#include "app/NewEntryNotifier.h"
 #include "app/PanelItem.h"
 #include "app/WindowState.h"
 #include "stores/AppSettings.h"
@@ -51,7 +53,19 @@ OrvaneERPApp::OrvaneERPApp(AppViewModel::Services services, OpenURL openURL, QOb
     , m_panelItem(new PanelItem(m_viewModel, m_panelHost, this))
     , m_dockCount(new DockCount(m_viewModel->newEntries(), this))
     , m_panelGone(new QTimer(this))
+    , m_notifications(new DesktopNotifications(this))
 {
+    m_notifier = new NewEntryNotifier(
+        m_viewModel->newEntries(), &m_viewModel->settings(), m_notifications,
+        [this](AppSection section, const QString &id) {
+            activate();
+            m_window->showEntry(section, id);
+        },
+        this);
+    connect(m_notifications, &DesktopNotifications::availabilityChanged, this, [this] {
+        if (m_window)
+            m_window->setNotificationsAvailable(m_notifications->isAvailable().value_or(true));
+    });
     m_windowStateWrite->setSingleShot(true);
     m_windowStateWrite->setInterval(windowStateWriteDelay);
     connect(m_windowStateWrite, &QTimer::timeout, this, &OrvaneERPApp::saveWindowState);
@@ -125,6 +139,7 @@ void OrvaneERPApp::show()
         if (!WindowState::restore(*AppSettings::openStore(), *m_window))
             m_window->resize(WindowState::firstSize(defaultWindowSize));
         m_window->installEventFilter(this);
+        m_window->setNotificationsAvailable(m_notifications->isAvailable().value_or(true));
         // The first load waits until the content is on screen.
         connect(m_window.data(), &RootView::appeared, this, [this] {
             // The panel's item waits for the first frame too.
@@ -230,7 +245,7 @@ QCoro::Task<> restoreThenLoad(AppViewModel *viewModel)
     const QPointer<AppViewModel> self(viewModel);
     co_await viewModel->restoreKeptSnapshot();
     if (self)
-        co_await viewModel->load();
+        co_await viewModel->load(LoadOrigin::start);
 }
 
 } // namespace

@@ -13,11 +13,14 @@ class ColorSchemePortal;
 class DockCount;
 class PanelHost;
 class PanelItem;
+class DesktopNotifications;
+class NewEntryNotifier;
 class QTimer;
 
 // The application: the one state object for the whole process and its main
 // window, which shows the navigation shell, tinted with the accent colour,
-// light or dark as the desktop prefers.
+// light or dark as the desktop prefers, and the desktop's notifications of
+// new entries (NewEntryNotifier).
 // Once the window has been shown, the kept snapshot (when the settings ask
 // for one) is shown and one load starts; from then on the refresh timer and
 // the network's return may load again. The program adds no menus; the window
@@ -90,4 +93,6 @@ private:
     bool m_toldWhereItWent = false;
     // How long the window stays hidden after the panel has gone, for a panel that restarts.
     QTimer *m_panelGone;
+    DesktopNotifications *m_notifications = nullptr;
+    NewEntryNotifier *m_notifier = nullptr;
 };

@@ -6,9 +6,16 @@
 
 #include <optional>
 
-// Who asked for a load: the user (the start, F5, Reconnect), the refresh
-// timer, or the network coming back.
-enum class LoadOrigin { user, timer, networkReturn };
+// Who asked for a load: the user (F5, Reconnect), the start (as the user's
+// in all that is said of it), the refresh timer, or the network coming back.
+enum class LoadOrigin { user, timer, networkReturn, start };
+
+// Whether the client started the load by itself, unasked: it is said only
+// when it brings news.
+inline bool isBackground(LoadOrigin origin)
+{
+    return origin == LoadOrigin::timer || origin == LoadOrigin::networkReturn;
+}
 
 // How one load ended, once it has assigned what it brought. What the window
 // says of loads, and whatever else follows their outcome, reads this rather

@@ -78,6 +78,29 @@ void AppSettings::markRead(const QString &fileName)
     reads.byFile.insert(fileName, QSettings::NoError);
 }
 
+namespace {
+
+// The sections among `names`, once each, in section order.
+QList<AppSection> sectionsNamed(const QStringList &names)
+{
+    QList<AppSection> sections;
+    for (AppSection section : AppSection::allCases()) {
+        if (names.contains(section.rawValue()))
+            sections.append(section);
+    }
+    return sections;
+}
+
+QStringList namesOf(const QList<AppSection> &sections)
+{
+    QStringList names;
+    for (AppSection section : sections)
+        names.append(section.rawValue());
+    return names;
+}
+
+} // namespace
+
 AppSettings::AppSettings(QObject *parent)
     : AppSettings(SecretStore::Place::secretService, parent)
 {
@@ -105,6 +128,8 @@ AppSettings::AppSettings(SecretStore::Place secrets, QObject *parent)
     m_refreshMinutes = SettingsKeys::refreshMinutes.read(store->value(SettingsKeys::refreshMinutes.key));
     m_offlineFigures = SettingsKeys::offlineShows.read(store->value(SettingsKeys::offlineShows.key));
     m_keepInPanel = SettingsKeys::keepInPanel.read(store->value(SettingsKeys::keepInPanel.key));
+    m_notifyNewEntries = sectionsNamed(
+        SettingsKeys::notifyNewEntries.read(store->value(SettingsKeys::notifyNewEntries.key)));
     // Only an address with a user can have left a secret behind: others never
     // ask the secret store anything.
     m_secretMayBeStored = AddressSecret::hasUser(m_baseURL) || QFile::exists(m_secrets.filePath());
@@ -218,6 +243,18 @@ void AppSettings::setKeepInPanel(bool keep)
         Q_EMIT keepInPanelChanged(keep);
 }
 
+void AppSettings::setNotifyNewEntries(const QList<AppSection> &sections)
+{
+    const QList<AppSection> was = m_notifyNewEntries;
+    Q_EMIT objectWillChange();
+    m_notifyNewEntries = sectionsNamed(namesOf(sections));
+    write(Stored::notifyNewEntries, [this](QSettings &store) {
+        store.setValue(SettingsKeys::notifyNewEntries.key, namesOf(m_notifyNewEntries));
+    });
+    if (m_notifyNewEntries != was)
+        Q_EMIT notifyNewEntriesChanged();
+}
+
 template<typename Value, std::size_t Count>
 bool AppSettings::storeOption(Stored what, const SettingsKeys::Option<Value, Count> &option, Value &field, Value value)
 {
@@ -316,6 +353,8 @@ QString AppSettings::nameOf(Stored what)
         return tr("what to show offline");
     case Stored::keepInPanel:
         return tr("what closing the window does");
+    case Stored::notifyNewEntries:
+        return tr("which new entries to notify of");
     case Stored::window:
         return tr("the window's size and place");
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AppSection.h"
 #include "stores/SecretStore.h"
 #include "stores/SettingsKeys.h"
 
@@ -68,6 +69,11 @@ public:
     bool setOfflineFigures(OfflineFigures figures);
     void setKeepInPanel(bool keep);
 
+    // The sections whose new entries are told in a notification, in section
+    // order; none by default.
+    QList<AppSection> notifyNewEntries() const { return m_notifyNewEntries; }
+    void setNotifyNewEntries(const QList<AppSection> &sections);
+
     // Announces, stores, then writes the store and flushes it to disk, every
     // time, also when the value is unchanged.
     void setBaseURL(const QString &baseURL);
@@ -97,6 +103,7 @@ public:
         refreshMinutes,
         offlineFigures,
         keepInPanel,
+        notifyNewEntries,
         window, // its size and place
     };
 
@@ -123,6 +130,7 @@ Q_SIGNALS:
     void refreshMinutesChanged(int minutes);
     void offlineFiguresChanged(AppSettings::OfflineFigures figures);
     void keepInPanelChanged(bool keep);
+    void notifyNewEntriesChanged();
     // A sentence of storeProblems() came, went or changed.
     void storeProblemsChanged();
 
@@ -157,4 +165,5 @@ private:
     int m_refreshMinutes;
     OfflineFigures m_offlineFigures;
     bool m_keepInPanel;
+    QList<AppSection> m_notifyNewEntries;
 };

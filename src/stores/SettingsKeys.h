@@ -5,6 +5,7 @@
 #include <QLatin1StringView>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <array>
@@ -134,6 +135,24 @@ inline constexpr Option<bool, 2> keepInPanel{
          QT_TRANSLATE_NOOP("SettingsKeys", "Keep running in the panel when the window is closed")},
     }},
 };
+
+// A setting that holds a list of names, none by default; which names count
+// is for its owner to say. One name alone is kept as plain text.
+struct NameList
+{
+    QLatin1StringView key;
+
+    QStringList read(const QVariant &stored) const
+    {
+        if (stored.typeId() == QMetaType::QString)
+            return {stored.toString()};
+        return stored.typeId() == QMetaType::QStringList ? stored.toStringList() : QStringList();
+    }
+};
+
+// The sections whose new entries are told in a notification, by the names
+// entries carry ("Orders", …); names of no section are dropped when read.
+inline constexpr NameList notifyNewEntries{QLatin1StringView("notifyNewEntries")};
 
 // The main window as it was left, in a group of its own. Without a usable
 // geometry the window opens at its first size.

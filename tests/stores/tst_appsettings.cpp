@@ -46,6 +46,8 @@ private Q_SLOTS:
     void unreadableFileIsNamed();
     void optionsPersist_data();
     void optionsPersist();
+    void notifiedSectionsPersist_data();
+    void notifiedSectionsPersist();
     void earlierFileReadAndKeptAlike();
 
 private:
@@ -448,6 +450,56 @@ void TestAppSettings::optionsPersist()
     QCOMPARE(again.refreshMinutes(), 60);
     QCOMPARE(again.offlineFigures(), AppSettings::OfflineFigures::lastReceived);
     QCOMPARE(QSettings(store.filePath(), QSettings::IniFormat).value(u"refreshMinutes"_s).toString(), u"60"_s);
+}
+
+// The sections to notify of, as the file holds them (by hand too): only
+// names of sections count, once each, in section order.
+void TestAppSettings::notifiedSectionsPersist_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("read");
+
+    QTest::newRow("nothing stored: none") << QString() << QStringList();
+    QTest::newRow("one name, kept as text") << u"notifyNewEntries=Finance"_s << QStringList{u"Finance"_s};
+    QTest::newRow("a list, in another order, twice over")
+        << u"notifyNewEntries=Vendors, Orders, Vendors"_s << QStringList{u"Orders"_s, u"Vendors"_s};
+    QTest::newRow("names of no section, and a wrong case")
+        << u"notifyNewEntries=Orders, Payroll, finance"_s << QStringList{u"Orders"_s};
+    QTest::newRow("an empty list") << u"notifyNewEntries=@Invalid()"_s << QStringList();
+}
+
+void TestAppSettings::notifiedSectionsPersist()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, read);
+    TestSettings store;
+    QVERIFY(QDir().mkpath(QFileInfo(store.filePath()).path()));
+    {
+        QFile file(store.filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(u"[General]\n%1\n"_s.arg(line).toUtf8());
+    }
+    const auto names = [](const QList<AppSection> &sections) {
+        QStringList list;
+        for (AppSection section : sections)
+            list << section.rawValue();
+        return list;
+    };
+    AppSettings settings(SecretStore::Place::fileOnly);
+    QCOMPARE(names(settings.notifyNewEntries()), read);
+
+    QSignalSpy changed(&settings, &AppSettings::notifyNewEntriesChanged);
+    QSignalSpy refreshChanged(&settings, &AppSettings::refreshMinutesChanged);
+    settings.setNotifyNewEntries({AppSection::finance, AppSection::orders, AppSection::finance});
+    QCOMPARE(names(settings.notifyNewEntries()), (QStringList{u"Orders"_s, u"Finance"_s}));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(refreshChanged.size(), 0);
+    QCOMPARE(names(AppSettings(SecretStore::Place::fileOnly).notifyNewEntries()),
+             (QStringList{u"Orders"_s, u"Finance"_s}));
+    settings.setNotifyNewEntries({});
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(AppSettings(SecretStore::Place::fileOnly).notifyNewEntries(), QList<AppSection>());
+    QVERIFY(settings.storeProblems().isEmpty());
 }
 
 // A settings file as earlier versions write it is read with every value it

@@ -115,6 +115,7 @@ private Q_SLOTS:
     void loadsOfItsOwnAndOfflineFigures();
     void startAtLoginIsTheAutostartEntry();
     void keepingInThePanelNeedsAPanel();
+    void notifiedSectionsAreChecked();
 };
 
 void TestSettingsView::formShowsGroupsAndFixedRows()
@@ -127,7 +128,8 @@ void TestSettingsView::formShowsGroupsAndFixedRows()
     QStringList titles;
     for (const QGroupBox *group : view.findChildren<QGroupBox *>())
         titles << group->title();
-    QCOMPARE(titles, (QStringList{u"Updates"_s, u"Backend"_s, u"Desktop"_s, u"Status"_s, u"About"_s}));
+    QCOMPARE(titles,
+             (QStringList{u"Updates"_s, u"Backend"_s, u"Desktop"_s, u"Notifications"_s, u"Status"_s, u"About"_s}));
 
     QCOMPARE(child(view, u"currentVersionValueLabel"_s)->text(), Theme::currentVersion());
     QCOMPARE(child(view, u"appValueLabel"_s)->text(), u"Orvane ERP"_s);
@@ -808,6 +810,33 @@ void TestSettingsView::keepingInThePanelNeedsAPanel()
     QVERIFY(showScreen(view, screenSize));
     QVERIFY(!child<QCheckBox>(view, u"keepInPanelCheckBox"_s)->isVisible());
     QVERIFY(child<QCheckBox>(view, u"startAtLoginCheckBox"_s)->isVisible());
+}
+
+// One check per section, kept as the setting at once and shown as it is; a
+// desktop without notifications is said to be one.
+void TestSettingsView::notifiedSectionsAreChecked()
+{
+    StateFixture backend(5s, 5s);
+    AppViewModel *viewModel = backend.viewModel();
+    viewModel->settings().setNotifyNewEntries({AppSection::finance});
+    SettingsView view(viewModel, {});
+    QVERIFY(showScreen(view));
+    auto *orders = child<QCheckBox>(view, u"notifyOrdersCheckBox"_s);
+    auto *finance = child<QCheckBox>(view, u"notifyFinanceCheckBox"_s);
+    QVERIFY(!orders->isChecked());
+    QVERIFY(finance->isChecked());
+    QCOMPARE(orders->text(), u"Orders"_s);
+
+    QTest::mouseClick(orders, Qt::LeftButton, {}, QPoint(8, orders->height() / 2));
+    QCOMPARE(viewModel->settings().notifyNewEntries(), (QList<AppSection>{AppSection::orders, AppSection::finance}));
+    viewModel->settings().setNotifyNewEntries({});
+    QVERIFY(!orders->isChecked() && !finance->isChecked());
+
+    auto *unavailable = child<QLabel>(view, u"notificationsUnavailableLabel"_s);
+    QVERIFY(!unavailable->isVisible());
+    view.setNotificationsAvailable(false);
+    QVERIFY(unavailable->isVisible());
+    QCOMPARE(unavailable->text(), u"Notifications can't be shown on this desktop."_s);
 }
 
 QTEST_MAIN(TestSettingsView)

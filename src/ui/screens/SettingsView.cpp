@@ -105,6 +105,7 @@ SettingsView::SettingsView(AppViewModel *viewModel, OpenURL openURL, QWidget *pa
     buildUpdatesGroup(column);
     buildBackendGroup(column);
     buildDesktopGroup(column);
+    buildNotificationsGroup(column);
     buildStatusGroup(column);
     buildAboutGroup(column);
     column->addStretch();
@@ -288,6 +289,51 @@ void SettingsView::setPanelHost(PanelHost *host)
     if (host)
         connect(host, &PanelHost::presenceChanged, this, &SettingsView::redraw);
     redraw();
+}
+
+void SettingsView::buildNotificationsGroup(QVBoxLayout *column)
+{
+    QFormLayout *form = addGroup(column, tr("Notifications"), u"notificationsGroup"_s);
+    auto *checks = new QWidget;
+    auto *checkColumn = new QVBoxLayout(checks);
+    checkColumn->setContentsMargins(0, 0, 0, 0);
+    const QString heading = tr("Notify me of new entries in");
+    for (AppSection section : AppSection::allCases()) {
+        auto *check = new QCheckBox(section.title());
+        check->setObjectName(u"notify"_s + section.rawValue() + u"CheckBox"_s);
+        check->setAccessibleDescription(heading);
+        checkColumn->addWidget(check);
+        m_notifyChecks.append(check);
+        connect(check, &QCheckBox::clicked, this, [this] {
+            QList<AppSection> chosen;
+            for (qsizetype i = 0; i < m_notifyChecks.size(); ++i) {
+                if (m_notifyChecks.at(i)->isChecked())
+                    chosen.append(AppSection::allCases().at(size_t(i)));
+            }
+            m_viewModel->settings().setNotifyNewEntries(chosen);
+        });
+    }
+    form->addRow(heading, checks);
+    m_notificationsUnavailable = new StyledLabel(tr("Notifications can't be shown on this desktop."),
+                                                 TextStyle::caption, QFont::Normal, Foreground::secondary);
+    m_notificationsUnavailable->setObjectName(u"notificationsUnavailableLabel"_s);
+    m_notificationsUnavailable->setWordWrap(true);
+    m_notificationsUnavailable->hide();
+    form->addRow(m_notificationsUnavailable);
+    connect(&m_viewModel->settings(), &AppSettings::notifyNewEntriesChanged, this, &SettingsView::showNotified);
+    showNotified();
+}
+
+void SettingsView::showNotified()
+{
+    const QList<AppSection> notified = m_viewModel->settings().notifyNewEntries();
+    for (qsizetype i = 0; i < m_notifyChecks.size(); ++i)
+        m_notifyChecks.at(i)->setChecked(notified.contains(AppSection::allCases().at(size_t(i))));
+}
+
+void SettingsView::setNotificationsAvailable(bool available)
+{
+    m_notificationsUnavailable->setVisible(!available);
 }
 
 void SettingsView::buildStatusGroup(QVBoxLayout *column)

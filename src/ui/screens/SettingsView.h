@@ -31,6 +31,8 @@ public:
     // Keeping the application in the panel is offered while `host` says the
     // desktop has a panel; never without one.
     void setPanelHost(PanelHost *host);
+    // Whether the desktop can show notifications; Settings says when it can't.
+    void setNotificationsAvailable(bool available);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -42,6 +44,8 @@ private:
     void buildUpdatesGroup(QVBoxLayout *column);
     void buildBackendGroup(QVBoxLayout *column);
     void buildDesktopGroup(QVBoxLayout *column);
+    void buildNotificationsGroup(QVBoxLayout *column);
+    void showNotified();
     void buildStatusGroup(QVBoxLayout *column);
     void buildAboutGroup(QVBoxLayout *column);
     void redraw();
@@ -76,4 +80,6 @@ private:
     QCheckBox *m_startAtLogin = nullptr;
     QLabel *m_loginStartProblem = nullptr;
     PanelHost *m_panelHost = nullptr;
+    QList<QCheckBox *> m_notifyChecks; // one per section, in section order
+    QLabel *m_notificationsUnavailable = nullptr;
 };

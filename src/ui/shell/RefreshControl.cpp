@@ -111,7 +111,7 @@ void RefreshControl::announceLoads()
 {
     const bool running = m_viewModel->isAnyLoadRunning();
     const std::optional<LoadOrigin> origin = m_viewModel->runningLoad();
-    const bool background = origin && *origin != LoadOrigin::user;
+    const bool background = origin && isBackground(*origin);
     const std::optional<LoadOutcome> &last = m_viewModel->lastLoad();
     const quint64 finished = last ? last->serial : 0;
     const bool finishedUnseen = finished != m_seenLoad;
@@ -123,7 +123,7 @@ void RefreshControl::announceLoads()
     }
     if (running)
         return;
-    const bool backgroundNews = finishedUnseen && last->origin != LoadOrigin::user && !last->changedNothing();
+    const bool backgroundNews = finishedUnseen && isBackground(last->origin) && !last->changedNothing();
     if (!m_loadAnnounced && !m_refreshFinishing && !backgroundNews)
         return;
     m_loadAnnounced = false;

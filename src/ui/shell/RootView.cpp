@@ -178,6 +178,7 @@ void RootView::showScreenOf(const QString &place)
     if (place == Sidebar::settingsPlace) {
         auto *settings = new SettingsView(m_viewModel, m_openURL, m_detail);
         settings->setPanelHost(m_panelHost);
+        settings->setNotificationsAvailable(m_notificationsAvailable);
         screen = settings;
     } else if (const std::optional<AppSection> section = AppSection::fromRawValue(place)) {
         screen = new SectionView(m_viewModel, *section, m_detail);
@@ -229,6 +230,13 @@ void RootView::setPanelHost(PanelHost *host)
     m_panelHost = host;
     if (auto *settings = qobject_cast<SettingsView *>(m_screen))
         settings->setPanelHost(host);
+}
+
+void RootView::setNotificationsAvailable(bool available)
+{
+    m_notificationsAvailable = available;
+    if (auto *settings = qobject_cast<SettingsView *>(m_screen))
+        settings->setNotificationsAvailable(available);
 }
 
 bool RootView::isRefreshing() const

@@ -49,6 +49,8 @@ public:
     void showEntry(AppSection section, const QString &id);
     // What Settings asks whether the desktop has a panel.
     void setPanelHost(PanelHost *host);
+    // Whether the desktop can show notifications, for Settings to say.
+    void setNotificationsAvailable(bool available);
 
     // Reloads the state when the shown screen offers a refresh and no refresh
     // of this window is running; the control is busy until the load returns.
@@ -95,4 +97,5 @@ private:
     bool m_shown = false;
     bool m_appeared = false;
     PanelHost *m_panelHost = nullptr;
+    bool m_notificationsAvailable = true;
 };
