@@ -17,6 +17,10 @@
 //   orvane-bench-window revalidate ITEMS  F5 on Orders when the backend's snapshot
 //                                      of ITEMS entries is unchanged (it sends an
 //                                      ETag), next to F5 when it changed
+//   orvane-bench-window keepplace ITEMS  F5 on Orders with ITEMS entries scrolled
+//                                      deep, one current, when an order came at
+//                                      the top: the UI thread's longest own work,
+//                                      the place kept, the screen's show time
 //   orvane-bench-window keptstart ITEMS  start to the real figures from a kept
 //                                      snapshot of ITEMS entries the backend
 //                                      confirms with a 304, next to a start that
@@ -671,6 +675,74 @@ int reload(qsizetype items)
     return 0;
 }
 
+// F5 on Orders with the list scrolled near its end and an entry current,
+// while the backend's snapshot gains one order at the top and, the next
+// time, loses it again: the UI thread's longest own work from F5 until the
+// new entries are shown and their place is found (R2's way, median of three),
+// whether the current entry stayed current at the same height each time, and
+// then the time to show the screen again (R4's way).
+int keepPlace(qsizetype items)
+{
+    const QByteArray base = SnapshotGenerator::generate(items);
+    QByteArray added = base;
+    const qsizetype feedStart = added.indexOf("\"items\":[");
+    if (feedStart < 0) {
+        std::fprintf(stderr, "the generated snapshot has no feed\n");
+        return 1;
+    }
+    added.insert(feedStart + qsizetype(std::strlen("\"items\":[")),
+                 "{\"id\":\"kept-place-new\",\"section\":\"Orders\",\"title\":\"A new order\","
+                 "\"subtitle\":\"Added at the top\"},");
+    Running running;
+    if (!running.start(base, items))
+        return 1;
+    RootView *window = running.app.window();
+    const SectionListModel *shown = openOrdersList(window);
+    if (!shown || shown->rowCount() < 50)
+        return 1;
+    auto *list = window->currentScreen()->findChild<QAbstractItemView *>(u"sectionList"_s);
+    const QModelIndex chosen = shown->index(shown->rowCount() - 40);
+    list->setFocus(Qt::OtherFocusReason);
+    list->setCurrentIndex(chosen);
+    list->scrollTo(chosen, QAbstractItemView::PositionAtCenter);
+    settleAndPaint(window);
+    const QString id = chosen.data(SectionListModel::idRole).toString();
+    const int top = list->visualRect(chosen).top();
+    const AppViewModel *state = running.app.viewModel();
+
+    StallMeter meter;
+    std::vector<double> busy, longest;
+    bool kept = true;
+    for (int i = 0; i < reloads; ++i) {
+        running.serve(i % 2 == 0 ? added : base);
+        spin(300ms);
+        meter.start();
+        window->refresh();
+        const bool loaded = waitUntil(
+            [&] { return !window->isRefreshing() && shown->feed().isSharedWith(state->snapshot().items); });
+        // The place is found a moment later when a long list is read on the pool.
+        waitUntil([&] { return list->currentIndex().data(SectionListModel::idRole).toString() == id; }, 5s);
+        settleAndPaint(window);
+        spin(200ms);
+        const StallMeter::Figures figures = meter.stop();
+        if (!loaded || state->isOffline()) {
+            std::fprintf(stderr, "reload %d did not show the new snapshot\n", i + 1);
+            return 1;
+        }
+        busy.push_back(figures.longestBusyMs);
+        longest.push_back(figures.longestMs);
+        kept = kept && list->currentIndex().data(SectionListModel::idRole).toString() == id
+            && list->visualRect(list->currentIndex()).top() == top;
+        std::printf("r12 reload=%d busy_ms=%.2f longest_ms=%.2f\n", i + 1, busy.back(), longest.back());
+    }
+    const ShowTimes show = showOrders(window);
+    std::printf("r12 items=%lld median_busy_ms=%.2f worst_busy_ms=%.2f median_longest_ms=%.2f kept=%d "
+                "show_ms=%.2f show_cpu_ms=%.2f\n",
+                (long long)items, median(busy), *std::max_element(busy.begin(), busy.end()), median(longest),
+                kept ? 1 : 0, show.wallMs, show.cpuMs);
+    return kept ? 0 : 1;
+}
+
 // F5 on Orders twice per round: once after the backend's snapshot changed (a
 // full reload of ITEMS entries, R7's figure), once with it unchanged, when the
 // backend answers the ETag sent with 304. Median of three each; the body bytes
@@ -925,10 +997,10 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() != 3) {
-        std::fprintf(
-            stderr,
-            "usage: orvane-bench-window stall|scale|find|repeat|reload|revalidate|keptstart ITEMS | longtext TITLES | "
-            "startup RUNS\n");
+        std::fprintf(stderr,
+                     "usage: orvane-bench-window stall|scale|find|repeat|reload|revalidate|keptstart|keepplace ITEMS | "
+                     "longtext TITLES | "
+                     "startup RUNS\n");
         return 2;
     }
     const QString mode = arguments[1];
@@ -947,6 +1019,8 @@ int main(int argc, char *argv[])
         return revalidate(count);
     if (mode == u"keptstart"_s)
         return keptStart(count);
+    if (mode == u"keepplace"_s)
+        return keepPlace(count);
     if (mode == u"startup"_s)
         return startup(int(count));
     if (mode == u"longtext"_s)
