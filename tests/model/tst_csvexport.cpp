@@ -93,8 +93,9 @@ private Q_SLOTS:
     void clipboardLine_data();
     void clipboardLine();
     void saveReplacesOldFile();
-    void failedSaveKeepsOldFile_data();
-    void failedSaveKeepsOldFile();
+    void failedSaveInAnUnwritableFolderKeepsOldFile();
+    void failedSaveUnderAFileKeepsOldFile();
+    void failedSaveOnAFullDiskKeepsOldFile();
     void failureIsNamed_data();
     void failureIsNamed();
     void bothEncodingsRoundTripThroughPython_data();
@@ -186,44 +187,56 @@ void TestCsvExport::saveReplacesOldFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"orvane-orders.csv"_s});
 }
 
-void TestCsvExport::failedSaveKeepsOldFile_data()
+namespace {
+
+// A file an export is about to replace, in a folder of its own.
+struct ExportedBefore
 {
-    QTest::addColumn<QString>("failure");
-    QTest::newRow("unwritable directory") << u"readOnlyDir"_s;
-    QTest::newRow("directory is a file") << u"underFile"_s;
-    QTest::newRow("disk full") << u"fileSizeLimit"_s;
+    QTemporaryDir dir;
+    const QByteArray old = "id,title\r\nold,entry\r\n"_ba;
+    const QString path = dir.filePath(u"export.csv"_s);
+
+    ExportedBefore() { QVERIFY(dir.isValid() && writeFile(path, old)); }
+
+    // A failed save says why, leaves the old file as it was and no
+    // half-written temporary file beside it.
+    void verifyKept(const std::optional<QString> &error) const
+    {
+        QVERIFY(error.has_value());
+        QVERIFY2(!error->trimmed().isEmpty(), "a failure says why");
+        QCOMPARE(contentsOf(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"export.csv"_s});
+    }
+};
+
+} // namespace
+
+void TestCsvExport::failedSaveInAnUnwritableFolderKeepsOldFile()
+{
+    if (geteuid() == 0)
+        QSKIP("Permissions are not enforced for root");
+    const ExportedBefore before;
+    const QList<FeedItem> feed = manyEntries(10);
+    QVERIFY(QFile::setPermissions(before.dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const std::optional<QString> error = CsvExport::save(before.path, feed, allPositions(feed));
+    QFile::setPermissions(before.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    before.verifyKept(error);
 }
 
-void TestCsvExport::failedSaveKeepsOldFile()
+void TestCsvExport::failedSaveUnderAFileKeepsOldFile()
 {
-    QFETCH(QString, failure);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray old = "id,title\r\nold,entry\r\n"_ba;
-    QString path = dir.filePath(u"export.csv"_s);
-    QVERIFY(writeFile(path, old));
-    const QList<FeedItem> feed = manyEntries(failure == u"fileSizeLimit"_s ? 100000 : 10);
+    const ExportedBefore before;
+    const QList<FeedItem> feed = manyEntries(10);
+    before.verifyKept(CsvExport::save(before.path + u"/inside.csv"_s, feed, allPositions(feed)));
+}
 
-    std::optional<QString> error;
-    if (failure == u"readOnlyDir"_s) {
-        if (geteuid() == 0)
-            QSKIP("Permissions are not enforced for root");
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-        error = CsvExport::save(path, feed, allPositions(feed));
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    } else if (failure == u"underFile"_s) {
-        error = CsvExport::save(path + u"/inside.csv"_s, feed, allPositions(feed));
-    } else {
-        FileSizeLimit limit(64 * 1024);
-        QVERIFY(limit.isActive());
-        error = CsvExport::save(path, feed, allPositions(feed));
-    }
-
-    QVERIFY(error.has_value());
-    QVERIFY2(!error->trimmed().isEmpty(), "a failure says why");
-    QCOMPARE(contentsOf(path), old);
-    // No half-written temporary file is left behind.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"export.csv"_s});
+void TestCsvExport::failedSaveOnAFullDiskKeepsOldFile()
+{
+    const ExportedBefore before;
+    const QList<FeedItem> feed = manyEntries(100000);
+    FileSizeLimit limit(64 * 1024);
+    QVERIFY(limit.isActive());
+    before.verifyKept(CsvExport::save(before.path, feed, allPositions(feed)));
 }
 
 // The reason a user can act on, in words, where the system's own text for

@@ -407,34 +407,37 @@ void TestAPIClient::deletingTheSessionEndsItsExchanges()
 
 void TestAPIClient::outageNamed_data()
 {
-    QTest::addColumn<QString>("outage");
+    // The name the certificate is made out to, whether this process trusts
+    // its authority, and whether anything listens at the address.
+    QTest::addColumn<QByteArray>("subject");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<bool>("listening");
     QTest::addColumn<QString>("message");
-    QTest::newRow("refused") << u"refused"_s
+    QTest::newRow("refused") << "IP:127.0.0.1"_ba << false << false
                              << u"The Orvane ERP server refused the connection. Check the address and that the server "
                                 u"is running."_s;
     QTest::newRow("untrusted authority")
-        << u"untrusted"_s << u"The Orvane ERP server's certificate is not from an authority this computer trusts."_s;
+        << "IP:127.0.0.1"_ba << false << true
+        << u"The Orvane ERP server's certificate is not from an authority this computer trusts."_s;
     QTest::newRow("certificate for another name")
-        << u"wrong name"_s
+        << "DNS:erp.example"_ba << true << true
         << u"The Orvane ERP server's certificate is made out to another name than the one in the address."_s;
 }
 
 void TestAPIClient::outageNamed()
 {
-    QFETCH(QString, outage);
+    QFETCH(QByteArray, subject);
+    QFETCH(bool, trusted);
+    QFETCH(bool, listening);
     QFETCH(QString, message);
     TestHttpServer server;
     server.route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
-    const bool wrongName = outage == u"wrong name"_s;
-    const TestCertificateAuthority authority(wrongName ? "DNS:erp.example" : "IP:127.0.0.1");
+    const TestCertificateAuthority authority(subject);
     QVERIFY2(authority.isValid(), qPrintable(authority.error()));
     TestTlsFrontend tls(authority, server.port());
 
-    QUrl base = tls.baseUrl();
-    if (outage == u"refused"_s)
-        base = QUrl(u"http://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort()));
-    // Trusted, but made out to another name.
-    if (wrongName)
+    const QUrl base = listening ? tls.baseUrl() : QUrl(u"http://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort()));
+    if (trusted)
         authority.trustInThisProcess();
     const auto result = fetch(base, m_session, 10s);
     QCOMPARE(messageOf(result), message);

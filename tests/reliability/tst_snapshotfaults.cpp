@@ -52,6 +52,10 @@ QByteArray servedJson()
 
 Q_DECLARE_METATYPE(Response)
 
+// The address to load, given the folder that holds a readable snapshot at api/v1/snapshot.
+using AddressIn = QString (*)(const QString &folder);
+Q_DECLARE_METATYPE(AddressIn)
+
 class TestSnapshotFaults : public QObject
 {
     Q_OBJECT
@@ -281,15 +285,19 @@ void TestSnapshotFaults::inactivityTimeOut()
 
 void TestSnapshotFaults::schemesThatAreNotHttp_data()
 {
-    QTest::addColumn<QString>("scheme");
-    QTest::newRow("file") << u"file"_s;
-    QTest::newRow("data") << u"data"_s;
-    QTest::newRow("ftp") << u"ftp"_s;
+    QTest::addColumn<AddressIn>("address");
+    QTest::newRow("file") << AddressIn(
+        [](const QString &folder) { return QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded); });
+    QTest::newRow("data") << AddressIn([](const QString &) -> QString {
+        return u"data:application/json;base64,"_s + QString::fromLatin1(servedJson().toBase64());
+    });
+    QTest::newRow("ftp") << AddressIn(
+        [](const QString &) { return u"ftp://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort()); });
 }
 
 void TestSnapshotFaults::schemesThatAreNotHttp()
 {
-    QFETCH(QString, scheme);
+    QFETCH(AddressIn, address);
     Loader state;
 
     // A readable snapshot sits where a file: address would find it; reading
@@ -302,15 +310,7 @@ void TestSnapshotFaults::schemesThatAreNotHttp()
     file.write(servedJson());
     file.close();
 
-    QString base;
-    if (scheme == u"file"_s)
-        base = QUrl::fromLocalFile(dir.path()).toString(QUrl::FullyEncoded);
-    else if (scheme == u"data"_s)
-        base = u"data:application/json;base64,"_s + QString::fromLatin1(servedJson().toBase64());
-    else
-        base = u"ftp://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort());
-
-    const auto viewModel = state.loadFrom(base);
+    const auto viewModel = state.loadFrom(address(dir.path()));
     verifyOffline(*viewModel, QRegularExpression::escape(notHttp));
 }
 

@@ -21,6 +21,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -81,7 +83,13 @@ struct Fixture : StateFixture
     QTemporaryDir cache;
 };
 
+// What a case does to the fixture between two loads.
+using Step = std::function<void(Fixture &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(std::function<QByteArray(QByteArray)>)
 
 class TestFreshness : public QObject
 {
@@ -140,23 +148,23 @@ void TestFreshness::unchangedSnapshotIsNotSentAgain()
 
 void TestFreshness::validatorsAreForgotten_data()
 {
-    QTest::addColumn<QString>("between");
-    QTest::newRow("address changed") << u"address"_s;
-    QTest::newRow("a snapshot without validators") << u"plain"_s;
+    QTest::addColumn<Step>("between");
+    QTest::newRow("address changed") << Step([](Fixture &f) {
+        // The same backend under another spelling of its address.
+        f.viewModel()->settings().setBaseURL(u"http://localhost:%1"_s.arg(f.backend().port()));
+    });
+    QTest::newRow("a snapshot without validators") << Step([](Fixture &f) {
+        f.backend().route(snapshotPath, TestHttpServer::Response::json(liveBody));
+        f.load();
+    });
 }
 
 void TestFreshness::validatorsAreForgotten()
 {
-    QFETCH(QString, between);
+    QFETCH(Step, between);
     Fixture f;
     f.load();
-    if (between == u"address"_s) {
-        // The same backend under another spelling of its address.
-        f.viewModel()->settings().setBaseURL(u"http://localhost:%1"_s.arg(f.backend().port()));
-    } else {
-        f.backend().route(snapshotPath, TestHttpServer::Response::json(liveBody));
-        f.load();
-    }
+    between(f);
     f.backend().route(snapshotPath, TestHttpServer::Response::validated(liveBody, etag));
     f.load();
     QCOMPARE(f.lastIfNoneMatch(), QByteArray());
@@ -230,57 +238,58 @@ void TestFreshness::keptFiguresRevalidateAtStart()
 
 void TestFreshness::keptFileGoes_data()
 {
-    QTest::addColumn<QString>("change");
-    QTest::newRow("option off") << u"off"_s;
-    QTest::newRow("a load of another address") << u"address"_s;
-}
-
-void TestFreshness::keptFileGoes()
-{
-    QFETCH(QString, change);
-    Fixture f;
-    f.keepLastFigures();
-    f.load();
-    QVERIFY(f.isKept());
-    if (change == u"off"_s) {
-        f.viewModel()->settings().setOfflineFigures(AppSettings::OfflineFigures::sample);
-    } else {
+    QTest::addColumn<Step>("change");
+    QTest::newRow("option off") << Step(
+        [](Fixture &f) { f.viewModel()->settings().setOfflineFigures(AppSettings::OfflineFigures::sample); });
+    QTest::newRow("a load of another address") << Step([](Fixture &f) {
         f.viewModel()->settings().setBaseURL(u"http://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort()));
         QVERIFY(f.isKept());
         f.load();
         QCOMPARE(f.viewModel()->snapshot(), DemoData::snapshot());
-    }
+    });
+}
+
+void TestFreshness::keptFileGoes()
+{
+    QFETCH(Step, change);
+    Fixture f;
+    f.keepLastFigures();
+    f.load();
+    QVERIFY(f.isKept());
+    change(f);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!f.isKept());
 }
 
 void TestFreshness::keptFileStays_data()
 {
-    QTest::addColumn<QString>("change");
-    QTest::newRow("blanks around the address") << u"blanks"_s;
-    QTest::newRow("a keystroke taken back") << u"keystroke"_s;
-    QTest::newRow("Refresh automatically changed") << u"refresh"_s;
+    QTest::addColumn<Step>("change");
+    QTest::newRow("blanks around the address") << Step([](Fixture &f) {
+        AppSettings &settings = f.viewModel()->settings();
+        settings.setBaseURL(u" "_s + settings.baseURL() + u"\n"_s);
+    });
+    QTest::newRow("a keystroke taken back") << Step([](Fixture &f) {
+        AppSettings &settings = f.viewModel()->settings();
+        const QString address = settings.baseURL();
+        settings.setBaseURL(address + u"x"_s);
+        settings.setBaseURL(address);
+    });
+    QTest::newRow("Refresh automatically changed")
+        << Step([](Fixture &f) { f.viewModel()->settings().setRefreshMinutes(5); });
 }
 
 // Only a load of another address, or the option turned off, forgets the
 // kept figures; editing the address in the settings does not.
 void TestFreshness::keptFileStays()
 {
-    QFETCH(QString, change);
+    QFETCH(Step, change);
     Fixture f;
     f.keepLastFigures();
     f.load();
     const QByteArray kept = f.keptBytes();
     QVERIFY(!kept.isEmpty());
-    AppSettings &settings = f.viewModel()->settings();
-    const QString address = settings.baseURL();
-    if (change == u"blanks"_s) {
-        settings.setBaseURL(u" "_s + address + u"\n"_s);
-    } else if (change == u"keystroke"_s) {
-        settings.setBaseURL(address + u"x"_s);
-        settings.setBaseURL(address);
-    } else {
-        settings.setRefreshMinutes(5);
-    }
+    change(f);
     QCOMPARE(f.keptBytes(), kept);
 
     // The next start, with the backend gone, still shows them.
@@ -372,33 +381,37 @@ void TestFreshness::validatorsSurviveAnOutage()
 
 void TestFreshness::keptAgainWhenMissing_data()
 {
-    QTest::addColumn<QString>("damage");
-    QTest::newRow("deleted") << u"delete"_s;
-    QTest::newRow("truncated") << u"truncate"_s;
-    QTest::newRow("of another address") << u"address"_s;
-    QTest::newRow("never written: the option turned on later") << u"later"_s;
+    // Whether the figures are kept from the first load on, and what then
+    // happens to the kept file.
+    QTest::addColumn<bool>("keptFromTheStart");
+    QTest::addColumn<Step>("damage");
+    QTest::newRow("deleted") << true << Step([](Fixture &f) { QVERIFY(QFile::remove(f.keptFile())); });
+    QTest::newRow("truncated") << true << Step([](Fixture &f) {
+        QFile file(f.keptFile());
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(file.size() - 10));
+    });
+    QTest::newRow("of another address") << true << Step([](Fixture &) {
+        QVERIFY(KeptSnapshot::write({u"http://elsewhere"_s, QDateTime::currentDateTimeUtc(), {}, liveBody}));
+    });
+    QTest::newRow("never written: the option turned on later") << false << Step([](Fixture &f) {
+        QVERIFY(!f.isKept());
+        f.keepLastFigures();
+    });
 }
 
 // A 304 writes the kept file again where it is missing, from the figures
 // shown: nothing more is downloaded for it.
 void TestFreshness::keptAgainWhenMissing()
 {
-    QFETCH(QString, damage);
+    QFETCH(bool, keptFromTheStart);
+    QFETCH(Step, damage);
     Fixture f;
-    if (damage != u"later"_s)
+    if (keptFromTheStart)
         f.keepLastFigures();
     f.load();
-    if (damage == u"delete"_s) {
-        QVERIFY(QFile::remove(f.keptFile()));
-    } else if (damage == u"truncate"_s) {
-        QFile file(f.keptFile());
-        QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(file.size() - 10));
-    } else if (damage == u"address"_s) {
-        QVERIFY(KeptSnapshot::write({u"http://elsewhere"_s, QDateTime::currentDateTimeUtc(), {}, liveBody}));
-    } else {
-        QVERIFY(!f.isKept());
-        f.keepLastFigures();
-    }
+    damage(f);
+    if (QTest::currentTestFailed())
+        return;
     f.load();
     QCOMPARE(f.backend().bodyBytesSent(), liveBody.size());
     QVERIFY(f.viewModel()->lastLoad()->result == LoadOutcome::Result::notModified);
@@ -482,40 +495,43 @@ void TestFreshness::aKeepThatFailsIsSaidAndTriedAgain()
 
 void TestFreshness::damagedKeptFileIsIgnored_data()
 {
-    QTest::addColumn<QString>("damage");
+    // The kept file's bytes made into others.
+    using Damage = std::function<QByteArray(QByteArray)>;
+    QTest::addColumn<Damage>("damage");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("truncated") << u"truncate"_s << u"truncated"_s;
-    QTest::newRow("another program's file") << u"foreign"_s << u"not a kept snapshot"_s;
-    QTest::newRow("another version") << u"version"_s << u"not a kept snapshot"_s;
-    QTest::newRow("a body that doesn't read") << u"body"_s << u"does not read"_s;
-    QTest::newRow("another address") << u"address"_s << u"another address"_s;
+    QTest::newRow("truncated") << Damage([](QByteArray bytes) { return bytes.chopped(10); }) << u"truncated"_s;
+    QTest::newRow("another program's file")
+        << Damage([](const QByteArray &) { return "<html>not this</html>"_ba; }) << u"not a kept snapshot"_s;
+    QTest::newRow("another version") << Damage([](QByteArray bytes) {
+        return bytes.replace("orvane-kept-snapshot 1", "orvane-kept-snapshot 9");
+    }) << u"not a kept snapshot"_s;
+    QTest::newRow("a body that doesn't read")
+        << Damage([](QByteArray bytes) { return bytes.replace(liveBody, QByteArray(liveBody.size(), '#')); })
+        << u"does not read"_s;
+    QTest::newRow("another address") << Damage([](const QByteArray &) {
+        QByteArray other;
+        if (KeptSnapshot::write({u"http://elsewhere"_s, QDateTime::currentDateTimeUtc(), {}, liveBody})) {
+            QFile file(KeptSnapshot::filePath());
+            if (file.open(QIODevice::ReadOnly))
+                other = file.readAll();
+        }
+        return other;
+    }) << u"another address"_s;
 }
 
 void TestFreshness::damagedKeptFileIsIgnored()
 {
-    QFETCH(QString, damage);
+    QFETCH(std::function<QByteArray(QByteArray)>, damage);
     QFETCH(QString, logged);
     Fixture f;
     f.keepLastFigures();
     f.load();
     QFile file(f.keptFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = damage(file.readAll());
+    QVERIFY(!bytes.isEmpty());
+    file.close();
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    if (damage == u"truncate"_s) {
-        bytes.chop(10);
-    } else if (damage == u"foreign"_s) {
-        bytes = "<html>not this</html>";
-    } else if (damage == u"version"_s) {
-        bytes.replace("orvane-kept-snapshot 1", "orvane-kept-snapshot 9");
-    } else if (damage == u"body"_s) {
-        bytes.replace(liveBody, QByteArray(liveBody.size(), '#'));
-    } else {
-        KeptSnapshot::Record other{u"http://elsewhere"_s, QDateTime::currentDateTimeUtc(), {}, liveBody};
-        QVERIFY(KeptSnapshot::write(other));
-        file.close();
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        bytes = file.readAll();
-    }
     QVERIFY(file.resize(0));
     QVERIFY(file.write(bytes) == bytes.size());
     file.close();

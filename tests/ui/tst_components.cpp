@@ -270,16 +270,19 @@ void TestComponents::offlineBannerReason()
 void TestComponents::metricCardShowsEveryTextWhole_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("fit"); // "title", "smaller" or "wrapped"
-    QTest::newRow("short figure") << u"Rs 4.2L"_s << u"title"_s;
-    QTest::newRow("long figure, drawn smaller") << u"Rs 12,34,56,789.00"_s << u"smaller"_s;
-    QTest::newRow("too long even at body size") << u"Rs 12,34,56,78,90,12,34,56,789.00"_s << u"wrapped"_s;
+    // How the figure fits: on how many lines, and whether at the title's size.
+    QTest::addColumn<int>("valueLines");
+    QTest::addColumn<bool>("titleSize");
+    QTest::newRow("short figure") << u"Rs 4.2L"_s << 1 << true;
+    QTest::newRow("long figure, drawn smaller") << u"Rs 12,34,56,789.00"_s << 1 << false;
+    QTest::newRow("too long even at body size") << u"Rs 12,34,56,78,90,12,34,56,789.00"_s << 2 << false;
 }
 
 void TestComponents::metricCardShowsEveryTextWhole()
 {
     QFETCH(QString, value);
-    QFETCH(QString, fit);
+    QFETCH(int, valueLines);
+    QFETCH(bool, titleSize);
 
     constexpr int width = 176; // a 1000-point window, four columns
     MetricCard card(
@@ -299,12 +302,10 @@ void TestComponents::metricCardShowsEveryTextWhole()
     const int titleLine = QFontMetrics(Style::font(TextStyle::title2, QFont::DemiBold)).height();
     const int bodyLine = QFontMetrics(Style::font(TextStyle::body, QFont::DemiBold)).height();
     const int height = valueLine->heightForWidth(valueLine->width());
-    if (fit == u"title")
-        QCOMPARE(height, titleLine);
-    else if (fit == u"smaller")
-        QVERIFY(height < titleLine && height >= bodyLine);
+    if (titleSize)
+        QCOMPARE(height, valueLines * titleLine);
     else
-        QVERIFY(height >= 2 * bodyLine);
+        QVERIFY(height >= valueLines * bodyLine && (valueLines > 1 || height < titleLine));
     // Labels and details wrap at words and the card grows with them.
     QVERIFY(lines[0]->height() > QFontMetrics(lines[0]->font()).height());
 }
