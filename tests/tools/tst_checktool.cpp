@@ -5,6 +5,7 @@
 
 #include "TestHttpServer.h"
 #include "TestPaths.h"
+#include "TestSettings.h"
 #include "TestTls.h"
 
 #include <QJsonArray>
@@ -31,15 +32,15 @@ struct Run
 
 // Runs the tool while this process keeps serving its event loop, so a
 // loopback server in this process can answer the tool's requests.
-Run runTool(const QStringList &args, const QByteArray &input = {}, const QString &locale = QString())
+Run runTool(const QStringList &args, const QByteArray &input = {}, const QString &locale = QString(),
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     if (!locale.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"LANG"_s, locale);
         environment.insert(u"LC_ALL"_s, locale);
-        process.setProcessEnvironment(environment);
     }
+    process.setProcessEnvironment(environment);
     process.start(QString::fromUtf8(CHECK_TOOL), args);
     process.write(input);
     process.closeWriteChannel();
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void entriesInNoSection();
     void fetchNamesAddressTypos_data();
     void fetchNamesAddressTypos();
+    void fetchNeverPrintsAStoredPassword_data();
+    void fetchNeverPrintsAStoredPassword();
     void appcastAndVersionCommands_data();
     void appcastAndVersionCommands();
     void usageErrors();
@@ -451,6 +454,64 @@ void TestCheckTool::fetchNamesAddressTypos()
     const Run run = runTool({u"fetch"_s, address});
     QCOMPARE(run.out, output);
     QCOMPARE(run.exitCode, 1);
+}
+
+void TestCheckTool::fetchNeverPrintsAStoredPassword_data()
+{
+    QTest::addColumn<bool>("stored"); // the address the settings hold, else given on the command line
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("wholeEndpoint"); // pasted with the endpoint's path, for the hint
+    for (const bool stored : {false, true}) {
+        for (const bool json : {false, true}) {
+            for (const int status : {200, 503}) {
+                const QByteArray name = (stored ? "stored" : "given") + QByteArray(json ? ", json" : "")
+                    + (status == 200 ? ", online" : ", offline");
+                QTest::newRow(name.constData()) << stored << json << status << false;
+            }
+        }
+    }
+    QTest::newRow("given, with a hint") << false << false << 200 << true;
+    QTest::newRow("given, json, with a hint") << false << true << 503 << true;
+}
+
+// The password of an address, stored or given, is masked as Settings shows
+// it, on every line, in every mode.
+void TestCheckTool::fetchNeverPrintsAStoredPassword()
+{
+    QFETCH(bool, stored);
+    QFETCH(bool, json);
+    QFETCH(int, status);
+    QFETCH(bool, wholeEndpoint);
+    TestHttpServer server;
+    const auto answer = TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot()), status);
+    server.route(TestPaths::snapshot, answer);
+    server.route(QByteArray(TestPaths::snapshot) + TestPaths::snapshot, answer);
+    QUrl address = server.baseUrl();
+    address.setUserName(u"user"_s);
+    address.setPassword(u"S3cretPW"_s);
+    if (wholeEndpoint)
+        address.setPath(QString::fromLatin1(TestPaths::snapshot));
+
+    QTemporaryDir configHome;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, configHome.path());
+    // Stored as an earlier version did, in the clear: moved to the secrets as it is read.
+    QVERIFY(writeSettingsForChild(configHome.path(), address));
+    QStringList args{u"fetch"_s};
+    if (json)
+        args << u"--json"_s;
+    if (!stored)
+        args << address.toString();
+
+    const Run run = runTool(args, {}, {}, environment);
+    QCOMPARE(run.exitCode, status == 200 ? 0 : 1);
+    const QByteArray printed = run.out + run.err;
+    QVERIFY2(!printed.contains("S3cretPW"), printed.constData());
+    const QByteArray masked = "user:\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022@";
+    // Each address printed (offline, and in JSON always) and each hint shows the mask.
+    const int addresses = (status != 200 || json ? 1 : 0) + (wholeEndpoint ? 1 : 0);
+    QCOMPARE(printed.count(masked), addresses);
 }
 
 void TestCheckTool::appcastAndVersionCommands_data()

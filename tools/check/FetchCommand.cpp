@@ -8,6 +8,7 @@
 
 #include "net/NetworkSession.h"
 #include "state/AppViewModel.h"
+#include "stores/AddressSecret.h"
 #include "stores/AppSettings.h"
 
 #include <QJsonArray>
@@ -32,7 +33,7 @@ std::optional<QString> baseAddressHint(const QString &address)
         return std::nullopt;
     url.setPath(path.chopped(endpoint.size()));
     return u"the base address is the part before "_s + endpoint + u", which the client adds itself: try "_s
-        + url.toString();
+        + AddressSecret::masked(url.toString());
 }
 
 // Whether the failure happened after a request went out, so that the address
@@ -54,6 +55,9 @@ int fetchCommand(const QStringList &args)
         return usage();
     const QString address = options->positional.isEmpty() ? AppSettings().baseURL() : options->positional[0];
     const std::optional<QString> hint = baseAddressHint(address);
+    // An address is printed as Settings shows it: its password masked, in
+    // every line and in the JSON. A message may quote the address too.
+    const auto shown = [](const QString &text) { return QString::fromUtf8(AddressSecret::maskedIn(text.toUtf8())); };
 
     QJsonObject json;
     if (hint)
@@ -62,15 +66,15 @@ int fetchCommand(const QStringList &args)
         if (options->json) {
             json[u"online"_s] = false;
             json[u"valid"_s] = false;
-            json[u"message"_s] = message;
+            json[u"message"_s] = shown(message);
             if (asked)
-                json[u"address"_s] = asked->toString();
+                json[u"address"_s] = AddressSecret::masked(asked->toString());
             json[u"warnings"_s] = QJsonArray();
             printJson(json);
         } else {
-            out() << "offline: " << message << "\n";
+            out() << "offline: " << shown(message) << "\n";
             if (asked)
-                out() << "address: " << asked->toString() << "\n";
+                out() << "address: " << AddressSecret::masked(asked->toString()) << "\n";
             if (hint)
                 out() << "hint: " << *hint << "\n";
         }
@@ -98,7 +102,7 @@ int fetchCommand(const QStringList &args)
     if (options->json) {
         json[u"online"_s] = true;
         json[u"valid"_s] = true;
-        json[u"address"_s] = asked.toString();
+        json[u"address"_s] = AddressSecret::masked(asked.toString());
         coverage.addTo(json);
         revalidation.addTo(json);
         printJson(json);
