@@ -91,6 +91,34 @@ TransportError::Tls tlsProblem(const QList<QSslError> &errors)
     return found;
 }
 
+// The scheme, host and port that a validator was given by: only they may be
+// asked about it again.
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == u"https"_s ? 443 : 80;
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(defaultPort) == b.port(defaultPort);
+}
+
+// What Qt would follow under its own rule (NoLessSafeRedirectPolicy): the web's
+// schemes only, and never from https to plain http.
+bool followable(const QUrl &from, const QUrl &to)
+{
+    const QString scheme = to.scheme().toLower();
+    if (scheme != u"http"_s && scheme != u"https"_s)
+        return false;
+    return !(from.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0 && scheme == u"http"_s);
+}
+
+// A conditional request redirected to another origin: where it was sent on,
+// and with which status, once the reply has been stopped there.
+struct ElsewhereRedirect
+{
+    QUrl target;
+    int status = 0;
+};
+
 QCoro::Task<Expected<HttpExchange::Answer, FetchError>> ready(Expected<HttpExchange::Answer, FetchError> outcome)
 {
     co_return outcome;
@@ -114,6 +142,8 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
     // Held weakly: the registry goes with the session, which may go first.
     const QPointer<ReplyRegistry> watching(&ReplyRegistry::of(*session));
     watching->renewIfDue(*session);
+    if (HttpValidators::isConditional(request))
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     const ReleaseLater reply{session->get(request)};
     QNetworkReply *raw = reply.reply;
     const std::shared_ptr<BoundedBody> body = BoundedBody::attach(*raw, maxBodySize);
@@ -123,6 +153,22 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
                      [tlsErrors](const QList<QSslError> &errors) { *tlsErrors = errors; });
     if (cancellable)
         QObject::connect(cancelWith, &QObject::destroyed, raw, &QNetworkReply::abort);
+    // Validators go only to the origin that gave them: Qt would copy every
+    // header to wherever a redirect points. A redirect within the origin is
+    // followed as Qt would; one elsewhere stops here and is asked afresh,
+    // without them, so that a 304 from there can't pass for "unchanged".
+    const auto elsewhere = std::make_shared<std::optional<ElsewhereRedirect>>();
+    if (HttpValidators::isConditional(request)) {
+        QObject::connect(
+            raw, &QNetworkReply::redirected, raw, [raw, elsewhere, origin = request.url()](const QUrl &to) {
+                if (sameOrigin(origin, to) && followable(raw->url(), to)) {
+                    Q_EMIT raw->redirectAllowed();
+                    return;
+                }
+                *elsewhere = ElsewhereRedirect{to, raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()};
+                raw->abort();
+            });
+    }
     if (progress) {
         QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [progress](qint64 received, qint64 total) {
             progress(received, total > 0 ? std::optional(total) : std::nullopt);
@@ -134,6 +180,18 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
         co_return unavailableError();
     if (cancellable && !token)
         co_return cancelledError();
+    if (*elsewhere) {
+        const ElsewhereRedirect redirect = **elsewhere;
+        // A redirect Qt would not follow is the answer, as it is without validators.
+        if (!followable(raw->url(), redirect.target))
+            co_return APIClientError::serverStatus(redirect.status);
+        QNetworkRequest unconditional = request;
+        unconditional.setUrl(redirect.target);
+        unconditional.setRawHeader("If-None-Match", QByteArray());
+        unconditional.setRawHeader("If-Modified-Since", QByteArray());
+        co_return co_await exchangeHere(session, std::move(unconditional), maxBodySize, cancelWith,
+                                        std::move(progress));
+    }
     if (body->isTooLarge())
         co_return APIClientError::responseTooLarge(maxBodySize);
 

@@ -49,6 +49,9 @@ struct Answer
 //  - a status outside 200-299 is serverStatus, whether or not Qt calls it an error,
 //    except 304 to a request that carries If-None-Match or If-Modified-Since:
 //    that is an Answer marked notModified;
+//  - those validators go only to the origin (scheme, host, port) of the
+//    request: a redirect elsewhere is asked afresh without them, where a 304
+//    is serverStatus like any other;
 //  - a compressed body may unpack at any ratio: the ceiling bounds what it
 //    unpacks to, and a body that can't be unpacked says so;
 //  - when `cancelWith` is given and goes away before the answer is in, the

@@ -122,6 +122,9 @@ private Q_SLOTS:
     void noTimedLoadWhileOneRunsOrWhenOff();
 
     void loadsOnceWhenTheNetworkComesBack();
+
+    void validatorsStayWithTheirOrigin_data();
+    void validatorsStayWithTheirOrigin();
 };
 
 void TestFreshness::unchangedSnapshotIsNotSentAgain()
@@ -636,6 +639,51 @@ void TestFreshness::loadsOnceWhenTheNetworkComesBack()
     QVERIFY(cameBack.wait(5000));
     QTRY_COMPARE(f.finishedLoads(), quint64(3));
     QCOMPARE(f.viewModel()->lastLoad()->origin, AppViewModel::LoadOrigin::networkReturn);
+}
+
+void TestFreshness::validatorsStayWithTheirOrigin_data()
+{
+    QTest::addColumn<bool>("otherPort");
+    QTest::newRow("a redirect to another port") << true;
+    QTest::newRow("a redirect to another path") << false;
+}
+
+// A version named by one server is asked about only there: a redirect to
+// another origin takes no validators along, and a 304 from there is no
+// answer about the figures shown.
+void TestFreshness::validatorsStayWithTheirOrigin()
+{
+    QFETCH(bool, otherPort);
+    Fixture f;
+    const QByteArray lastModified = "Mon, 04 Jan 2027 13:40:00 GMT";
+    f.backend().route(snapshotPath, TestHttpServer::Response::validated(liveBody, etag, lastModified));
+    f.load();
+    QVERIFY(!f.viewModel()->isOffline());
+
+    // Elsewhere everything is "unchanged", whatever is asked.
+    TestHttpServer elsewhere;
+    TestHttpServer::Response unchanged;
+    unchanged.status = 304;
+    elsewhere.route("/moved", unchanged);
+    f.backend().route("/moved", TestHttpServer::Response::validated(liveBody, etag, lastModified));
+    const QByteArray target = otherPort ? elsewhere.baseUrl().toEncoded() + "/moved" : QByteArray("/moved");
+    f.backend().route(snapshotPath, TestHttpServer::Response::redirect(target));
+    f.load();
+
+    if (otherPort) {
+        QCOMPARE(elsewhere.requests().size(), 1);
+        const auto &headers = elsewhere.requests().first().headers;
+        QVERIFY2(!headers.contains("if-none-match") && !headers.contains("if-modified-since"),
+                 headers.value("if-none-match").constData());
+        QVERIFY(f.viewModel()->isOffline());
+        QCOMPARE(f.viewModel()->errorMessage(), u"The Orvane ERP server returned status 304."_s);
+    } else {
+        const TestHttpServer::Request &asked = f.backend().requests().last();
+        QCOMPARE(asked.path, QByteArray("/moved"));
+        QCOMPARE(asked.headers.value("if-none-match"), etag);
+        QVERIFY(!f.viewModel()->isOffline());
+        QVERIFY(f.viewModel()->lastLoad()->changedNothing());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFreshness)
