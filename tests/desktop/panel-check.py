@@ -281,6 +281,11 @@ class Run:
                 f.write("keepInPanel=true\n")
         env = dict(os.environ, XDG_CONFIG_HOME=self._config.name, XDG_RUNTIME_DIR=self._runtime.name,
                    QT_QPA_PLATFORM="xcb")
+        if "ASAN_OPTIONS" in env:
+            # The panel item's D-Bus proxies are made inside Qt, whose libraries
+            # keep no frame pointers: unwinding the slow way lets the leak
+            # check's suppressions see the Qt function that made each one.
+            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
         self.process = subprocess.Popen([application, *arguments], env=env)
 
     def running(self):
