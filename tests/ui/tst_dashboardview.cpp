@@ -8,6 +8,7 @@
 #include "ui/views/UpdateBanner.h"
 #include "ui/wiring/RedrawCoalescer.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void redrawsOnceForABurstOfChanges();
     void redrawUpdatesInPlace();
     void redrawKeepsTheScrollPosition();
+    void focusStaysOnItsEntry();
     void longTextsAreShownCut();
     void longFiguresNeverOverlap_data();
     void longFiguresNeverOverlap();
@@ -410,6 +412,32 @@ void TestDashboardView::redrawKeepsTheScrollPosition()
     QTRY_VERIFY(!state.viewModel()->isLoading());
     QCoreApplication::processEvents();
     QCOMPARE(bar->value(), 200);
+}
+
+// An entry that a refresh moves down its preview keeps the keys.
+void TestDashboardView::focusStaysOnItsEntry()
+{
+    StateFixture state;
+    state.serveSnapshot(snapshot({}, {feedItem(u"o1"_s, u"Orders"_s), feedItem(u"o2"_s, u"Orders"_s)}));
+    state.load();
+    DashboardView view(state.viewModel(), [](const QUrl &) {});
+    QVERIFY(showScreen(view));
+    const auto rowShowing = [&](const QString &id) -> FeedRow * {
+        for (FeedRow *row : view.findChildren<FeedRow *>()) {
+            if (row->item().id == id)
+                return row;
+        }
+        return nullptr;
+    };
+    QApplication::setActiveWindow(&view);
+    rowShowing(u"o2"_s)->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(rowShowing(u"o2"_s)->hasFocus());
+
+    state.serveSnapshot(snapshot(
+        {}, {feedItem(u"new"_s, u"Orders"_s), feedItem(u"o1"_s, u"Orders"_s), feedItem(u"o2"_s, u"Orders"_s)}));
+    state.load();
+    QTRY_COMPARE(rowIds(previewsOf(view).constFirst()), (QStringList{u"new"_s, u"o1"_s, u"o2"_s}));
+    QVERIFY(rowShowing(u"o2"_s)->hasFocus());
 }
 
 void TestDashboardView::longTextsAreShownCut()

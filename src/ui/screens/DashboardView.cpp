@@ -15,6 +15,7 @@
 #include "ui/wiring/RedrawCoalescer.h"
 #include "update/Theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -89,6 +90,12 @@ public:
 
     void setItems(const QList<FeedItem> &items, const NewEntries &newEntries)
     {
+        // The keys stay on the entry they were on, wherever it moved to.
+        const auto focused = std::find_if(m_rows.cbegin(), m_rows.cend(), [](const FeedRow *row) {
+            return row->hasFocus() || row->isAncestorOf(QApplication::focusWidget());
+        });
+        const std::optional<QString> focusedId = focused == m_rows.cend() ? std::nullopt
+                                                                          : std::optional((*focused)->item().id);
         while (m_rows.size() > items.size())
             delete m_rows.takeLast();
         for (qsizetype i = 0; i < m_rows.size(); ++i)
@@ -101,6 +108,12 @@ public:
         }
         for (FeedRow *row : std::as_const(m_rows))
             row->setNew(newEntries.isNew(m_section, row->item().id));
+        if (focusedId) {
+            const auto now = std::find_if(m_rows.cbegin(), m_rows.cend(),
+                                          [&](const FeedRow *row) { return row->item().id == *focusedId; });
+            if (now != m_rows.cend() && !(*now)->hasFocus())
+                (*now)->setFocus(Qt::OtherFocusReason);
+        }
     }
 
 private:
