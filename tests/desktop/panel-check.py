@@ -95,6 +95,24 @@ WATCHER_XML = """
 </node>"""
 
 
+NOTIFICATIONS_XML = """
+<node>
+ <interface name="org.freedesktop.Notifications">
+  <method name="Notify">
+   <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+   <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+   <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+  </method>
+  <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+  <method name="GetServerInformation">
+   <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
+   <arg type="s" direction="out"/>
+  </method>
+ </interface>
+</node>"""
+
+
 class StandInPanel:
     """The panel's watcher with one host, on the session bus, and the dock's
     ear: the items that registered (service name and sender) and the
@@ -104,11 +122,16 @@ class StandInPanel:
         self.bus = bus
         self.items = []
         self.dock = []
+        self.notices = []  # (summary, body) of each notification asked for
         self._owned = False
         self._registration = None
         self._name = None
         self._dock_subscription = bus.signal_subscribe(None, LAUNCHER, "Update", None, None,
                                                         Gio.DBusSignalFlags.NONE, self._on_dock)
+        # The desktop's notifications, which the item's messages go to.
+        info = Gio.DBusNodeInfo.new_for_xml(NOTIFICATIONS_XML)
+        bus.register_object("/org/freedesktop/Notifications", info.interfaces[0], self._on_notification, None, None)
+        Gio.bus_own_name_on_connection(bus, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE, None, None)
 
     def start(self):
         info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML)
@@ -128,6 +151,18 @@ class StandInPanel:
         self._owned = False
         self.items = []
         pump()
+
+    def _on_notification(self, connection, sender, path, interface, method, parameters, invocation):
+        if method == "Notify":
+            arguments = parameters.unpack()
+            self.notices.append((arguments[3], arguments[4]))
+            invocation.return_value(GLib.Variant("(u)", (len(self.notices),)))
+        elif method == "GetCapabilities":
+            invocation.return_value(GLib.Variant("(as)", (["body"],)))
+        elif method == "GetServerInformation":
+            invocation.return_value(GLib.Variant("(ssss)", ("stand-in", "test", "1", "1.2")))
+        else:
+            invocation.return_value(None)
 
     def _on_name(self, connection, name):
         self._owned = True
@@ -269,9 +304,10 @@ def stop(process):
 class Run:
     """The application with a settings file and a runtime directory of its own."""
 
-    def __init__(self, application, port, arguments=(), keep_in_panel=False, panel=None):
+    def __init__(self, application, port, arguments=(), keep_in_panel=False, refresh_minutes=0, panel=None):
         if panel:
             panel.items = []  # those of an earlier run are gone with it
+            panel.notices = []
         self._config = tempfile.TemporaryDirectory()
         self._runtime = tempfile.TemporaryDirectory()
         os.makedirs(os.path.join(self._config.name, "Orvane"))
@@ -279,6 +315,8 @@ class Run:
             f.write("[General]\nerpBaseURL=http://127.0.0.1:%d\n" % port)
             if keep_in_panel:
                 f.write("keepInPanel=true\n")
+            if refresh_minutes:
+                f.write("refreshMinutes=%d\n" % refresh_minutes)
         env = dict(os.environ, XDG_CONFIG_HOME=self._config.name, XDG_RUNTIME_DIR=self._runtime.name,
                    QT_QPA_PLATFORM="xcb")
         if "ASAN_OPTIONS" in env:
@@ -298,8 +336,10 @@ class Run:
 
 
 def check_with_panel(application, panel):
+    """The figures go on loading with the window hidden in the panel: a timed
+    refresh (every minute) brings two new entries while it is hidden."""
     backend = Backend([snapshot(orders("o1", "o2")), snapshot(orders("o1", "o2", "o3", "o4"))])
-    run = Run(application, backend.port, keep_in_panel=True, panel=panel)
+    run = Run(application, backend.port, keep_in_panel=True, refresh_minutes=1, panel=panel)
     try:
         service, sender = panel.item()
         wait_for("the first load", lambda: backend.count >= 1)
@@ -308,7 +348,7 @@ def check_with_panel(application, panel):
         # What panels name the item by, to a screen reader and among hidden items.
         if props.get("Title") != APP_NAME:
             problem("the item's title is %r" % props.get("Title"))
-        if not tooltip_title(props).startswith(APP_NAME):
+        if not tooltip_title(props).startswith(APP_NAME + " — updated "):
             problem("the tooltip is %r" % tooltip_title(props))
         first_icon = props["IconPixmap"]
         if not first_icon or not any(width > 0 and len(data) == width * height * 4
@@ -320,32 +360,40 @@ def check_with_panel(application, panel):
             if wanted not in labels:
                 problem("the menu has no %r: %r" % (wanted, labels))
 
-        panel.click_menu(service, "Refresh Now")
-        wait_for("the second load", lambda: backend.count >= 2)
+        close_window(run.process)
+        wait_for("the window to hide", lambda: not visible_windows(run.process))
+        said = wait_for("the notice of where the window went", lambda: panel.notices)
+        if len(said) != 1 or "still running" not in said[0][0]:
+            problem("closing the window first said %r" % said)
+        if not run.running():
+            problem("closing the window with keepInPanel ended the application")
+            return
+
+        # The timed refresh, a minute after the first load, with the window hidden.
+        wait_for("the timed refresh", lambda: backend.count >= 2, seconds=80)
         props = wait_for("the tooltip to count two new entries",
-                         lambda: (lambda p: p if "2 new" in tooltip_title(p) else None)(panel.properties(service)))
+                         lambda: (lambda p: p if "2 new" in tooltip_title(p) else None)(panel.properties(service)),
+                         seconds=20)
         if props["IconPixmap"] == first_icon:
             problem("the icon did not change with two new entries")
-        counts = wait_for("the dock's count", lambda: [p for uri, p in panel.dock if uri == APP_URI
-                                                       and p.get("count") == 2 and p.get("count-visible")])
-        if not counts:
-            problem("the dock was not sent a count of 2: %r" % panel.dock)
+        wait_for("the dock's count of 2", lambda: [p for uri, p in panel.dock if uri == APP_URI
+                                                   and p.get("count") == 2 and p.get("count-visible")])
         labels = [label for _, label, _ in panel.menu(service)]
         if "Orders — 2 new" not in labels:
             problem("the menu does not count Orders' new entries: %r" % labels)
 
-        close_window(run.process)
-        wait_for("the window to hide", lambda: not visible_windows(run.process))
-        time.sleep(0.5)
-        if not run.running():
-            problem("closing the window with keepInPanel ended the application")
-            return
         panel.activate(service)
         wait_for("the window to come back on a click", lambda: visible_windows(run.process))
-
+        panel.click_menu(service, "Refresh Now")
+        wait_for("the refresh from the menu", lambda: backend.count >= 3)
+        # Hidden a second time, it says nothing more.
+        close_window(run.process)
+        wait_for("the window to hide again", lambda: not visible_windows(run.process))
         panel.click_menu(service, "Mark All as Seen")
         wait_for("the dock's count to clear",
                  lambda: panel.dock and panel.dock[-1][1].get("count-visible") is False)
+        if len(panel.notices) != 1:
+            problem("hiding the window again said more: %r" % panel.notices)
 
         panel.click_menu(service, "Quit")
         try:
