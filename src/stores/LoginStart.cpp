@@ -46,7 +46,8 @@ bool LoginStart::isEnabled()
     if (!content)
         return false;
     for (const QByteArray &line : content.value().split('\n')) {
-        if (line.trimmed() == "Hidden=true")
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed == "Hidden=true" || trimmed == "X-GNOME-Autostart-enabled=false")
             return false;
     }
     return true;

@@ -18,8 +18,9 @@ namespace LoginStart {
 // Where the entry goes.
 QString filePath();
 
-// The entry is there and not switched off (Hidden=true, as desktops switch
-// one off without removing it).
+// The entry is there and not switched off (Hidden=true, or GNOME's
+// X-GNOME-Autostart-enabled=false: how desktops switch one off without
+// removing it).
 bool isEnabled();
 
 // Writes or removes the entry. None on success, otherwise why not, as a

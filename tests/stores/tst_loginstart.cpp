@@ -37,6 +37,7 @@ private Q_SLOTS:
     void cleanup();
     void checkedWritesTheEntryUncheckedRemovesIt();
     void entryIsThePackagedOneInTheBackground();
+    void switchedOffByTheDesktopIsOff_data();
     void switchedOffByTheDesktopIsOff();
     void linkInItsPlaceIsRefusedAndLeftAlone();
 
@@ -96,12 +97,20 @@ void TestLoginStart::entryIsThePackagedOneInTheBackground()
              1);
 }
 
+void TestLoginStart::switchedOffByTheDesktopIsOff_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("Hidden") << QByteArray("Hidden=true\n");
+    QTest::newRow("GNOME's own key") << QByteArray("X-GNOME-Autostart-enabled=false\n");
+}
+
 void TestLoginStart::switchedOffByTheDesktopIsOff()
 {
+    QFETCH(QByteArray, line);
     QCOMPARE(LoginStart::enable(), std::nullopt);
     QFile file(LoginStart::filePath());
     QVERIFY(file.open(QIODevice::Append));
-    file.write("Hidden=true\n");
+    file.write(line);
     file.close();
     QVERIFY(!LoginStart::isEnabled());
     // Checking the box again writes an entry that is on.
