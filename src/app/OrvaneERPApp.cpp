@@ -165,11 +165,14 @@ void OrvaneERPApp::hideToPanel()
     // Nothing shown is no reason to end: the panel's item brings the window back.
     QApplication::setQuitOnLastWindowClosed(false);
     m_window->hide();
-    if (!std::exchange(m_toldWhereItWent, true))
-        m_panelItem->showMessage(
-            tr("%1 is still running").arg(Theme::appName()),
-            tr("It keeps the figures up to date in the panel. Click its icon there to open the window, or choose "
-               "Quit in its menu to end it."));
+    if (std::exchange(m_toldWhereItWent, true))
+        return;
+    // A notification of its own, beside the one of new entries rather than in its place.
+    auto *notice = new DesktopNotifications(this);
+    notice->show({tr("%1 is still running").arg(Theme::appName()),
+                  tr("It keeps the figures up to date in the panel. Click its icon there to open the window, or "
+                     "choose Quit in its menu to end it."),
+                  {}});
 }
 
 void OrvaneERPApp::toggleWindow()

@@ -169,12 +169,6 @@ void PanelItem::buildMenu()
     connect(m_menu->addAction(tr("Quit")), &QAction::triggered, this, [] { QCoreApplication::quit(); });
 }
 
-void PanelItem::showMessage(const QString &title, const QString &text)
-{
-    if (m_item && m_shown)
-        m_item->showMessage(title, text, m_item->icon());
-}
-
 void PanelItem::loadFinished()
 {
     if (!m_viewModel->isOffline())

@@ -39,9 +39,6 @@ public:
     bool isShown() const { return m_shown; }
     QString toolTip() const { return m_toolTip; }
 
-    // Tells the user something through the item's own notification.
-    void showMessage(const QString &title, const QString &text);
-
     // The tooltip's text: the application's name, and either that it is
     // offline or how many entries are new and when the figures were loaded
     // ("Orvane ERP — 3 new · updated 10:42"); the name alone before the
