@@ -3,6 +3,7 @@
 #include "net/NetworkReachability.h"
 #include "state/AppViewModel.h"
 #include "stores/AppSettings.h"
+#include "stores/KeptSnapshot.h"
 #include "stores/LoginStart.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/views/ElidedValueLabel.h"
@@ -35,6 +36,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -106,6 +108,7 @@ private Q_SLOTS:
     void typedPasswordNeverReachesTheFile();
     void addressNotKeptIsSaid();
     void figuresNotKeptAreSaid();
+    void aStrayKeystrokeKeepsTheKeptFigures();
     void resetShowsDefaultInField();
     void passwordMaskedAndKeptPrivate();
     void reconnectFromOffline();
@@ -518,6 +521,39 @@ void TestSettingsView::figuresNotKeptAreSaid()
     readOnly.release();
     QCoro::waitFor(viewModel->load());
     QTRY_VERIFY(!problem->isVisible());
+    qunsetenv("XDG_CACHE_HOME");
+}
+
+// A keystroke in the address field taken back, never submitted, leaves
+// the kept figures as they were, and loads nothing.
+void TestSettingsView::aStrayKeystrokeKeepsTheKeptFigures()
+{
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    StateFixture backend(5s, 5s);
+    backend.server().route(snapshotPath,
+                           TestHttpServer::Response::validated(SnapshotJson::write(DemoData::snapshot()), "\"v1\""));
+    AppViewModel *viewModel = backend.viewModel();
+    viewModel->settings().setOfflineFigures(AppSettings::OfflineFigures::lastReceived);
+    QCoro::waitFor(viewModel->load());
+    KeptSnapshot::pool()->waitForDone();
+    QFile kept(KeptSnapshot::filePath());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray before = kept.readAll();
+    kept.close();
+
+    SettingsView view(viewModel, {});
+    QVERIFY(showScreen(view, screenSize));
+    auto *field = child<QLineEdit>(view, u"baseUrlLineEdit"_s);
+    field->setFocus();
+    field->end(false);
+    QTest::keyClick(field, 'x');
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    KeptSnapshot::pool()->waitForDone();
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+    QCOMPARE(backend.server().requestCount(snapshotPath), 1);
     qunsetenv("XDG_CACHE_HOME");
 }
 
