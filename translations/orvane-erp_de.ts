@@ -59,6 +59,18 @@
         <source>The Orvane ERP server can&apos;t be reached: %1</source>
         <translation>Der Orvane-ERP-Server ist nicht erreichbar: %1</translation>
     </message>
+    <message>
+        <source>The Orvane ERP server is unavailable or under maintenance (status 503).</source>
+        <translation>Der Orvane-ERP-Server ist nicht verfügbar oder wird gewartet (Status 503).</translation>
+    </message>
+    <message>
+        <source>The Orvane ERP server is busy and asks for fewer requests (status 429).</source>
+        <translation>Der Orvane-ERP-Server ist ausgelastet und bittet um weniger Anfragen (Status 429).</translation>
+    </message>
+    <message>
+        <source>It asked to be tried again at %1.</source>
+        <translation>Er bittet, es um %1 erneut zu versuchen.</translation>
+    </message>
 </context>
 <context>
     <name>AppSection</name>

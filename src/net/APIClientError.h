@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 // The failures the client itself detects on the way to the backend.
 class APIClientError
@@ -8,7 +11,13 @@ class APIClientError
 public:
     enum class Kind { serverStatus, invalidBaseURL, unsupportedScheme, invalidResponse, responseTooLarge };
 
-    static APIClientError serverStatus(qint64 statusCode) { return APIClientError(Kind::serverStatus, statusCode); }
+    // `retryAt`: when a busy (429) or unavailable (503) backend asked to be tried again.
+    static APIClientError serverStatus(qint64 statusCode, std::optional<QDateTime> retryAt = std::nullopt)
+    {
+        APIClientError error(Kind::serverStatus, statusCode);
+        error.m_retryAt = std::move(retryAt);
+        return error;
+    }
     // An address without a host: never sent.
     static APIClientError invalidBaseURL() { return APIClientError(Kind::invalidBaseURL, 0); }
     // An address with no scheme, or one other than http and https: never sent.
@@ -18,6 +27,9 @@ public:
     static APIClientError responseTooLarge(qint64 limit) { return APIClientError(Kind::responseTooLarge, limit); }
 
     Kind kind() const { return m_kind; }
+    // The status of a serverStatus failure, 0 for the others.
+    qint64 statusCode() const { return m_kind == Kind::serverStatus ? m_number : 0; }
+    const std::optional<QDateTime> &retryAt() const { return m_retryAt; }
 
     // The message a user reads in Settings.
     QString errorDescription() const;
@@ -33,4 +45,5 @@ private:
 
     Kind m_kind;
     qint64 m_number; // the status, or the size limit
+    std::optional<QDateTime> m_retryAt;
 };

@@ -3,6 +3,7 @@
 #include "net/BoundedBody.h"
 #include "net/NetworkSession.h"
 #include "net/ReplyRegistry.h"
+#include "net/RetryAfter.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -217,6 +218,9 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
     // Only a question that named a version may be told it is unchanged.
     if (status == 304 && HttpValidators::isConditional(request))
         co_return Answer{{}, HttpValidators::of(*raw), true, raw->rawHeader("Cache-Control"), {}};
+    if (status == 429 || status == 503)
+        co_return APIClientError::serverStatus(
+            status, RetryAfter::read(raw->rawHeader("Retry-After"), QDateTime::currentDateTimeUtc()));
     if (status < 200 || status > 299)
         co_return APIClientError::serverStatus(status);
     if (error != QNetworkReply::NoError)

@@ -46,7 +46,8 @@ struct Answer
 //    reports it as "Operation canceled", and a failed TLS handshake carries
 //    what the certificate check found;
 //  - an answer without an HTTP status is invalidResponse;
-//  - a status outside 200-299 is serverStatus, whether or not Qt calls it an error,
+//  - a status outside 200-299 is serverStatus, whether or not Qt calls it an error
+//    (for 429 and 503 with when the backend asked to be tried again, if it did),
 //    except 304 to a request that carries If-None-Match or If-Modified-Since:
 //    that is an Answer marked notModified;
 //  - those validators go only to the origin (scheme, host, port) of the

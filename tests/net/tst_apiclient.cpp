@@ -8,6 +8,7 @@
 #include "TestPaths.h"
 #include "TestTls.h"
 
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTest>
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void addressJoinsPaths();
     void statusDecides_data();
     void statusDecides();
+    void busyBackendsSayWhenToAskAgain_data();
+    void busyBackendsSayWhenToAskAgain();
     void failures_data();
     void failures();
     void timesOutWithoutProgress();
@@ -132,7 +135,7 @@ void TestAPIClient::statusDecides_data()
     QTest::newRow("400") << 400 << false;
     QTest::newRow("404") << 404 << false;
     QTest::newRow("500") << 500 << false;
-    QTest::newRow("503") << 503 << false;
+    QTest::newRow("502") << 502 << false;
 }
 
 void TestAPIClient::statusDecides()
@@ -150,6 +153,71 @@ void TestAPIClient::statusDecides()
         QVERIFY(std::holds_alternative<APIClientError>(result.error()));
         QCOMPARE(std::get<APIClientError>(result.error()), APIClientError::serverStatus(status));
         QCOMPARE(messageOf(result), u"The Orvane ERP server returned status %1."_s.arg(status));
+    }
+}
+
+void TestAPIClient::busyBackendsSayWhenToAskAgain_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("retryAfter"); // none sent when empty
+    QTest::addColumn<int>("waitSeconds");       // -1: no time asked for
+
+    const auto httpDate = [](const QDateTime &at) {
+        return QLocale::c().toString(at.toUTC(), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s).toLatin1();
+    };
+    const int day = 24 * 3600;
+    QTest::newRow("503, seconds") << 503 << QByteArray("120") << 120;
+    QTest::newRow("429, seconds") << 429 << QByteArray(" 30 ") << 30;
+    QTest::newRow("503, a date") << 503 << httpDate(QDateTime::currentDateTimeUtc().addSecs(7200)) << 7200;
+    QTest::newRow("503, a date gone by") << 503 << QByteArray("Mon, 04 Jan 2021 09:00:00 GMT") << 0;
+    QTest::newRow("503, a year") << 503 << QByteArray("31536000") << day;
+    QTest::newRow("503, beyond 64 bits") << 503 << QByteArray("99999999999999999999999") << day;
+    QTest::newRow("503, a negative number") << 503 << QByteArray("-5") << -1;
+    QTest::newRow("503, a fraction") << 503 << QByteArray("1.5") << -1;
+    QTest::newRow("503, words") << 503 << QByteArray("soon") << -1;
+    QTest::newRow("503, none") << 503 << QByteArray() << -1;
+    QTest::newRow("500 asks nothing of the client") << 500 << QByteArray("120") << -1;
+}
+
+void TestAPIClient::busyBackendsSayWhenToAskAgain()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(int, waitSeconds);
+
+    TestHttpServer server;
+    auto response = TestHttpServer::Response::json("{}", status);
+    if (!retryAfter.isEmpty())
+        response.headers.append(qMakePair(QByteArray("Retry-After"), retryAfter));
+    server.route(snapshotPath, response);
+    const auto result = fetch(server.baseUrl(), m_session);
+    QVERIFY(!result);
+    const auto *error = std::get_if<APIClientError>(&result.error());
+    QVERIFY(error);
+    QCOMPARE(error->statusCode(), status);
+    QCOMPARE(error->retryAt().has_value(), waitSeconds >= 0);
+    if (error->retryAt()) {
+        const qint64 waits = QDateTime::currentDateTimeUtc().secsTo(*error->retryAt());
+        QVERIFY2(waits <= waitSeconds && waits >= waitSeconds - 3, qPrintable(QString::number(waits)));
+    }
+
+    // The message names a busy or unavailable backend, and when it asked to be tried again.
+    const QString message = messageOf(result);
+    const QString asked = u" It asked to be tried again at "_s;
+    if (status == 503)
+        QVERIFY2(message.startsWith(u"The Orvane ERP server is unavailable or under maintenance (status 503)."_s),
+                 qPrintable(message));
+    else if (status == 429)
+        QVERIFY2(message.startsWith(u"The Orvane ERP server is busy and asks for fewer requests (status 429)."_s),
+                 qPrintable(message));
+    else
+        QCOMPARE(message, u"The Orvane ERP server returned status %1."_s.arg(status));
+    QCOMPARE(message.contains(asked), status != 500 && waitSeconds >= 0);
+    if (waitSeconds >= 0 && waitSeconds < 3600) {
+        // Today: the time alone, as the user's clock reads it.
+        const QString time = QLocale().toString(error->retryAt()->toLocalTime().time(), QLocale::ShortFormat);
+        if (error->retryAt()->toLocalTime().date() == QDate::currentDate())
+            QVERIFY2(message.endsWith(asked + time + u'.'), qPrintable(message));
     }
 }
 
@@ -477,7 +545,8 @@ void TestAPIClient::revalidation_data()
     QTest::newRow("304 unasked is a failure") << unasked304 << QByteArray() << QByteArray()
                                               << u"The Orvane ERP server returned status 304."_s << QByteArray();
     QTest::newRow("failure") << TestHttpServer::Response::json(body, 503) << QByteArray("\"v1\"") << QByteArray()
-                             << u"The Orvane ERP server returned status 503."_s << QByteArray();
+                             << u"The Orvane ERP server is unavailable or under maintenance (status 503)."_s
+                             << QByteArray();
 }
 
 void TestAPIClient::revalidation()

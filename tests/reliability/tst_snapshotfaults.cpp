@@ -159,11 +159,14 @@ void TestSnapshotFaults::responses_data()
     notModified.status = 304;
     notModified.contentLength = false;
     QTest::newRow("304") << notModified << none << false << u"The Orvane ERP server returned status 304\\."_s << 1 << 0;
-    for (int status : {404, 500, 503}) {
+    for (int status : {404, 500}) {
         QTest::addRow("%d with a snapshot body", status)
             << Response::json(valid, status) << none << false
             << u"The Orvane ERP server returned status %1\\."_s.arg(status) << 1 << 0;
     }
+    QTest::newRow("503 with a snapshot body")
+        << Response::json(valid, 503) << none << false
+        << u"The Orvane ERP server is unavailable or under maintenance \\(status 503\\)\\."_s << 1 << 0;
 
     Response corrupt = Response::json("\x1f\x8b\x08\x00garbage that is not a gzip stream at all");
     corrupt.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));

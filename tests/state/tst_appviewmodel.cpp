@@ -95,7 +95,7 @@ void TestAppViewModel::failuresGoOffline_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("503") << TestHttpServer::Response::json(SnapshotJson::write(fetchedSnapshot()), 503)
-                         << u"The Orvane ERP server returned status 503."_s;
+                         << u"The Orvane ERP server is unavailable or under maintenance (status 503)."_s;
     QTest::newRow("not a snapshot") << TestHttpServer::Response::json(R"({"ownerName":"x"})")
                                     << u"The Orvane ERP server sent data that can't be read: "
                                        u"the required key \"headline\" is missing"_s;

@@ -194,7 +194,8 @@ void TestFreshness::lastFiguresAreKeptAndShownOffline()
     QCOMPARE(f.viewModel()->snapshot(), figures(u"Live"_s));
     QVERIFY(f.viewModel()->isOffline());
     QVERIFY(f.viewModel()->offlineFiguresReceived());
-    QCOMPARE(f.viewModel()->errorMessage(), u"The Orvane ERP server returned status 503."_s);
+    QCOMPARE(f.viewModel()->errorMessage(),
+             u"The Orvane ERP server is unavailable or under maintenance (status 503)."_s);
 
     // At the next start, before any answer, from the kept file.
     const auto restarted = f.restart();

@@ -231,8 +231,8 @@ void TestCheckTool::fetchCommand()
     run = runTool({u"fetch"_s, server.baseUrl().toString()});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out,
-             "offline: The Orvane ERP server returned status 503.\naddress: " + server.baseUrl().toEncoded()
-                 + "/api/v1/snapshot\n");
+             "offline: The Orvane ERP server is unavailable or under maintenance (status 503).\naddress: "
+                 + server.baseUrl().toEncoded() + "/api/v1/snapshot\n");
 
     // The whole endpoint pasted as the base address: the address asked shows
     // the doubled path, and a hint names the base.

@@ -413,7 +413,7 @@ void TestRootView::offlineBannerLeadsToSettings()
     auto *banner = root.currentScreen()->findChild<QWidget *>(u"offlineBanner"_s);
     QVERIFY(banner);
     QTRY_VERIFY(banner->isVisible());
-    const QString reason = u"The Orvane ERP server returned status 503."_s;
+    const QString reason = u"The Orvane ERP server is unavailable or under maintenance (status 503)."_s;
     auto *message = banner->findChild<QLabel *>(u"offlineBannerMessage"_s);
     QVERIFY(message->isVisible());
     QCOMPARE(message->text(), reason);
@@ -564,7 +564,8 @@ void TestRootView::loadsOfTheirOwnAreSaidOnlyWithNews()
     QCOMPARE(said, u"(before)"_s);
     state.server().route(TestPaths::snapshot, TestHttpServer::Response::json("{}", 503));
     timedLoad();
-    QCOMPARE(said, OfflineBanner::text() + u" The Orvane ERP server returned status 503."_s);
+    QCOMPARE(said,
+             OfflineBanner::text() + u" The Orvane ERP server is unavailable or under maintenance (status 503)."_s);
     state.server().route(TestPaths::snapshot, TestHttpServer::Response::validated(body, "\"v2\""));
     timedLoad();
     QCOMPARE(said, u"Up to date with the backend."_s);

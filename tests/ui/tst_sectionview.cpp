@@ -157,7 +157,7 @@ void TestSectionView::listFollowsSnapshots()
     auto *banner = view.findChild<QWidget *>(u"offlineBanner"_s);
     QVERIFY(banner->isVisible());
     QVERIFY(banner->geometry().bottom() <= list->geometry().top());
-    QCOMPARE(banner->toolTip(), u"The Orvane ERP server returned status 503."_s);
+    QCOMPARE(banner->toolTip(), u"The Orvane ERP server is unavailable or under maintenance (status 503)."_s);
     QSignalSpy asked(&view, &Screen::settingsRequested);
     QTest::mouseClick(banner, Qt::LeftButton);
     QCOMPARE(asked.size(), 1);

@@ -278,7 +278,7 @@ void TestSettingsView::statusRows_data()
     QTest::newRow("first load crawling") << StatusScenario::firstLoadCrawling << u"Connecting…"_s << QString();
     QTest::newRow("online, no message") << StatusScenario::online << u"Connected"_s << QString();
     QTest::newRow("offline, message") << StatusScenario::failed << u"Offline (demo)"_s
-                                      << u"The Orvane ERP server returned status 503."_s;
+                                      << u"The Orvane ERP server is unavailable or under maintenance (status 503)."_s;
     QTest::newRow("reloading after a failure")
         << StatusScenario::reloadingAfterFailure << u"Connecting…"_s << QString();
     QTest::newRow("late answer after a newer failure") << StatusScenario::lateAnswerAfterFailure << u"Offline (demo)"_s
