@@ -197,8 +197,10 @@ private:
 AppViewModel::Services services()
 {
     // No update check: only the snapshot's load is measured.
-    return AppViewModel::Services{NetworkSession::shared(), std::chrono::milliseconds(300s),
-                                  UpdateService::Config{QUrl(), NetworkSession::shared(), 1s}};
+    return AppViewModel::Services{NetworkSession::shared(),
+                                  std::chrono::milliseconds(300s),
+                                  UpdateService::Config{QUrl(), NetworkSession::shared(), 1s},
+                                  {}};
 }
 
 QListWidget *sidebar(QWidget *window)

@@ -273,5 +273,5 @@ void OrvaneERPApp::startupLoad()
         QCoro::connect(restoreThenLoad(m_viewModel), this, [] {});
     }
     if (first)
-        new AutoRefresh(m_viewModel, AutoRefresh::systemClock(), m_viewModel);
+        new AutoRefresh(m_viewModel, AutoRefresh::systemClock(), AutoRefresh::randomSeed(), m_viewModel);
 }

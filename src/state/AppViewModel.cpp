@@ -8,11 +8,17 @@
 #include "stores/AppSettings.h"
 #include "update/UpdateService.h"
 
+#include <QRandomGenerator>
+#include <QTimer>
+
 #include <qcoro/qcorosignal.h>
 
 AppViewModel::Services AppViewModel::Services::production()
 {
-    return Services{NetworkSession::shared(), APIClient::defaultTimeout, UpdateService::Config::production()};
+    return Services{NetworkSession::shared(), APIClient::defaultTimeout, UpdateService::Config::production(), [] {
+                        return std::chrono::milliseconds(
+                            QRandomGenerator::global()->bounded(qint64(networkReturnSpread.count()) + 1));
+                    }};
 }
 
 void AppViewModel::Services::renewConnections() const
@@ -280,9 +286,17 @@ void AppViewModel::watchNetwork(NetworkReachability *reachability)
     // and names the outage at once instead of waiting for its time-out.
     connect(reachability, &NetworkReachability::reachabilityChanged, this, [this] { m_services.renewConnections(); });
     connect(reachability, &NetworkReachability::cameBack, this, [this] {
-        // Once, and only for a load the network stood in the way of.
-        if (m_lastLoad && m_lastLoad->failedForTheNetwork() && m_loadsRunning == 0)
-            load(LoadOrigin::networkReturn);
+        // Once, and only for a load the network stood in the way of, after a
+        // moment of this client's own; a load started meanwhile decides instead.
+        const auto wanted = [this] { return m_lastLoad && m_lastLoad->failedForTheNetwork() && m_loadsRunning == 0; };
+        if (!wanted())
+            return;
+        const auto delay = m_services.networkReturnDelay ? m_services.networkReturnDelay()
+                                                         : std::chrono::milliseconds(0);
+        QTimer::singleShot(delay, this, [this, wanted, serial = m_loadSerial] {
+            if (wanted() && serial == m_loadSerial)
+                load(LoadOrigin::networkReturn);
+        });
     });
 }
 

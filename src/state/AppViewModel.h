@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -43,6 +44,12 @@ public:
         QPointer<QNetworkAccessManager> session;
         std::chrono::milliseconds snapshotTimeout = APIClient::defaultTimeout;
         UpdateService::Config updates;
+        // How long a load waits when the system reports the network back:
+        // production draws a moment of up to networkReturnSpread, so that a
+        // fleet told at once does not ask its backend in the same second.
+        // None (as in tests) loads at once.
+        std::function<std::chrono::milliseconds()> networkReturnDelay;
+        static constexpr std::chrono::milliseconds networkReturnSpread = std::chrono::seconds(10);
 
         static Services production();
         // The next exchange of each session starts on a fresh connection.

@@ -58,7 +58,7 @@ private:
     void check(const QUrl &appcast, std::optional<AppUpdate> &update, std::chrono::milliseconds timeout = 5s)
     {
         TestSettings settings;
-        AppViewModel viewModel(AppViewModel::Services{&m_session, 1s, {appcast, &m_session, timeout}});
+        AppViewModel viewModel(AppViewModel::Services{&m_session, 1s, {appcast, &m_session, timeout}, {}});
         auto task = viewModel.checkForUpdates();
         QTRY_VERIFY_WITH_TIMEOUT(viewModel.didCheckUpdates(), 20'000);
         update = viewModel.update();

@@ -122,6 +122,7 @@ private Q_SLOTS:
     void noTimedLoadWhileOneRunsOrWhenOff();
 
     void loadsOnceWhenTheNetworkComesBack();
+    void networkReturnWaitsAMomentOfItsOwn();
 
     void validatorsStayWithTheirOrigin_data();
     void validatorsStayWithTheirOrigin();
@@ -560,9 +561,12 @@ void TestFreshness::refreshesWhenDueAndOnceAfterASuspend()
     std::chrono::milliseconds now = 1000s;
     AutoRefresh refresh(f.viewModel(), [&now] { return now; });
     f.load();
-    QVERIFY(refresh.dueIn() == std::optional(std::chrono::milliseconds(60s)));
+    // This client's own offset lies within a tenth of the minute.
+    const std::chrono::milliseconds offset = refresh.offset().value();
+    QVERIFY(offset >= -6s && offset <= 6s);
+    QVERIFY(refresh.dueIn() == std::optional(60s + offset));
 
-    now += 59s;
+    now += 59s + offset;
     refresh.check();
     QCOMPARE(f.backend().requestCount(snapshotPath), 1);
 
@@ -608,7 +612,7 @@ void TestFreshness::noTimedLoadWhileOneRunsOrWhenOff()
     QCoro::waitFor(std::move(running));
     QCOMPARE(f.backend().requestCount(snapshotPath), 2);
     // Its end is the new start of the interval.
-    QVERIFY(refresh.dueIn() == std::optional(std::chrono::milliseconds(5min)));
+    QVERIFY(refresh.dueIn() == std::optional(5min + refresh.offset().value()));
 }
 
 void TestFreshness::loadsOnceWhenTheNetworkComesBack()
@@ -685,6 +689,57 @@ void TestFreshness::validatorsStayWithTheirOrigin()
         QVERIFY(!f.viewModel()->isOffline());
         QVERIFY(f.viewModel()->lastLoad()->changedNothing());
     }
+}
+
+// A fleet told of the network at once does not ask in the same second: each
+// load waits the moment its state draws; one the user started meanwhile
+// decides instead.
+void TestFreshness::networkReturnWaitsAMomentOfItsOwn()
+{
+    if (!NetworkStandIn::isRunning())
+        QSKIP(NetworkStandIn::skipReason);
+    Fixture f;
+    f.viewModel(); // stores the backend's address for the state made here
+    AppViewModel::Services services = f.services();
+    int drawn = 0;
+    services.networkReturnDelay = [&drawn] {
+        ++drawn;
+        return std::chrono::milliseconds(600ms);
+    };
+    AppViewModel state(services);
+    NetworkReachability reachability;
+    QVERIFY(reachability.isReported());
+    state.watchNetwork(&reachability);
+    QSignalSpy cameBack(&reachability, &NetworkReachability::cameBack);
+    QSignalSpy finished(&state, &AppViewModel::loadFinished);
+    const QString address = state.settings().baseURL();
+    const auto outage = [&] {
+        state.settings().setBaseURL(u"http://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort()));
+        QCoro::waitFor(state.load());
+        QVERIFY(state.lastLoad()->failedForTheNetwork());
+        state.settings().setBaseURL(address);
+        QVERIFY(NetworkStandIn::setState(NetworkStandIn::disconnected));
+        QVERIFY(NetworkStandIn::setState(NetworkStandIn::connectedGlobal));
+        QVERIFY(cameBack.wait(5000));
+    };
+
+    outage();
+    QElapsedTimer since;
+    since.start();
+    finished.clear();
+    QVERIFY(finished.wait(5000));
+    QVERIFY2(since.elapsed() >= 500, qPrintable(QString::number(since.elapsed())));
+    QCOMPARE(state.lastLoad()->origin, LoadOrigin::networkReturn);
+    QCOMPARE(drawn, 1);
+
+    // The user's F5 within that moment is not held back, and is the only load.
+    outage();
+    const int asked = f.backend().requestCount(snapshotPath);
+    QCoro::waitFor(state.load());
+    QCOMPARE(state.lastLoad()->origin, LoadOrigin::user);
+    QTest::qWait(900); // past the moment drawn, which may not start a load of its own
+    QCOMPARE(f.backend().requestCount(snapshotPath), asked + 1);
+    QCOMPARE(state.lastLoad()->origin, LoadOrigin::user);
 }
 
 QTEST_GUILESS_MAIN(TestFreshness)

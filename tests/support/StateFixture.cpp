@@ -31,7 +31,7 @@ AppViewModel::Services StateFixture::services()
     QUrl appcast;
     if (m_updateHost != UpdateHost::none)
         appcast = updateServer().baseUrl().resolved(QUrl(QString::fromLatin1(TestPaths::appcast)));
-    return AppViewModel::Services{&m_session, m_snapshotTimeout, {appcast, &m_session, m_appcastTimeout}};
+    return AppViewModel::Services{&m_session, m_snapshotTimeout, {appcast, &m_session, m_appcastTimeout}, {}};
 }
 
 void StateFixture::serveSnapshot(const AppSnapshot &snapshot)

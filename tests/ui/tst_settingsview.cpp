@@ -2,6 +2,7 @@
 #include "model/DemoData.h"
 #include "net/NetworkReachability.h"
 #include "state/AppViewModel.h"
+#include "state/AutoRefresh.h"
 #include "stores/AppSettings.h"
 #include "stores/KeptSnapshot.h"
 #include "stores/LoginStart.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -119,6 +121,7 @@ private Q_SLOTS:
     void startAtLoginIsTheAutostartEntry();
     void keepingInThePanelNeedsAPanel();
     void notifiedSectionsAreChecked();
+    void refreshChoiceStartsTimedLoads();
 };
 
 void TestSettingsView::formShowsGroupsAndFixedRows()
@@ -873,6 +876,34 @@ void TestSettingsView::notifiedSectionsAreChecked()
     view.setNotificationsAvailable(false);
     QVERIFY(unavailable->isVisible());
     QCOMPARE(unavailable->text(), u"Notifications can't be shown on this desktop."_s);
+}
+
+// From the choice in the form to a timed load, through the refresh's real
+// timer: only its clock is the test's, here two minutes ahead of the last load.
+void TestSettingsView::refreshChoiceStartsTimedLoads()
+{
+    StateFixture backend(5s, 5s, StateFixture::UpdateHost::none);
+    backend.server().route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
+    AppViewModel *viewModel = backend.viewModel();
+    SettingsView view(viewModel, {});
+    QVERIFY(showScreen(view, screenSize));
+    QElapsedTimer real;
+    real.start();
+    std::chrono::milliseconds ahead = 0ms;
+    AutoRefresh refresh(
+        viewModel, [&] { return 1000s + std::chrono::milliseconds(real.elapsed()) + ahead; }, 11);
+    backend.load();
+    ahead = 2min;
+    QVERIFY(!refresh.dueIn());
+
+    auto *choice = child<QComboBox>(view, u"refreshComboBox"_s);
+    choice->setFocus();
+    QTest::keyClick(choice, Qt::Key_Down);
+    QCOMPARE(choice->currentText(), u"Every minute"_s);
+    QTRY_COMPARE(backend.server().requestCount(snapshotPath), 2);
+    QTRY_VERIFY(viewModel->lastLoad()->origin == AppViewModel::LoadOrigin::timer);
+    // The next one a minute (and this client's offset) after it.
+    QVERIFY(refresh.dueIn() > std::optional(50s));
 }
 
 QTEST_MAIN(TestSettingsView)
