@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void foregroundLevelsFollowThePalette();
     void stockWidgetsShowTheAccentRing_data();
     void stockWidgetsShowTheAccentRing();
+    void prominentButtonIsAccentWithAWhiteRing();
     void paletteTurnsDarkAndBack();
 };
 
@@ -232,6 +234,39 @@ void TestStyle::stockWidgetsShowTheAccentRing()
     widget->setFocus(Qt::TabFocusReason);
     QVERIFY(widget->hasFocus());
     QVERIFY2(accentPixels() > 20, qPrintable(QString::number(accentPixels())));
+}
+
+// The button a view leads to is filled with the accent; where the keys are,
+// its ring is white, which the accent would not show on it.
+void TestStyle::prominentButtonIsAccentWithAWhiteRing()
+{
+    AppStyle::install();
+    QPushButton button(u"Download"_s);
+    button.setProperty(AppStyle::prominentProperty, true);
+    button.resize(button.sizeHint() + QSize(16, 8));
+    button.show();
+    QApplication::setActiveWindow(&button);
+    QVERIFY(QTest::qWaitForWindowActive(&button));
+    // Of the accent's hue (lighter under the pointer, darker pressed), or white.
+    const auto count = [&](bool white) {
+        const QImage image = button.grab().toImage();
+        int found = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                found += white ? pixel.rgb() == QColor(Qt::white).rgb()
+                               : std::abs(pixel.hsvHue() - Style::accent().hsvHue()) < 6 && pixel.hsvSaturation() > 150;
+            }
+        }
+        return found;
+    };
+    button.clearFocus();
+    const int accent = count(false);
+    const int white = count(true);
+    QVERIFY2(accent > button.width() * button.height() / 2, qPrintable(QString::number(accent)));
+    button.setFocus(Qt::TabFocusReason);
+    QVERIFY(button.hasFocus());
+    QVERIFY2(count(true) > white + 2 * button.width(), qPrintable(QString::number(count(true) - white)));
 }
 
 // The desktop's preference turns the whole application dark and back to the

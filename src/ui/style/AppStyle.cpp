@@ -21,6 +21,11 @@ bool onAccent(const QColor &background)
         && std::abs(background.green() - accent.green()) < 24 && std::abs(background.blue() - accent.blue()) < 24;
 }
 
+bool isProminent(const QWidget *widget)
+{
+    return widget && widget->property(AppStyle::prominentProperty).toBool();
+}
+
 } // namespace
 
 AppStyle::AppStyle(const QString &baseStyle)
@@ -57,6 +62,46 @@ void AppStyle::polish(QPalette &palette)
     if (m_dark)
         palette = Style::darkPalette();
     Style::applyAccent(palette);
+}
+
+void AppStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    if (isProminent(widget))
+        widget->setAttribute(Qt::WA_Hover);
+}
+
+void AppStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                           const QWidget *widget) const
+{
+    const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+    if (element != CE_PushButton || !button || !isProminent(widget)) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    const QColor accent = Style::accent();
+    QColor fill = accent;
+    if (button->state & State_Sunken)
+        fill = accent.darker(115);
+    else if (button->state & State_MouseOver)
+        fill = accent.lighter(110);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fill);
+    painter->drawRoundedRect(QRectF(button->rect), defaultFocusRadius, defaultFocusRadius);
+    painter->restore();
+
+    QStyleOptionButton label(*button);
+    label.palette.setColor(QPalette::ButtonText, Qt::white);
+    label.rect = subElementRect(SE_PushButtonContents, button, widget);
+    proxy()->drawControl(CE_PushButtonLabel, &label, painter, widget);
+    if (button->state & State_HasFocus) {
+        QStyleOptionFocusRect ring;
+        ring.QStyleOption::operator=(*button);
+        ring.backgroundColor = accent;
+        proxy()->drawPrimitive(PE_FrameFocusRect, &ring, painter, widget);
+    }
 }
 
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,

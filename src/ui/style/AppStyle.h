@@ -25,11 +25,18 @@ public:
     void setDark(bool dark);
 
     void polish(QPalette &palette) override;
+    void polish(QWidget *widget) override;
     using QProxyStyle::polish;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
+
+    // A push button with this property set true is the one a view leads
+    // to: filled with the accent, its label white, its ring white.
+    static constexpr const char *prominentProperty = "prominent";
 
     // A widget's corner radius for its ring, where its shape is rounder than a row's.
     static constexpr const char *focusRadiusProperty = "focusRingRadius";

@@ -1,5 +1,6 @@
 #include "ui/views/UpdateBanner.h"
 
+#include "ui/style/AppStyle.h"
 #include "ui/style/ShownText.h"
 #include "ui/style/Style.h"
 #include "ui/style/StyledLabel.h"
@@ -89,17 +90,12 @@ void UpdateBanner::showUpdate(const AppUpdate &update)
     if (link && !m_download) {
         m_download = new QPushButton(tr("Download"), this);
         m_download->setObjectName(u"downloadButton"_s);
-        m_download->setProperty("prominent", true);
+        m_download->setProperty(AppStyle::prominentProperty, true);
         m_download->setCursor(Qt::PointingHandCursor);
         m_download->setDefault(true);
-        m_download->setStyleSheet(
-            u"QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-            u" padding: 5px 14px; font-weight: 600; }"
-            u"QPushButton:hover { background: %2; }"
-            u"QPushButton:pressed { background: %3; }"
-            // Where the keys are: a white ring inside the accent.
-            u"QPushButton:focus { border: 2px solid white; padding: 3px 12px; }"_s.arg(
-                Style::accent().name(), Style::accent().lighter(110).name(), Style::accent().darker(115).name()));
+        QFont label = m_download->font();
+        label.setWeight(QFont::DemiBold);
+        m_download->setFont(label);
         connect(m_download, &QPushButton::clicked, this, [this] {
             if (const std::optional<QUrl> url = m_update.downloadLink(); url && m_openURL)
                 m_openURL(*url);
