@@ -21,6 +21,8 @@
 //                                      deep, one current, when an order came at
 //                                      the top: the UI thread's longest own work,
 //                                      the place kept, the screen's show time
+//   orvane-bench-window newentries ITEMS  what is new in ITEMS entries against
+//                                      as many known, and the UI thread meanwhile
 //   orvane-bench-window keptstart ITEMS  start to the real figures from a kept
 //                                      snapshot of ITEMS entries the backend
 //                                      confirms with a 304, next to a start that
@@ -40,16 +42,21 @@
 #include "model/AppSection.h"
 #include "model/FeedSearch.h"
 #include "net/NetworkSession.h"
+#include "state/EntryDiff.h"
+#include "state/NewEntries.h"
 #include "stores/AppSettings.h"
 #include "stores/KeptSnapshot.h"
+#include "stores/KnownEntries.h"
 #include "ui/screens/Screen.h"
 #include "ui/screens/SectionListModel.h"
+#include "json/SnapshotJson.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +67,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <array>
@@ -981,6 +990,76 @@ int startup(int runs)
     return 0;
 }
 
+// What is new in a snapshot of `items` entries against a known set of the
+// same entries, as a refresh brings a thousand more: the processor time of
+// working it out (on the known set's own thread in the app; here measured on
+// this thread alone), the known set's bytes per entry in memory and on disk,
+// and in the window the UI thread's longest own work from that load until
+// what is new is known.
+int newEntries(qsizetype items)
+{
+    const QByteArray before = SnapshotGenerator::generate(items);
+    const QByteArray after = SnapshotGenerator::generate(items + 1000);
+    auto first = SnapshotJson::read(before);
+    auto second = SnapshotJson::read(after);
+    if (!first || !second) {
+        std::fprintf(stderr, "the generated snapshots do not read\n");
+        return 1;
+    }
+    const quint32 today = KnownEntries::today();
+    const KnownEntries::Set known = diffEntries(first.value().items, {}, today, true).known;
+    std::vector<double> cpuMs;
+    size_t arrived = 0;
+    size_t keptBytes = 0;
+    for (int i = 0; i < 5; ++i) {
+        KnownEntries::Set input = known;
+        const qint64 start = threadCpuNs();
+        const EntryDiff diff = diffEntries(second.value().items, std::move(input), today, false);
+        cpuMs.push_back(double(threadCpuNs() - start) / 1e6);
+        arrived = diff.arrived.size();
+        keptBytes = diff.known.capacity() * sizeof(KnownEntries::Record);
+    }
+    const KnownEntries::Set after2 = diffEntries(second.value().items, known, today, false).known;
+    QTemporaryDir state;
+    if (!state.isValid() || !qputenv("XDG_STATE_HOME", state.path().toLocal8Bit()))
+        return 2;
+    QString problem;
+    if (!KnownEntries::write(u"http://bench.invalid"_s, after2, &problem)) {
+        std::fprintf(stderr, "the known set could not be written: %s\n", qPrintable(problem));
+        return 1;
+    }
+    const qint64 fileBytes = QFileInfo(KnownEntries::filePath(u"http://bench.invalid"_s)).size();
+    const double entries = double(after2.size());
+
+    // The same two loads in the window, on Orders.
+    Running running;
+    if (!running.start(before, items))
+        return 1;
+    NewEntries *entriesOf = running.app.viewModel()->newEntries();
+    if (!waitUntil([&] { return entriesOf->isSettled(); }) || !open(running.app.window(), u"Orders"_s))
+        return 1;
+    spin(500ms);
+    StallMeter meter;
+    meter.start();
+    spin(1000ms);
+    const StallMeter::Figures idle = meter.stop();
+    running.serve(after);
+    meter.start();
+    QCoro::waitFor(running.app.viewModel()->load(LoadOrigin::timer));
+    if (!waitUntil([&] { return entriesOf->isSettled() && entriesOf->total() > 0; })) {
+        std::fprintf(stderr, "what is new was never known\n");
+        return 1;
+    }
+    spin(500ms);
+    const StallMeter::Figures load = meter.stop();
+
+    std::printf("r13 items=%lld known=%zu arrived=%zu diff_cpu_ms=%.2f memory_bytes_per_entry=%.2f "
+                "disk_bytes_per_entry=%.2f ui_busy_ms=%.2f idle_busy_ms=%.2f new_shown=%d\n",
+                (long long)items, known.size(), arrived, median(cpuMs), double(keptBytes) / entries,
+                double(fileBytes) / entries, load.longestBusyMs, idle.longestBusyMs, entriesOf->total());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -988,11 +1067,13 @@ int main(int argc, char *argv[])
     // As the application's own main does.
     MemoryPolicy::apply();
 
-    // Never the user's settings. A start-up child uses its parent's.
+    // Never the user's settings or state. A start-up child uses its parent's.
     std::optional<QTemporaryDir> configHome;
     if (argc < 2 || std::strcmp(argv[1], "startup-child") != 0) {
         configHome.emplace();
         if (!configHome->isValid() || !qputenv("XDG_CONFIG_HOME", configHome->path().toLocal8Bit()))
+            return 2;
+        if (!qputenv("XDG_STATE_HOME", (configHome->path() + u"/state"_s).toLocal8Bit()))
             return 2;
     }
 
@@ -1000,9 +1081,8 @@ int main(int argc, char *argv[])
     const QStringList arguments = application.arguments();
     if (arguments.size() != 3) {
         std::fprintf(stderr,
-                     "usage: orvane-bench-window stall|scale|find|repeat|reload|revalidate|keptstart|keepplace ITEMS | "
-                     "longtext TITLES | "
-                     "startup RUNS\n");
+                     "usage: orvane-bench-window stall|scale|find|repeat|reload|revalidate|keptstart|keepplace|"
+                     "newentries ITEMS | longtext TITLES | startup RUNS\n");
         return 2;
     }
     const QString mode = arguments[1];
@@ -1027,6 +1107,8 @@ int main(int argc, char *argv[])
         return startup(int(count));
     if (mode == u"longtext"_s)
         return longText(count);
+    if (mode == u"newentries"_s)
+        return newEntries(count);
     if (mode == u"startup-child"_s)
         return startupChild(arguments[2] == u"app"_s);
     std::fprintf(stderr, "unknown mode\n");

@@ -1,5 +1,7 @@
 #include "state/EntryDiff.h"
 
+#include "base/HugePages.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -8,6 +10,14 @@ namespace {
 // One entry of the snapshot: its key, where it stands and its section.
 struct Held
 {
+    // Left unset when made in bulk: the sort writes every one of them.
+    Held() { } // NOLINT(modernize-use-equals-default): `= default` would zero them
+    Held(quint64 k, quint32 p, quint32 s)
+        : key(k)
+        , position(p)
+        , section(s)
+    {
+    }
     quint64 key;
     quint32 position;
     quint32 section;
@@ -30,7 +40,12 @@ std::vector<Held> sortedByKey(std::vector<Held> held)
         ++starts[(h.key >> shift) + 1];
     for (size_t b = 1; b < starts.size(); ++b)
         starts[b] += starts[b - 1];
-    std::vector<Held> sorted(held.size());
+    // Written end to end once: on huge pages where the system offers them,
+    // so that the faults of a large snapshot's block don't dominate.
+    std::vector<Held> sorted;
+    sorted.reserve(held.size());
+    HugePages::prefer(sorted.data(), sorted.capacity() * sizeof(Held));
+    sorted.resize(held.size());
     {
         std::vector<quint32> next(starts.begin(), starts.end() - 1);
         for (const Held &h : held)
@@ -58,56 +73,110 @@ std::vector<Held> sortedByKey(std::vector<Held> held)
     return sorted;
 }
 
+// The snapshot's entries of the four sections with their keys, visited in
+// feed order (the sections' positions merged), so that their ids are read
+// in the order they lie in memory, each fetched a few entries ahead.
+std::vector<Held> heldEntries(const Feed &feed)
+{
+    std::array<const QList<qsizetype> *, 4> lists{};
+    std::array<qsizetype, 4> next{};
+    size_t total = 0;
+    for (const AppSection section : AppSection::allCases()) {
+        lists[section.value()] = &feed.positions(section);
+        total += size_t(lists[section.value()]->size());
+    }
+    std::vector<Held> held;
+    held.reserve(total);
+    HugePages::prefer(held.data(), held.capacity() * sizeof(Held));
+    for (size_t i = 0; i < total; ++i) {
+        int section = -1;
+        for (int s = 0; s < 4; ++s) {
+            if (next[s] < lists[s]->size()
+                && (section < 0 || lists[s]->at(next[s]) < lists[section]->at(next[section])))
+                section = s;
+        }
+        const qsizetype position = lists[section]->at(next[section]++);
+        held.push_back({0, quint32(position), quint32(section)});
+    }
+    constexpr size_t ahead = 16;
+    for (size_t i = 0; i < held.size(); ++i) {
+        if (i + ahead < held.size())
+            __builtin_prefetch(feed.text(held[i + ahead].position, Feed::Field::id)->data());
+        const std::string_view id = *feed.text(held[i].position, Feed::Field::id);
+        held[i].key = KnownEntries::keyOf(AppSection(AppSection::Case(held[i].section)), id);
+    }
+    return held;
+}
+
 } // namespace
 
-EntryDiff diffEntries(const Feed &feed, const KnownEntries::Set &known, quint32 today, bool firstSight)
+EntryDiff diffEntries(const Feed &feed, KnownEntries::Set known, quint32 today, bool firstSight)
 {
     using KnownEntries::Record;
+    const std::vector<Held> held = sortedByKey(heldEntries(feed));
 
-    std::vector<Held> held;
-    qsizetype sectioned = 0;
-    for (const AppSection section : AppSection::allCases())
-        sectioned += feed.positions(section).size();
-    held.reserve(size_t(sectioned));
-    for (const AppSection section : AppSection::allCases()) {
-        for (const qsizetype position : feed.positions(section)) {
-            const std::string_view id = *feed.text(position, Feed::Field::id);
-            held.push_back({KnownEntries::keyOf(section, id), quint32(position), quint32(section.value())});
-        }
-    }
-    held = sortedByKey(std::move(held));
-
+    // One pass over both, in key order: known entries the snapshot holds get
+    // today's day, those missing for weeks are dropped (the set is compacted
+    // in place as it goes), and the keys never seen are collected.
     EntryDiff diff;
-    diff.known.reserve(known.size() + held.size());
-    auto k = known.cbegin();
+    std::vector<quint64> added;
+    size_t kept = 0;
+    size_t k = 0;
     auto h = held.cbegin();
-    while (k != known.cend() || h != held.cend()) {
-        if (h == held.cend() || (k != known.cend() && k->key < h->key)) {
-            // Not in this snapshot: kept until it has been missing for weeks.
-            if (k->day > today || today - k->day < KnownEntries::keptDays)
-                diff.known.push_back(*k);
-            ++k;
+    while (k < known.size() || h != held.cend()) {
+        if (h == held.cend() || (k < known.size() && known[k].key < h->key)) {
+            const Record &missing = known[k++];
+            if (missing.day > today || today - missing.day < KnownEntries::keptDays)
+                known[kept++] = missing;
             continue;
         }
         const quint64 key = h->key;
-        Record record;
-        if (k != known.cend() && k->key == key) {
-            record = *k++;
+        if (k < known.size() && known[k].key == key) {
+            Record record = known[k++];
             record.day = std::max(record.day, today);
+            if (record.flags & Record::unseen)
+                diff.fresh[h->section].push_back(key);
+            known[kept++] = record;
         } else {
-            record = {key, today, firstSight ? 0u : quint32(Record::unseen)};
-            if (!firstSight)
+            added.push_back(key);
+            if (!firstSight) {
                 diff.arrived.push_back(h->position);
+                diff.fresh[h->section].push_back(key);
+            }
         }
-        if (record.flags & Record::unseen)
-            diff.fresh[h->section].push_back(key);
-        diff.known.push_back(record);
         // The same id twice in a section is one entry.
         while (h != held.cend() && h->key == key)
             ++h;
     }
-    if (diff.known.capacity() > diff.known.size() + diff.known.size() / 4)
-        diff.known.shrink_to_fit();
+    known.resize(kept);
+
+    // The new keys merged in: from the back, in place, where the set has
+    // room; else forward into a block of the right size, in one pass.
+    const quint32 flags = firstSight ? 0u : quint32(Record::unseen);
+    const size_t total = kept + added.size();
+    if (known.capacity() >= total) {
+        known.resize(total);
+        size_t write = total;
+        size_t from = kept;
+        for (size_t a = added.size(); a-- > 0;) {
+            while (from > 0 && known[from - 1].key > added[a])
+                known[--write] = known[--from];
+            known[--write] = Record{added[a], today, flags};
+        }
+    } else {
+        KnownEntries::Set merged;
+        merged.reserve(total); // exactly: the set is most of what is kept in memory
+        HugePages::prefer(merged.data(), merged.capacity() * sizeof(Record));
+        size_t from = 0;
+        for (const quint64 key : added) {
+            while (from < kept && known[from].key < key)
+                merged.push_back(known[from++]);
+            merged.push_back(Record{key, today, flags});
+        }
+        merged.insert(merged.end(), known.begin() + qsizetype(from), known.begin() + qsizetype(kept));
+        known = std::move(merged);
+    }
+    diff.known = std::move(known);
     std::sort(diff.arrived.begin(), diff.arrived.end());
     return diff;
 }

@@ -23,7 +23,9 @@ struct EntryDiff
 // `firstSight`: no snapshot of this backend was shown before, so the
 // snapshot's entries become known without being new. Entries the snapshot
 // does not hold keep their day and are forgotten once it is keptDays old.
-EntryDiff diffEntries(const Feed &feed, const KnownEntries::Set &known, quint32 today, bool firstSight);
+// The known set is changed in place and handed back in `known`: no second
+// copy of it is made.
+EntryDiff diffEntries(const Feed &feed, KnownEntries::Set known, quint32 today, bool firstSight);
 
 // Clears the unseen flag of the entries with these keys (sorted or not);
 // keys the set doesn't hold are passed over.

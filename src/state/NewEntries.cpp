@@ -162,9 +162,8 @@ void NewEntries::setFresh(std::array<std::vector<quint64>, 4> fresh)
 NewEntries::Outcome NewEntries::work(std::shared_ptr<Worker> worker, QString address, Feed feed, quint32 today)
 {
     worker->use(address);
-    static const KnownEntries::Set nothing;
     const bool firstSight = !worker->known;
-    EntryDiff diff = diffEntries(feed, firstSight ? nothing : *worker->known, today, firstSight);
+    EntryDiff diff = diffEntries(feed, firstSight ? KnownEntries::Set() : std::move(*worker->known), today, firstSight);
     worker->known = std::move(diff.known);
     worker->dirty = true;
     Worker::flushLater(worker);
