@@ -14,12 +14,13 @@ const QString seenAction = u"seen"_s;
 } // namespace
 
 NewEntryNotifier::NewEntryNotifier(NewEntries *newEntries, AppSettings *settings, DesktopNotifications *notifications,
-                                   ShowEntry showEntry, QObject *parent)
+                                   ShowEntry showEntry, InFront inFront, QObject *parent)
     : QObject(parent)
     , m_newEntries(newEntries)
     , m_settings(settings)
     , m_notifications(notifications)
     , m_showEntry(std::move(showEntry))
+    , m_inFront(std::move(inFront))
 {
     connect(m_newEntries, &NewEntries::arrived, this, &NewEntryNotifier::arrived);
     connect(m_newEntries, &NewEntries::sectionSeen, this, &NewEntryNotifier::sectionSeen);
@@ -79,8 +80,9 @@ void NewEntryNotifier::arrived(LoadOrigin origin, const QList<NewEntries::Arriva
     const QList<AppSection> chosen = m_settings->notifyNewEntries();
     QList<NewEntries::Arrival> told;
     for (const NewEntries::Arrival &arrival : arrivals) {
-        // Seen already: the section was in front of the user as it came.
-        if (chosen.contains(arrival.section) && m_newEntries && m_newEntries->isNew(arrival.section, arrival.id))
+        // Seen already, or in front of the user as it comes.
+        if (chosen.contains(arrival.section) && m_newEntries && m_newEntries->isNew(arrival.section, arrival.id)
+            && !m_inFront(arrival.section))
             told.append(arrival);
     }
     if (told.isEmpty())

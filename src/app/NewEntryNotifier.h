@@ -28,9 +28,12 @@ class NewEntryNotifier : public QObject
 
 public:
     using ShowEntry = std::function<void(AppSection, const QString &)>;
+    // Whether the section is in front of the user now (the window active on
+    // its screen): what arrives there is seen, not told.
+    using InFront = std::function<bool(AppSection)>;
 
     NewEntryNotifier(NewEntries *newEntries, AppSettings *settings, DesktopNotifications *notifications,
-                     ShowEntry showEntry, QObject *parent = nullptr);
+                     ShowEntry showEntry, InFront inFront, QObject *parent = nullptr);
 
     // The notification's texts for `arrivals` (all of chosen sections).
     static QString summaryOf(const QList<NewEntries::Arrival> &arrivals);
@@ -50,6 +53,7 @@ private:
     AppSettings *m_settings;
     DesktopNotifications *m_notifications;
     ShowEntry m_showEntry;
+    InFront m_inFront;
     // What the notification shown is about.
     std::optional<NewEntries::Arrival> m_first;
     QSet<AppSection> m_unseen;

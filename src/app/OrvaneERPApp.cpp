@@ -61,6 +61,10 @@ OrvaneERPApp::OrvaneERPApp(AppViewModel::Services services, OpenURL openURL, QOb
             activate();
             m_window->showEntry(section, id);
         },
+        [this](AppSection section) {
+            return m_window && m_window->isVisible() && !m_window->isMinimized() && m_window->isActiveWindow()
+                && m_window->place() == section.rawValue();
+        },
         this);
     connect(m_notifications, &DesktopNotifications::availabilityChanged, this, [this] {
         if (m_window)

@@ -14,6 +14,7 @@
 #include "ui/screens/SettingsView.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QJsonArray>
@@ -273,6 +274,15 @@ void TestNotifications::actionsOpenAndMarkSeen()
     auto *list = window->currentScreen()->findChild<QAbstractItemView *>(u"sectionList"_s);
     QTRY_COMPARE(list->currentIndex().data(Qt::UserRole).toString(), u"new1"_s);
     QVERIFY(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+
+    // What arrives in the section the active window shows is seen, not told.
+    QApplication::setActiveWindow(window);
+    QTRY_VERIFY(window->isActiveWindow());
+    orders.insert(250, u"inFront"_s);
+    state.serveSnapshot(snapshotWith(entries(orders, {u"f2"_s, u"f1"_s})));
+    QVERIFY(running.load(LoadOrigin::timer));
+    QCOMPARE(server.notifies().size(), 1);
+    window->showPlace(u"settings"_s);
 
     // Seeing one of the two sections leaves it; Mark as Seen sees the other.
     running.entries()->markSeen(AppSection::orders);
