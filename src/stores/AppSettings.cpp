@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSettings>
 
@@ -143,12 +144,9 @@ AppSettings::AppSettings(SecretStore::Place secrets, QObject *parent)
         // A password in the clear, from before passwords were kept apart.
         persist(true);
     } else if (m_secretMayBeStored) {
+        // Done before this returns when the owner-only file answers.
         m_secretPending = true;
-        connect(&m_secrets, &SecretStore::readFinished, this, &AppSettings::applySecret);
-        if (const std::optional<std::optional<QString>> answer = m_secrets.read())
-            applySecret(*answer);
-        else if (!m_secrets.isReading())
-            m_secretPending = false; // answered while it was asked
+        readSecret();
     }
 }
 
@@ -157,6 +155,14 @@ AppSettings::~AppSettings()
     finishTyping();
     // A load waiting for the secret goes on without it.
     settleSecret();
+}
+
+QCoro::Task<> AppSettings::readSecret()
+{
+    const QPointer<AppSettings> self(this);
+    const std::optional<QString> secret = co_await m_secrets.read();
+    if (self)
+        applySecret(secret);
 }
 
 void AppSettings::applySecret(const std::optional<QString> &secret)

@@ -146,6 +146,7 @@ private:
     static void markRead(const QString &fileName);
     QString unreadableCopyPath() const;
     void keepUnreadableCopy();
+    QCoro::Task<> readSecret();
     void applySecret(const std::optional<QString> &secret);
     void settleSecret();
     void setProblem(Stored what, std::optional<QString> problem);

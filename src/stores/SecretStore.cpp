@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
-#include <QTimer>
 
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 #include <qt6keychain/keychain.h>
 
 using namespace Qt::StringLiterals;
@@ -25,12 +27,25 @@ QString service()
     return AppIdentity::appId;
 }
 
-QTimer *singleShotTimer(std::chrono::milliseconds interval, QObject *parent)
+// The end of a job of the secret store: the job once it finished, none when
+// it did not within `timeout` (-1: no time-out). A job that did not is not
+// deleted: it goes on, and deletes itself when it ends.
+QCoro::Task<std::optional<QKeychain::Job *>> ended(QKeychain::Job *job, std::chrono::milliseconds timeout)
 {
-    auto *timer = new QTimer(parent);
-    timer->setSingleShot(true);
-    timer->setInterval(interval);
-    return timer;
+    const std::optional<std::tuple<QKeychain::Job *>> result = co_await qCoro(job, &QKeychain::Job::finished, timeout);
+    if (!result)
+        co_return std::nullopt;
+    co_return std::get<0>(*result);
+}
+
+// Starts a job for the entry and awaits its end, as ended() does.
+QCoro::Task<std::optional<QKeychain::Job *>> run(QKeychain::Job *job, std::chrono::milliseconds timeout)
+{
+    job->setKey(entryKey);
+    // Listening before the start: a job may end at once.
+    QCoro::Task<std::optional<QKeychain::Job *>> end = ended(job, timeout);
+    job->start();
+    co_return co_await std::move(end);
 }
 
 } // namespace
@@ -40,19 +55,7 @@ SecretStore::SecretStore(const QString &settingsFile, Place place, QObject *pare
     , m_filePath(
           QFileInfo(settingsFile).dir().filePath(QFileInfo(settingsFile).completeBaseName() + u" secrets.conf"_s))
     , m_place(place)
-    , m_readTimeout(singleShotTimer(secretServiceTimeout, this))
-    , m_pause(singleShotTimer(writePause, this))
-    , m_jobTimeout(singleShotTimer(secretServiceTimeout, this))
 {
-    connect(m_pause, &QTimer::timeout, this, &SecretStore::storeWanted);
-    connect(m_jobTimeout, &QTimer::timeout, this, &SecretStore::jobTimedOut);
-    connect(m_readTimeout, &QTimer::timeout, this, [this] {
-        // Asked too late: the job ends (and deletes itself) unheard.
-        disconnect(m_reading, nullptr, this, nullptr);
-        m_reading = nullptr;
-        Q_EMIT readFinished(std::nullopt);
-        checkSettled();
-    });
 }
 
 SecretStore::~SecretStore()
@@ -64,7 +67,7 @@ SecretStore::~SecretStore()
         writeFile(m_wanted);
 }
 
-std::optional<std::optional<QString>> SecretStore::read()
+QCoro::Task<std::optional<QString>> SecretStore::read()
 {
     if (const std::optional<std::optional<QString>> stored = readFile()) {
         m_usedSecretService = false;
@@ -72,123 +75,132 @@ std::optional<std::optional<QString>> SecretStore::read()
             // Newer than whatever the secret store holds: handed over to it.
             m_wanted = *stored;
             m_wantedSerial = m_fileSerial = 1;
-            storeWanted();
+            storeNewest();
         }
-        return stored;
+        co_return *stored;
     }
     if (m_place == Place::fileOnly)
-        return std::optional<QString>();
+        co_return std::nullopt;
 
-    auto *job = new QKeychain::ReadPasswordJob(service());
-    job->setKey(entryKey);
-    m_reading = job;
-    connect(job, &QKeychain::Job::finished, this, [this, job] {
-        if (job != m_reading)
-            return;
-        m_readTimeout->stop();
-        m_reading = nullptr;
-        std::optional<QString> found;
-        if (job->error() == QKeychain::NoError) {
-            found = job->textData();
-            m_usedSecretService = true;
-        }
-        Q_EMIT readFinished(found);
-        checkSettled();
-    });
-    m_readTimeout->start();
-    job->start();
-    return std::nullopt;
+    const QPointer<SecretStore> self(this);
+    m_reading = true;
+    const std::optional<QKeychain::Job *> job = co_await run(new QKeychain::ReadPasswordJob(service()),
+                                                             secretServiceTimeout);
+    // Asked too late, or gone meanwhile: the answer is none.
+    if (!self)
+        co_return std::nullopt;
+    m_reading = false;
+    if (!job || (*job)->error() != QKeychain::NoError)
+        co_return std::nullopt;
+    m_usedSecretService = true;
+    co_return static_cast<QKeychain::ReadPasswordJob *>(*job)->textData();
+}
+
+void SecretStore::want(const std::optional<QString> &address)
+{
+    m_wanted = address;
+    ++m_wantedSerial;
+    // Behind a job that is already late, the newest is kept in the file meanwhile.
+    if (m_place == Place::fileOnly || (m_lateJob && m_fileSerial != m_wantedSerial))
+        keepInFile();
 }
 
 void SecretStore::write(const std::optional<QString> &address)
 {
-    m_wanted = address;
-    ++m_wantedSerial;
-    if (m_place == Place::fileOnly)
-        storeWanted();
-    else
-        m_pause->start();
+    want(address);
+    if (m_place == Place::secretService) {
+        m_pausedSerial = m_wantedSerial;
+        storeAfterPause(m_wantedSerial);
+    }
 }
 
 void SecretStore::writeNow(const std::optional<QString> &address)
 {
-    m_wanted = address;
-    ++m_wantedSerial;
-    m_pause->stop();
-    storeWanted();
+    want(address);
+    if (m_place == Place::secretService) {
+        m_pausedSerial = 0;
+        storeNewest();
+    }
 }
 
 bool SecretStore::isSettled() const
 {
-    return !m_pause->isActive() && !m_job && !m_reading;
+    return m_pauses == 0 && !m_storing && !m_reading;
 }
 
-void SecretStore::storeWanted()
+QCoro::Task<> SecretStore::storeAfterPause(quint64 serial)
 {
-    if (m_place == Place::fileOnly) {
-        keepInFile();
-        checkSettled();
-        return;
+    const QPointer<SecretStore> self(this);
+    ++m_pauses;
+    co_await QCoro::sleepFor(writePause);
+    if (!self)
+        co_return;
+    --m_pauses;
+    // A later keystroke has a pause of its own.
+    if (serial == m_pausedSerial) {
+        m_pausedSerial = 0;
+        storeNewest();
     }
-    if (m_job) {
-        // One job at a time; the newest follows when it ends. Behind one that
-        // is already late, the newest is kept in the file meanwhile.
-        if (!m_jobTimeout->isActive() && m_fileSerial != m_wantedSerial)
-            keepInFile();
-        return;
-    }
-    const quint64 serial = m_wantedSerial;
-    QKeychain::Job *job = nullptr;
-    if (m_wanted) {
-        auto *writing = new QKeychain::WritePasswordJob(service());
-        writing->setTextData(*m_wanted);
-        job = writing;
-    } else {
-        job = new QKeychain::DeletePasswordJob(service());
-    }
-    job->setKey(entryKey);
-    m_job = job;
-    m_jobSerial = serial;
-    connect(job, &QKeychain::Job::finished, this, [this, job, serial] { jobFinished(job, serial); });
-    m_jobTimeout->start();
-    job->start();
 }
 
-void SecretStore::jobFinished(QKeychain::Job *job, quint64 serial)
+void SecretStore::storeNewest()
 {
-    if (job == m_job) {
-        m_job = nullptr;
-        m_jobTimeout->stop();
-    }
-    const bool removal = qobject_cast<QKeychain::DeletePasswordJob *>(job) != nullptr;
-    const bool kept = job->error() == QKeychain::NoError || (removal && job->error() == QKeychain::EntryNotFound);
-    if (kept) {
-        m_keychainSerial = std::max(m_keychainSerial, serial);
-        if (serial == m_wantedSerial) {
-            // The secret store holds the newest: the file's older copy goes,
-            // or, where it can't be removed, holds the same.
-            m_usedSecretService = true;
-            if (removeFile())
-                m_fileSerial = 0;
-            else
-                keepInFile();
-            setProblem(std::nullopt);
+    if (!m_storing)
+        storeInSecretService();
+}
+
+QCoro::Task<> SecretStore::storeInSecretService()
+{
+    const QPointer<SecretStore> self(this);
+    m_storing = true;
+    // Newest wins: after each job, only the newest address goes, once the
+    // pause after its keystroke is over. A failed write is not tried again
+    // on its own.
+    while (m_triedSerial < m_wantedSerial && m_pausedSerial != m_wantedSerial) {
+        const quint64 serial = m_triedSerial = m_wantedSerial;
+        const bool removal = !m_wanted;
+        QKeychain::Job *job = nullptr;
+        if (removal) {
+            job = new QKeychain::DeletePasswordJob(service());
+        } else {
+            auto *writing = new QKeychain::WritePasswordJob(service());
+            writing->setTextData(*m_wanted);
+            job = writing;
         }
-    } else if (serial == m_wantedSerial && m_fileSerial != m_wantedSerial) {
-        keepInFile();
+        const QPointer<QKeychain::Job> running(job);
+        std::optional<QKeychain::Job *> answer = co_await run(job, secretServiceTimeout);
+        if (!self)
+            co_return;
+        if (!answer && running) {
+            // The job goes on (the secret store may still answer), but the
+            // newest address does not wait for it.
+            m_lateJob = true;
+            if (m_fileSerial != m_wantedSerial)
+                keepInFile();
+            answer = co_await ended(running, std::chrono::milliseconds(-1));
+            if (!self)
+                co_return;
+            m_lateJob = false;
+        }
+        const QKeychain::Error error = answer ? (*answer)->error() : QKeychain::OtherError;
+        const bool kept = error == QKeychain::NoError || (removal && error == QKeychain::EntryNotFound);
+        if (kept) {
+            m_keychainSerial = std::max(m_keychainSerial, serial);
+            if (serial == m_wantedSerial) {
+                // The secret store holds the newest: the file's older copy
+                // goes, or, where it can't be removed, holds the same.
+                m_usedSecretService = true;
+                if (removeFile())
+                    m_fileSerial = 0;
+                else
+                    keepInFile();
+                setProblem(std::nullopt);
+            }
+        } else if (serial == m_wantedSerial && m_fileSerial != m_wantedSerial) {
+            keepInFile();
+        }
     }
-    // Writes that came meanwhile; a failed write is not retried on its own.
-    if (!m_job && !m_pause->isActive() && m_wantedSerial > serial)
-        storeWanted();
-    checkSettled();
-}
-
-void SecretStore::jobTimedOut()
-{
-    // The job goes on (the secret store may still answer), but the newest
-    // address does not wait for it.
-    if (m_fileSerial != m_wantedSerial)
-        keepInFile();
+    m_storing = false;
 }
 
 void SecretStore::keepInFile()
@@ -244,10 +256,4 @@ void SecretStore::setProblem(std::optional<QString> problem)
         return;
     m_problem = std::move(problem);
     Q_EMIT problemChanged();
-}
-
-void SecretStore::checkSettled()
-{
-    if (isSettled())
-        Q_EMIT settled();
 }

@@ -1,16 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <optional>
-
-class QTimer;
-namespace QKeychain {
-class Job;
-}
 
 // Where the backend address goes when it carries a password: the desktop's
 // secret store (the Secret Service, through QtKeychain) where one answers,
@@ -23,8 +19,10 @@ class Job;
 // so a read takes the file first when it is there; the next answer of the
 // secret store takes the file's address over and removes the file.
 //
-// The secret store is asked asynchronously, one job at a time; writes that
-// come meanwhile wait, and only the newest is written once the job ends.
+// The secret store is asked asynchronously, one job at a time, each job one
+// await with its time-out; writes that come meanwhile wait, and only the
+// newest is written once the job ends. The rules, and the tests that hold
+// them: docs/password-store.md.
 class SecretStore : public QObject
 {
     Q_OBJECT
@@ -46,11 +44,10 @@ public:
     // What the secret store has not confirmed yet goes to the file.
     ~SecretStore() override;
 
-    // Starts reading. Returns the answer at once when the owner-only file
-    // holds it, or when there is nothing to ask; otherwise returns nothing
-    // and emits readFinished when the secret store answers or its time is up.
-    std::optional<std::optional<QString>> read();
-    bool isReading() const { return m_reading != nullptr; }
+    // The address kept, none when none is (or the secret store did not
+    // answer in time). Done at once when the owner-only file holds it, or
+    // when there is nothing to ask.
+    QCoro::Task<std::optional<QString>> read();
 
     // The newest address to keep; nothing removes the one kept. Returns at
     // once: the owner-only file is written now, the secret store after a
@@ -59,7 +56,7 @@ public:
     // Writes without the pause (an address moved out of the settings file).
     void writeNow(const std::optional<QString> &address);
 
-    // Everything is where it belongs: no write waits or runs.
+    // Everything is where it belongs: no read, pause or job is under way.
     bool isSettled() const;
     // Why the newest address is kept nowhere; none while it is kept.
     const std::optional<QString> &problem() const { return m_problem; }
@@ -69,40 +66,37 @@ public:
     QString filePath() const { return m_filePath; }
 
 Q_SIGNALS:
-    void readFinished(const std::optional<QString> &address);
     // The problem came, went or changed.
     void problemChanged();
-    // isSettled() became true.
-    void settled();
 
 private:
-    std::optional<std::optional<QString>> readFile() const;
-    bool writeFile(const std::optional<QString> &address);
-    bool removeFile();
-    void storeWanted();
-    void jobFinished(QKeychain::Job *job, quint64 serial);
-    void jobTimedOut();
+    void want(const std::optional<QString> &address);
+    QCoro::Task<> storeAfterPause(quint64 serial);
+    // Writes the newest to the secret store unless a job already does: the
+    // job under way takes the newest up when it ends.
+    void storeNewest();
+    QCoro::Task<> storeInSecretService();
     // Keeps the newest in the owner-only file, for as long as the secret
     // store has not confirmed it.
     void keepInFile();
+    std::optional<std::optional<QString>> readFile() const;
+    bool writeFile(const std::optional<QString> &address);
+    bool removeFile();
     void setProblem(std::optional<QString> problem);
-    void checkSettled();
 
     QString m_filePath;
     Place m_place;
     bool m_usedSecretService = false;
     std::optional<QString> m_problem;
 
-    QPointer<QObject> m_reading; // the job asking
-
-    QTimer *m_readTimeout;
-
     std::optional<QString> m_wanted; // the newest address, nothing for none
     quint64 m_wantedSerial = 0;      // 0 until something was written
+    quint64 m_triedSerial = 0;       // of the newest write a job was given
     quint64 m_keychainSerial = 0;    // of the newest write the secret store confirmed
     quint64 m_fileSerial = 0;        // of the address the file holds, 0 when it holds none
-    QTimer *m_pause;
-    QPointer<QObject> m_job; // the job writing
-    quint64 m_jobSerial = 0;
-    QTimer *m_jobTimeout;
+    quint64 m_pausedSerial = 0;      // of the write whose keystroke pause is not over, 0 for none
+    int m_pauses = 0;                // keystroke pauses not yet over
+    bool m_reading = false;
+    bool m_storing = false; // a job is under way
+    bool m_lateJob = false; // ... and has not answered within its time
 };
