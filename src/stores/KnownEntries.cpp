@@ -2,13 +2,11 @@
 
 #include "base/StableHash.h"
 #include "identity/AppIdentity.h"
+#include "stores/AddressKey.h"
+#include "stores/OwnerFile.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QSysInfo>
 
 #include <cstring>
@@ -22,11 +20,18 @@ namespace {
 constexpr char magic[8] = {'O', 'r', 'v', 'K', 'n', 'o', 'w', '1'};
 constexpr qsizetype headerSize = 24;
 
-const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-QByteArray addressName(const QString &address)
+QString stateBase()
 {
-    return QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex();
+    // The XDG base-directory rule: a relative path in the variable is ignored.
+    const QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    return base.isEmpty() || !QDir::isAbsolutePath(base) ? QDir::homePath() + u"/.local/state"_s : base;
+}
+
+const QStringList below{AppIdentity::settingsOrganization, AppIdentity::settingsApplication};
+
+QString fileName(const QString &address)
+{
+    return u"known-entries-"_s + QString::fromLatin1(AddressKey::of(address));
 }
 
 std::string_view bytesOf(const KnownEntries::Set &set)
@@ -66,30 +71,31 @@ quint32 today()
 
 QString folderPath()
 {
-    // The XDG base-directory rule: a relative path in the variable is ignored.
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + u"/.local/state"_s;
-    return base + u'/' + AppIdentity::settingsOrganization + u'/' + AppIdentity::settingsApplication;
+    return stateBase() + u'/' + below.join(u'/');
 }
 
 QString filePath(const QString &address)
 {
-    return folderPath() + u"/known-entries-"_s + QString::fromLatin1(addressName(address));
+    return folderPath() + u'/' + fileName(address);
 }
 
 ReadOutcome read(const QString &address)
 {
-    QFile file(filePath(address));
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, u"unreadable: %1"_s.arg(file.errorString())};
-    const QByteArray header = file.read(headerSize);
-    if (header.size() != headerSize || std::memcmp(header.constData(), magic, sizeof magic) != 0)
+    // Opened as the user's own: never through a link, never another user's.
+    const auto folder = OwnerFile::Folder::open(stateBase(), below, OwnerFile::Folder::Create::no);
+    if (!folder)
+        return folder.error().refusal == OwnerFile::Refusal::missing
+            ? ReadOutcome{}
+            : ReadOutcome{std::nullopt, folder.error().reason()};
+    const auto bytes = folder.value().read(fileName(address), headerSize + qint64(maxEntries * sizeof(Record)));
+    if (!bytes)
+        return bytes.error().refusal == OwnerFile::Refusal::missing ? ReadOutcome{}
+                                                                    : ReadOutcome{std::nullopt, bytes.error().reason()};
+    const QByteArray &file = bytes.value();
+    if (file.size() < headerSize || std::memcmp(file.constData(), magic, sizeof magic) != 0)
         return {std::nullopt, u"not a file of known entries of this version"_s};
-    const auto count = qFromLittleEndian<quint64>(header.constData() + 8);
-    const auto checksum = qFromLittleEndian<quint64>(header.constData() + 16);
+    const auto count = qFromLittleEndian<quint64>(file.constData() + 8);
+    const auto checksum = qFromLittleEndian<quint64>(file.constData() + 16);
     if (count > maxEntries)
         return {std::nullopt, u"it claims %1 entries, more than are ever kept"_s.arg(count)};
     if (quint64(file.size()) != headerSize + count * sizeof(Record))
@@ -97,9 +103,7 @@ ReadOutcome read(const QString &address)
                 u"truncated or damaged: %1 bytes where %2 were written"_s.arg(file.size())
                     .arg(headerSize + count * sizeof(Record))};
     Set set(count);
-    const qint64 wanted = qint64(count * sizeof(Record));
-    if (file.read(reinterpret_cast<char *>(set.data()), wanted) != wanted)
-        return {std::nullopt, u"unreadable: %1"_s.arg(file.errorString())};
+    std::memcpy(set.data(), file.constData() + headerSize, count * sizeof(Record));
     if (stableHash(bytesOf(set)) != checksum)
         return {std::nullopt, u"damaged: its entries don't match their checksum"_s};
     fromFileOrder(set);
@@ -112,17 +116,14 @@ ReadOutcome read(const QString &address)
 
 bool write(const QString &address, const Set &set, QString *problem)
 {
-    const auto fail = [problem](const QString &why) {
+    const auto fail = [problem](const OwnerFile::Problem &why) {
         if (problem)
-            *problem = why;
+            *problem = why.reason();
         return false;
     };
-    const QString folder = folderPath();
-    if (!QFileInfo::exists(folder)) {
-        if (!QDir().mkpath(folder))
-            return fail(u"can't create the folder %1"_s.arg(folder));
-        QFile::setPermissions(folder, ownerOnly | QFileDevice::ExeOwner);
-    }
+    const auto folder = OwnerFile::Folder::open(stateBase(), below, OwnerFile::Folder::Create::yes);
+    if (!folder)
+        return fail(folder.error());
 
     const Set *records = &set;
     Set swapped;
@@ -135,20 +136,11 @@ bool write(const QString &address, const Set &set, QString *problem)
     std::memcpy(header.data(), magic, sizeof magic);
     qToLittleEndian<quint64>(set.size(), header.data() + 8);
     qToLittleEndian<quint64>(stableHash(bytesOf(*records)), header.data() + 16);
-
-    QSaveFile file(filePath(address));
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    // The temporary file is the owner's alone before a byte is in it.
-    if (!file.setPermissions(ownerOnly))
-        return fail(file.errorString());
     const std::string_view body = bytesOf(*records);
-    if (file.write(header) != header.size() || file.write(body.data(), qint64(body.size())) != qint64(body.size())) {
-        file.cancelWriting();
-        return fail(file.errorString());
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    // Replaced whole (a synced temporary file renamed over it) or not at all.
+    if (const auto failed = folder.value().replace(
+            fileName(address), {QByteArrayView(header), QByteArrayView(body.data(), qsizetype(body.size()))}))
+        return fail(*failed);
     return true;
 }
 

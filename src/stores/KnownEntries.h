@@ -14,7 +14,8 @@
 // a snapshot last held it and whether the user has had it in front of them
 // since it arrived. It is state the user made, kept in
 // $XDG_STATE_HOME/<organisation>/<application>/, one file per backend address,
-// named by a hash of the address (never the address: it may carry a password).
+// named by its keyed hash (AddressKey; never the address: it may carry a
+// password), opened and replaced as the user's own (OwnerFile).
 //
 // An entry is 16 bytes, in memory and in the file: a 64-bit hash of its
 // section and id, a day and flags. Two entries whose hashes collide count as

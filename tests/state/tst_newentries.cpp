@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -298,6 +299,29 @@ private Q_SLOTS:
         QCOMPARE(newOnes(f.viewModel()), QString());
         f.show(u"Orders:o4 Orders:o3 Orders:o1 Orders:o2"_s);
         QCOMPARE(newOnes(f.viewModel()), u"Orders:o4"_s);
+    }
+
+    // A state folder that other users can change is neither read nor written:
+    // what is known lasts as long as the process, with a line in the log.
+    void folderOthersCanChange()
+    {
+        Fixture f;
+        f.show(u"Orders:o1 Orders:o2"_s);
+        QTRY_VERIFY(QFileInfo::exists(f.knownFile()));
+        const QString folder = QFileInfo(f.knownFile()).absolutePath();
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+        const QDateTime written = QFileInfo(f.knownFile()).lastModified();
+
+        f.restart();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"known entries in .* are ignored"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not be kept"_s));
+        f.show(u"Orders:o3 Orders:o1 Orders:o2"_s);
+        QCOMPARE(newOnes(f.viewModel()), QString());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not be kept"_s));
+        f.show(u"Orders:o4 Orders:o3 Orders:o1 Orders:o2"_s);
+        QCOMPARE(newOnes(f.viewModel()), u"Orders:o4"_s);
+        NewEntries::pool()->waitForDone();
+        QCOMPARE(QFileInfo(f.knownFile()).lastModified(), written);
     }
 
     // What no snapshot held for four weeks is forgotten; then it is new again.
