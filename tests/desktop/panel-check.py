@@ -17,8 +17,9 @@ backend on 127.0.0.1, and checks what a panel and a dock see:
   tooltip and the icon and send the dock a count of 2; with keepInPanel,
   Ctrl+W hides the window and the application runs on; Activate, as a click
   on the item, brings the window back; Quit in the menu ends it;
-- --background with a panel opens no window and registers the item, and a
-  click shows the window;
+- --background with a panel opens no window and registers the item, a click
+  shows the window, a section of the menu shows the window on it, and a
+  panel that goes away while the window is hidden gives the window back;
 - a panel that comes after the application: the item appears then;
 - without a panel: --background opens the window, and closing the window
   ends the application even with keepInPanel.
@@ -411,7 +412,7 @@ def check_with_panel(application, panel):
 
 def check_background_with_panel(application, panel):
     backend = Backend([snapshot(orders("o1"))])
-    run = Run(application, backend.port, arguments=["--background"], panel=panel)
+    run = Run(application, backend.port, arguments=["--background"], keep_in_panel=True, panel=panel)
     try:
         service, _ = panel.item()
         wait_for("the load without a window", lambda: backend.count >= 1)
@@ -420,6 +421,23 @@ def check_background_with_panel(application, panel):
             problem("--background with a panel opened a window")
         panel.activate(service)
         wait_for("the window on a click", lambda: visible_windows(run.process))
+        close_window(run.process)
+        wait_for("the window to hide", lambda: not visible_windows(run.process))
+        # A section of the menu opens the window on that section.
+        panel.click_menu(service, "Inventory")
+        window = wait_for("the window on Inventory from the menu", lambda: visible_windows(run.process))[-1]
+        name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
+        if "Inventory" not in name:
+            problem("the menu's Inventory opened %r" % name.strip())
+        close_window(run.process)
+        wait_for("the window to hide", lambda: not visible_windows(run.process))
+        if not run.running():
+            problem("--background: closing the window with a panel ended the application")
+            return
+        # The panel goes and stays away: the window comes back rather than
+        # leave the application with no way to it.
+        panel.stop()
+        wait_for("the window without the panel", lambda: visible_windows(run.process), seconds=15)
     except TimeoutError as error:
         problem(str(error))
     finally:
