@@ -71,6 +71,10 @@
         <source>It asked to be tried again at %1.</source>
         <translation>Er bittet, es um %1 erneut zu versuchen.</translation>
     </message>
+    <message>
+        <source>The server&apos;s answer headers are too large.</source>
+        <translation>Die Kopfzeilen der Antwort des Servers sind zu groß.</translation>
+    </message>
 </context>
 <context>
     <name>AppSection</name>

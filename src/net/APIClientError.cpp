@@ -53,6 +53,8 @@ QString APIClientError::errorDescription() const
                                            "The Orvane ERP server sent more than %1. Check that the address leads to "
                                            "the Orvane ERP server and not to another service.")
             .arg(QLocale().formattedDataSize(m_number, 0, QLocale::DataSizeTraditionalFormat));
+    case Kind::headersTooLarge:
+        return QCoreApplication::translate("APIClientError", "The server's answer headers are too large.");
     }
     return QString();
 }

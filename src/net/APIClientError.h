@@ -9,7 +9,14 @@
 class APIClientError
 {
 public:
-    enum class Kind { serverStatus, invalidBaseURL, unsupportedScheme, invalidResponse, responseTooLarge };
+    enum class Kind {
+        serverStatus,
+        invalidBaseURL,
+        unsupportedScheme,
+        invalidResponse,
+        responseTooLarge,
+        headersTooLarge
+    };
 
     // `retryAt`: when a busy (429) or unavailable (503) backend asked to be tried again.
     static APIClientError serverStatus(qint64 statusCode, std::optional<QDateTime> retryAt = std::nullopt)
@@ -25,6 +32,8 @@ public:
     static APIClientError invalidResponse() { return APIClientError(Kind::invalidResponse, 0); }
     // The body announced or sent more than `limit` bytes.
     static APIClientError responseTooLarge(qint64 limit) { return APIClientError(Kind::responseTooLarge, limit); }
+    // The answer's headers were more than the HTTP client reads.
+    static APIClientError headersTooLarge() { return APIClientError(Kind::headersTooLarge, 0); }
 
     Kind kind() const { return m_kind; }
     // The status of a serverStatus failure, 0 for the others.

@@ -159,6 +159,16 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
     // followed as Qt would; one elsewhere stops here and is asked afresh,
     // without them, so that a 304 from there can't pass for "unchanged".
     const auto elsewhere = std::make_shared<std::optional<ElsewhereRedirect>>();
+    // Qt 6.4 keeps none of an answer's headers when they are more than it
+    // reads (a field over about 100 KiB), and then waits for a body it can't
+    // frame until the time-out: a status with no header at all is that.
+    const auto headersTooLarge = std::make_shared<bool>(false);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, headersTooLarge] {
+        if (raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && raw->rawHeaderPairs().isEmpty()) {
+            *headersTooLarge = true;
+            raw->abort();
+        }
+    });
     if (HttpValidators::isConditional(request)) {
         QObject::connect(
             raw, &QNetworkReply::redirected, raw, [raw, elsewhere, origin = request.url()](const QUrl &to) {
@@ -181,6 +191,8 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
         co_return unavailableError();
     if (cancellable && !token)
         co_return cancelledError();
+    if (*headersTooLarge)
+        co_return APIClientError::headersTooLarge();
     if (*elsewhere) {
         const ElsewhereRedirect redirect = **elsewhere;
         // A redirect Qt would not follow is the answer, as it is without validators.

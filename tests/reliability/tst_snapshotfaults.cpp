@@ -11,6 +11,7 @@
 #include "stores/AppSettings.h"
 #include "json/SnapshotJson.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void schemesThatAreNotHttp_data();
     void schemesThatAreNotHttp();
     void redirectToFileIsNotFollowed();
+    void headersTooLargeAreNamedAtOnce_data();
+    void headersTooLargeAreNamedAtOnce();
 
 private:
     // A state whose update check is never sent: only the snapshot's load is looked at.
@@ -219,6 +222,36 @@ void TestSnapshotFaults::responses()
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.headers.value("accept"), QByteArray("application/json"));
     }
+}
+
+void TestSnapshotFaults::headersTooLargeAreNamedAtOnce_data()
+{
+    QTest::addColumn<Response>("response");
+    Response hugeTag = Response::json(servedJson());
+    hugeTag.headers.append(qMakePair(QByteArray("ETag"), '"' + QByteArray(1 << 20, 'a') + '"'));
+    QTest::newRow("a 1 MiB ETag") << hugeTag;
+    Response manyLines = Response::json(servedJson());
+    for (int line = 0; line < 120; ++line)
+        manyLines.headers.append(qMakePair("X-Line-" + QByteArray::number(line), QByteArray("v")));
+    QTest::newRow("120 header lines") << manyLines;
+}
+
+// Qt keeps none of an answer's headers when they are more than it reads, and
+// then waits for a body it can't frame, on a connection kept open, until the
+// time-out: the answer is named for what it is as soon as its head is in,
+// long before a time-out of a minute.
+void TestSnapshotFaults::headersTooLargeAreNamedAtOnce()
+{
+    QFETCH(Response, response);
+    response.keepAlive = true;
+    Loader state(60s);
+    state.server().route(snapshotPath, response);
+    QElapsedTimer clock;
+    clock.start();
+    const auto viewModel = state.loadFrom(state.server().baseUrl().toString());
+    verifyOffline(*viewModel, QRegularExpression::escape(u"The server's answer headers are too large."_s));
+    QCOMPARE_LT(clock.elapsed(), 30000);
+    QCOMPARE(state.server().requestCount(snapshotPath), 1);
 }
 
 void TestSnapshotFaults::nothingListening_data()
