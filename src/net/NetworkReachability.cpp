@@ -5,6 +5,9 @@
 NetworkReachability::NetworkReachability(QObject *parent)
     : QObject(parent)
 {
+    m_calm.setSingleShot(true);
+    m_calm.setInterval(calm);
+    connect(&m_calm, &QTimer::timeout, this, &NetworkReachability::settle);
     // Qt keeps one backend per process, loaded (or found missing) once; a
     // second object shares it.
     static const bool loaded = QNetworkInformation::loadDefaultBackend();
@@ -13,6 +16,7 @@ NetworkReachability::NetworkReachability(QObject *parent)
         return;
     m_information = information;
     m_last = information->reachability();
+    m_wentAway = !isUsable(m_last);
     connect(information, &QNetworkInformation::reachabilityChanged, this, &NetworkReachability::takeReport);
 }
 
@@ -33,6 +37,17 @@ void NetworkReachability::takeReport(Reachability current)
     if (current == previous)
         return;
     Q_EMIT reachabilityChanged(current);
-    if (isUsable(current) && !isUsable(previous))
-        Q_EMIT cameBack();
+    if (!isUsable(current))
+        m_wentAway = true;
+    // Every report starts the calm again; the return is told once it holds.
+    if (m_wentAway)
+        m_calm.start();
+}
+
+void NetworkReachability::settle()
+{
+    if (!m_wentAway || !isUsable(m_last))
+        return;
+    m_wentAway = false;
+    Q_EMIT cameBack();
 }

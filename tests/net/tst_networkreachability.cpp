@@ -15,6 +15,7 @@ class TestNetworkReachability : public QObject
 private Q_SLOTS:
     void reportsNothingWithoutABackend();
     void followsTheSystemsReports();
+    void aFlappingNetworkComesBackOnce();
 };
 
 void TestNetworkReachability::reportsNothingWithoutABackend()
@@ -47,6 +48,30 @@ void TestNetworkReachability::followsTheSystemsReports()
     QCOMPARE(cameBack.size(), 1);
     QVERIFY(NetworkStandIn::setState(NetworkStandIn::connectedGlobal));
     QTRY_COMPARE(cameBack.size(), 2);
+}
+
+void TestNetworkReachability::aFlappingNetworkComesBackOnce()
+{
+    if (!NetworkStandIn::isRunning())
+        QSKIP(NetworkStandIn::skipReason);
+    NetworkReachability reachability;
+    if (reachability.reachability() != Reachability::Disconnected) {
+        QVERIFY(NetworkStandIn::setState(NetworkStandIn::disconnected));
+        QTRY_COMPARE(reachability.reachability(), Reachability::Disconnected);
+    }
+    QSignalSpy changes(&reachability, &NetworkReachability::reachabilityChanged);
+    QSignalSpy cameBack(&reachability, &NetworkReachability::cameBack);
+    constexpr int flaps = 30;
+    for (int flap = 0; flap < flaps; ++flap) {
+        QVERIFY(NetworkStandIn::setState(NetworkStandIn::connectedGlobal));
+        QVERIFY(NetworkStandIn::setState(NetworkStandIn::disconnected));
+    }
+    QVERIFY(NetworkStandIn::setState(NetworkStandIn::connectedGlobal));
+    QTRY_COMPARE(changes.size(), 2 * flaps + 1);
+    // One return, once the reports were calm; none more after it.
+    QTRY_COMPARE(cameBack.size(), 1);
+    QVERIFY(!cameBack.wait(int(2 * NetworkReachability::calm.count())));
+    QCOMPARE(reachability.reachability(), Reachability::Online);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkReachability)
