@@ -187,6 +187,13 @@
     </message>
 </context>
 <context>
+    <name>AppViewModel</name>
+    <message>
+        <source>The backend asks that its figures not be kept, so none are kept for offline use.</source>
+        <translation>Das Backend bittet darum, seine Zahlen nicht aufzubewahren; daher werden keine für die Offline-Nutzung aufbewahrt.</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>unexpected argument: %1</source>

@@ -64,15 +64,17 @@ APIClient::fetchSnapshotIfChanged(HttpValidators known, const QObject *cancelWit
         co_return std::move(answer).error();
     HttpExchange::Answer exchanged = std::move(answer).value();
     if (exchanged.notModified)
-        co_return SnapshotAnswer{true, {}, std::move(exchanged.validators), {}};
+        co_return SnapshotAnswer{true, {}, std::move(exchanged.validators), {}, exchanged.forbidsStoring()};
     // A body nobody waits for any more is not read.
     if (cancelWith && !token)
         co_return HttpExchange::cancelledError();
 
-    QByteArray kept = keepBody ? exchanged.body : QByteArray();
+    const bool noStore = exchanged.forbidsStoring();
+    QByteArray kept = keepBody && !noStore ? exchanged.body : QByteArray();
     auto decoded = co_await onThreadPool(
         readerPool(), [](const QByteArray &body) { return SnapshotJson::read(body); }, std::move(exchanged.body));
     if (!decoded)
         co_return FetchError(std::move(decoded).error());
-    co_return SnapshotAnswer{false, std::move(decoded).value(), std::move(exchanged.validators), std::move(kept)};
+    co_return SnapshotAnswer{false, std::move(decoded).value(), std::move(exchanged.validators), std::move(kept),
+                             noStore};
 }

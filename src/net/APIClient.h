@@ -51,6 +51,8 @@ public:
         HttpValidators validators;
         // The body as it came, when asked for and a snapshot was read from it.
         QByteArray body;
+        // The backend asked that no copy be kept on disk (Cache-Control: no-store).
+        bool noStore = false;
     };
     // GET <base>/api/v1/snapshot, read off the UI thread, asking the backend
     // to answer 304 when its snapshot still has the validators `known` (none:

@@ -254,6 +254,18 @@ QCoro::Task<Expected<HttpExchange::Answer, FetchError>> exchangeHere(QPointer<QN
 
 namespace HttpExchange {
 
+bool Answer::forbidsStoring() const
+{
+    // Directives are tokens, in any case, some with an argument after "=".
+    for (const QByteArray &directive : cacheControl.split(',')) {
+        const qsizetype argument = directive.indexOf('=');
+        const QByteArray name = (argument < 0 ? directive : directive.left(argument)).trimmed().toLower();
+        if (name == "no-store")
+            return true;
+    }
+    return false;
+}
+
 FetchError cancelledError()
 {
     return TransportError{QNetworkReply::OperationCanceledError, u"Replaced by a newer request."_s, false,

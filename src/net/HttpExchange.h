@@ -32,6 +32,10 @@ struct Answer
     // ("Cache-Control", "Content-Encoding"); empty when it said nothing.
     QByteArray cacheControl;
     QByteArray contentEncoding;
+
+    // The answer's Cache-Control says "no-store": no copy of it is to be kept
+    // on disk. ("private" and the others allow a copy of the user's own.)
+    bool forbidsStoring() const;
 };
 
 // Sends one GET through `session` and waits for the whole answer without

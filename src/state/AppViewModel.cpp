@@ -208,7 +208,7 @@ QCoro::Task<> AppViewModel::load(LoadOrigin origin)
         settleFailure(outcome.address, *outcome.failure, std::move(kept));
     } else if (answer.value().notModified) {
         outcome.result = LoadOutcome::Result::notModified;
-        settleNotModified(std::move(answer.value().validators));
+        settleNotModified(std::move(answer.value().validators), answer.value().noStore);
     } else {
         outcome.result = LoadOutcome::Result::received;
         settleReceived(outcome.address, std::move(answer).value());
@@ -245,7 +245,7 @@ void AppViewModel::settleFailure(const QString &address, const FetchError &failu
 // The backend's figures known for the address are current: shown again
 // where sample data stood in for them, and kept again where the kept file
 // went missing.
-void AppViewModel::settleNotModified(HttpValidators repeated)
+void AppViewModel::settleNotModified(HttpValidators repeated, bool noStore)
 {
     if (!repeated.isEmpty() && repeated != m_backend->source.validators) {
         Q_EMIT objectWillChange();
@@ -257,10 +257,22 @@ void AppViewModel::settleNotModified(HttpValidators repeated)
         m_newEntries->showFromBackend(m_snapshot.items, m_backend->source.address, m_newestOrigin);
     }
     assign(m_isOffline, false);
-    if (keepsLastFigures()) {
+    if (keepsLastFigures() && noStore) {
+        keepNothing();
+    } else if (keepsLastFigures()) {
         const SnapshotSource &source = m_backend->source;
         reportKept(m_kept->keepIfMissing({source.address, source.receivedAt, source.validators}, m_backend->snapshot));
     }
+}
+
+// The backend asked that no copy of its answer be kept (Cache-Control:
+// no-store): none is, an earlier one goes, and Settings says why.
+void AppViewModel::keepNothing()
+{
+    m_kept->forget();
+    const QString why = tr("The backend asks that its figures not be kept, so none are kept for offline use.");
+    if (m_keepProblem != why)
+        assign(m_keepProblem, std::optional(why));
 }
 
 void AppViewModel::settleReceived(const QString &address, APIClient::SnapshotAnswer answer)
@@ -269,7 +281,9 @@ void AppViewModel::settleReceived(const QString &address, APIClient::SnapshotAns
     showBackend(BackendSnapshot{std::move(answer.snapshot), source});
     m_newEntries->showFromBackend(m_snapshot.items, address, m_newestOrigin);
     assign(m_isOffline, false);
-    if (keepsLastFigures())
+    if (keepsLastFigures() && answer.noStore)
+        keepNothing();
+    else if (keepsLastFigures())
         reportKept(m_kept->keep({address, source.receivedAt, source.validators, std::move(answer.body)}));
 }
 

@@ -172,7 +172,8 @@ private:
     void showBackend(BackendSnapshot backend);
     void showSample();
     void settleFailure(const QString &address, const FetchError &failure, std::optional<KeptSnapshot::Restored> kept);
-    void settleNotModified(HttpValidators repeated);
+    void settleNotModified(HttpValidators repeated, bool noStore);
+    void keepNothing();
     void settleReceived(const QString &address, APIClient::SnapshotAnswer answer);
     QCoro::Task<> reportKept(QCoro::Task<std::optional<QString>> keeping);
     void followOfflineChoice();

@@ -123,6 +123,8 @@ private Q_SLOTS:
 
     void loadsOnceWhenTheNetworkComesBack();
     void networkReturnWaitsAMomentOfItsOwn();
+    void whatMustNotBeStoredIsNeverKept_data();
+    void whatMustNotBeStoredIsNeverKept();
 
     void validatorsStayWithTheirOrigin_data();
     void validatorsStayWithTheirOrigin();
@@ -740,6 +742,60 @@ void TestFreshness::networkReturnWaitsAMomentOfItsOwn()
     QTest::qWait(900); // past the moment drawn, which may not start a load of its own
     QCOMPARE(f.backend().requestCount(snapshotPath), asked + 1);
     QCOMPARE(state.lastLoad()->origin, LoadOrigin::user);
+}
+
+void TestFreshness::whatMustNotBeStoredIsNeverKept_data()
+{
+    QTest::addColumn<QByteArray>("cacheControl");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("no-store") << QByteArray("no-store") << false;
+    QTest::newRow("among others, in capitals") << QByteArray("private, No-Store, max-age=0") << false;
+    QTest::newRow("private") << QByteArray("private") << true;
+    QTest::newRow("no-cache") << QByteArray("no-cache") << true;
+    QTest::newRow("a look-alike") << QByteArray("no-storage") << true;
+}
+
+// A backend that says its answer must not be stored: with kept figures
+// chosen, no copy is on disk (an earlier one goes), Settings says why, the
+// figures still show while it answers, and a later answer that allows it is
+// kept again.
+void TestFreshness::whatMustNotBeStoredIsNeverKept()
+{
+    QFETCH(QByteArray, cacheControl);
+    QFETCH(bool, kept);
+    Fixture f;
+    f.keepLastFigures();
+    f.load();
+    QVERIFY(f.isKept());
+
+    const QString why = u"The backend asks that its figures not be kept, so none are kept for offline use."_s;
+    const auto answering = [&](const QByteArray &body, const QByteArray &tag, const QByteArray &directives) {
+        auto response = TestHttpServer::Response::validated(body, tag);
+        if (!directives.isEmpty())
+            response.headers.append(qMakePair(QByteArray("Cache-Control"), directives));
+        f.backend().route(snapshotPath, response);
+    };
+    const QByteArray newBody = SnapshotJson::write(figures(u"New"_s));
+    answering(newBody, "\"v2\"", cacheControl);
+    f.load();
+    QCOMPARE(f.viewModel()->snapshot(), figures(u"New"_s));
+    QCOMPARE(f.isKept(), kept);
+    QCOMPARE(f.viewModel()->keepProblem(), kept ? std::nullopt : std::optional(why));
+    if (kept)
+        QVERIFY(f.keptBytes().contains(newBody));
+
+    // Its 304 says the same.
+    f.load();
+    QVERIFY(f.viewModel()->lastLoad()->result == LoadOutcome::Result::notModified);
+    QCOMPARE(f.isKept(), kept);
+
+    // Allowed again: the figures known are written, and the words go.
+    answering(newBody, "\"v2\"", {});
+    f.load();
+    QVERIFY(f.viewModel()->lastLoad()->result == LoadOutcome::Result::notModified);
+    QVERIFY(f.isKept());
+    QTRY_VERIFY(!f.viewModel()->keepProblem());
 }
 
 QTEST_GUILESS_MAIN(TestFreshness)

@@ -13,14 +13,6 @@ QJsonValue textOrNull(const QByteArray &value)
     return value.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromLatin1(value));
 }
 
-bool saysNoStore(const QByteArray &cacheControl)
-{
-    for (const QByteArray &directive : cacheControl.split(','))
-        if (directive.trimmed().toLower() == "no-store")
-            return true;
-    return false;
-}
-
 } // namespace
 
 Revalidation Revalidation::probe(const APIClient &client, const HttpExchange::Answer &first)
@@ -29,6 +21,7 @@ Revalidation Revalidation::probe(const APIClient &client, const HttpExchange::An
     found.validators = first.validators;
     found.contentEncoding = first.contentEncoding;
     found.cacheControl = first.cacheControl.trimmed();
+    found.forbidsStoring = first.forbidsStoring();
     found.bodyBytes = first.body.size();
     if (first.contentEncoding.isEmpty() || first.contentEncoding == "identity")
         found.transferBytes = found.bodyBytes;
@@ -99,7 +92,7 @@ void Revalidation::print(QTextStream &stream) const
     stream << "cache control: ";
     if (cacheControl.isEmpty())
         stream << "none\n";
-    else if (saysNoStore(cacheControl))
+    else if (forbidsStoring)
         stream << QString::fromLatin1(cacheControl)
                << "; the client keeps no copy for offline use (send \"private\" instead to allow it)\n";
     else

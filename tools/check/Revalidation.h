@@ -17,9 +17,10 @@
 struct Revalidation
 {
     HttpValidators validators;
-    QByteArray contentEncoding; // as sent; empty for none
-    QByteArray cacheControl;    // as sent; empty for none
-    qint64 bodyBytes = 0;       // the document, unpacked
+    QByteArray contentEncoding;  // as sent; empty for none
+    QByteArray cacheControl;     // as sent; empty for none
+    bool forbidsStoring = false; // it says no-store
+    qint64 bodyBytes = 0;        // the document, unpacked
     // What travelled for it; unknown for a compressed one, which Qt unpacks
     // as it arrives.
     std::optional<qint64> transferBytes;
