@@ -42,6 +42,11 @@ AppViewModel::AppViewModel(Services services, QObject *parent)
     , m_kept(new KeptSnapshot(this))
 {
     connect(m_settings, &AppSettings::offlineFiguresChanged, this, &AppViewModel::followOfflineChoice);
+    // A place for the figures that others could change is said where a failed keep is.
+    connect(m_kept, &KeptSnapshot::placeRefused, this, [this](const QString &words) {
+        if (keepsLastFigures() && m_keepProblem != words)
+            assign(m_keepProblem, std::optional(words));
+    });
 }
 
 AppViewModel::~AppViewModel()

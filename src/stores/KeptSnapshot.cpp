@@ -310,9 +310,12 @@ QThreadPool *KeptSnapshot::pool()
     return one;
 }
 
-QCoro::Task<std::optional<KeptSnapshot::Restored>> KeptSnapshot::restore(QString address) const
+QCoro::Task<std::optional<KeptSnapshot::Restored>> KeptSnapshot::restore(QString address)
 {
+    const QPointer<KeptSnapshot> self(this);
     ReadOutcome outcome = co_await onThreadPool(pool(), &KeptSnapshot::read, address);
+    if (self && !outcome.refusal.isEmpty())
+        Q_EMIT placeRefused(outcome.refusal);
     if (!outcome.record) {
         if (!outcome.problem.isEmpty())
             qCWarning(lcKept, "The kept snapshot in %s is ignored: %s", qPrintable(filePath()),

@@ -76,7 +76,8 @@ public:
     // The figures kept for `address`, read off the UI thread (the file on
     // the kept file's thread, its body on the reader pool); none when there
     // are none. A file that is there but can't be used is logged and ignored.
-    QCoro::Task<std::optional<Restored>> restore(QString address) const;
+    // A place refused (see words()) is also told through placeRefused.
+    QCoro::Task<std::optional<Restored>> restore(QString address);
     // Replaces the kept file with `record`, a body as the backend sent it.
     // Ends with why it could not, in a user's words; none once it is kept.
     QCoro::Task<std::optional<QString>> keep(Record record) const;
@@ -111,4 +112,9 @@ public:
     static QString words(const OwnerFile::Problem &problem);
     // The one thread the operations above run on when they are handed off.
     static QThreadPool *pool();
+
+Q_SIGNALS:
+    // A read found the folder or the file not the user's alone: why, in a
+    // user's words.
+    void placeRefused(const QString &words);
 };

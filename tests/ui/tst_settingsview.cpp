@@ -110,6 +110,8 @@ private Q_SLOTS:
     void typedPasswordNeverReachesTheFile();
     void addressNotKeptIsSaid();
     void figuresNotKeptAreSaid();
+    void aFolderOthersCanChangeIsSaid_data();
+    void aFolderOthersCanChangeIsSaid();
     void aStrayKeystrokeKeepsTheKeptFigures();
     void resetShowsDefaultInField();
     void passwordMaskedAndKeptPrivate();
@@ -525,6 +527,46 @@ void TestSettingsView::figuresNotKeptAreSaid()
     QCoro::waitFor(viewModel->load());
     QTRY_VERIFY(!problem->isVisible());
     qunsetenv("XDG_CACHE_HOME");
+}
+
+void TestSettingsView::aFolderOthersCanChangeIsSaid_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::newRow("a load that would keep the figures") << true;
+    QTest::newRow("a start offline, reading them back") << false;
+}
+
+// A cache folder others can write is neither read nor written, and Settings
+// says why under the choice, whether the figures were to be kept or read back.
+void TestSettingsView::aFolderOthersCanChangeIsSaid()
+{
+    QFETCH(bool, online);
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("XDG_CACHE_HOME"); });
+    const QString folder = QFileInfo(KeptSnapshot::filePath()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+    StateFixture backend(5s, 5s);
+    backend.server().route(snapshotPath, TestHttpServer::Response::json(SnapshotJson::write(DemoData::snapshot())));
+    AppViewModel *viewModel = backend.viewModel();
+    viewModel->settings().setOfflineFigures(AppSettings::OfflineFigures::lastReceived);
+    if (!online)
+        viewModel->settings().setBaseURL(u"http://127.0.0.1:%1"_s.arg(TestHttpServer::closedPort()));
+    SettingsView view(viewModel, {});
+    QVERIFY(showScreen(view, screenSize));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"other users"_s));
+    if (online)
+        QCoro::waitFor(viewModel->load());
+    else
+        QCoro::waitFor(viewModel->restoreKeptSnapshot());
+    QLabel *problem = child(view, u"keepProblemLabel"_s);
+    QTRY_VERIFY(problem->isVisible());
+    QCOMPARE(problem->text(),
+             u"The folder for offline figures can be changed by other users; nothing is kept there."_s);
+    KeptSnapshot::pool()->waitForDone();
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 // A keystroke in the address field taken back, never submitted, leaves
