@@ -28,8 +28,21 @@ std::optional<QDateTime> read(const QByteArray &header, const QDateTime &now)
         return now.addSecs(seconds);
     }
 
-    // HTTP-date, in the one form senders are to use (IMF-fixdate).
-    const QDateTime named = QLocale::c().toDateTime(QString::fromLatin1(text), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s);
+    // HTTP-date: IMF-fixdate, which senders are to use, or one of the two
+    // obsolete forms a recipient still reads (RFC 850's, asctime's).
+    const QString date = QString::fromLatin1(text).simplified();
+    const QLocale c = QLocale::c();
+    QDateTime named = c.toDateTime(date, u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s);
+    if (!named.isValid())
+        named = c.toDateTime(date, u"ddd MMM d hh:mm:ss yyyy"_s);
+    if (!named.isValid() && date.contains(u", ")) {
+        // Read without its weekday, which Qt would hold to the year's wrong century.
+        named = c.toDateTime(date.mid(date.indexOf(u", ") + 2), u"dd-MMM-yy hh:mm:ss 'GMT'"_s);
+        // A two-digit year is the latest one with those digits that is not
+        // more than 50 years ahead.
+        while (named.isValid() && named.date().year() + 100 <= now.date().year() + 50)
+            named = named.addYears(100);
+    }
     if (!named.isValid())
         return std::nullopt;
     const QDateTime at(named.date(), named.time(), Qt::UTC);

@@ -170,6 +170,13 @@ void TestAPIClient::busyBackendsSayWhenToAskAgain_data()
     QTest::newRow("429, seconds") << 429 << QByteArray(" 30 ") << 30;
     QTest::newRow("503, a date") << 503 << httpDate(QDateTime::currentDateTimeUtc().addSecs(7200)) << 7200;
     QTest::newRow("503, a date gone by") << 503 << QByteArray("Mon, 04 Jan 2021 09:00:00 GMT") << 0;
+    const QDateTime inTwoHours = QDateTime::currentDateTimeUtc().addSecs(7200);
+    QTest::newRow("503, a date of RFC 850")
+        << 503 << QLocale::c().toString(inTwoHours, u"dddd, dd-MMM-yy hh:mm:ss 'GMT'"_s).toLatin1() << 7200;
+    QTest::newRow("503, an asctime date")
+        << 503 << QLocale::c().toString(inTwoHours, u"ddd MMM d hh:mm:ss yyyy"_s).toLatin1() << 7200;
+    QTest::newRow("503, a date of RFC 850 gone by") << 503 << QByteArray("Sunday, 06-Nov-94 08:49:37 GMT") << 0;
+    QTest::newRow("503, an asctime date gone by") << 503 << QByteArray("Sun Nov  6 08:49:37 1994") << 0;
     QTest::newRow("503, a year") << 503 << QByteArray("31536000") << day;
     QTest::newRow("503, beyond 64 bits") << 503 << QByteArray("99999999999999999999999") << day;
     QTest::newRow("503, a negative number") << 503 << QByteArray("-5") << -1;
