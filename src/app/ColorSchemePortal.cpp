@@ -32,7 +32,13 @@ ColorSchemePortal::ColorSchemePortal(const QDBusConnection &bus, QObject *parent
     : QObject(parent)
     , m_bus(bus)
 {
-    if (!m_bus.isConnected())
+    if (m_bus.isConnected())
+        read(readOne);
+}
+
+void ColorSchemePortal::followChanges()
+{
+    if (!m_bus.isConnected() || std::exchange(m_following, true))
         return;
     // The slot's argument type is looked up by its name, which only a
     // registered type has: unregistered, the connection fails and no change
@@ -40,6 +46,7 @@ ColorSchemePortal::ColorSchemePortal(const QDBusConnection &bus, QObject *parent
     qRegisterMetaType<QDBusVariant>();
     m_bus.connect(service, path, interface, u"SettingChanged"_s, this,
                   SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // A change made before the subscription is in this answer.
     read(readOne);
 }
 

@@ -11,7 +11,7 @@ class QDBusVariant;
 // The desktop's light or dark preference, as the settings portal publishes
 // it for every toolkit (GNOME and KDE both do): the key "color-scheme" of the
 // namespace "org.freedesktop.appearance", read once at start and followed as
-// it changes. Qt 6.4 does not follow it itself. Where no portal answers, or
+// it changes (once asked to). Qt 6.4 does not follow it itself. Where no portal answers, or
 // it answers with anything but a known number, the preference stays unknown.
 class ColorSchemePortal : public QObject
 {
@@ -27,6 +27,9 @@ public:
     ColorSchemePortal(const QDBusConnection &bus, QObject *parent);
 
     Scheme scheme() const { return m_scheme; }
+    // Subscribes to the portal's changes and asks once more. The
+    // subscription waits on the bus's answer, the first question does not.
+    void followChanges();
 
     // A value as the portal sends it (wrapped in one or two variants) read
     // as a scheme; nothing for anything else.
@@ -47,4 +50,5 @@ private:
     Scheme m_scheme = Scheme::noPreference;
     // A change seen before the first answer is newer than that answer.
     bool m_changed = false;
+    bool m_following = false;
 };

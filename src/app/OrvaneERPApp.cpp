@@ -18,8 +18,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDBusConnection>
 #include <QEvent>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -48,13 +50,36 @@ OrvaneERPApp::OrvaneERPApp(AppViewModel::Services services, OpenURL openURL, QOb
     , m_viewModel(new AppViewModel(std::move(services), this))
     , m_openURL(std::move(openURL))
     , m_windowStateWrite(new QTimer(this))
-    , m_colorScheme(new ColorSchemePortal(this))
-    , m_panelHost(new PanelHost(this))
-    , m_panelItem(new PanelItem(m_viewModel, m_panelHost, this))
-    , m_dockCount(new DockCount(m_viewModel->newEntries(), this))
     , m_panelGone(new QTimer(this))
-    , m_notifications(new DesktopNotifications(this))
 {
+    // Connecting to the session bus waits on the bus's answers: that is done
+    // on the pool while the window is built, so that the portal is asked
+    // without waiting, in time for the first frame.
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+    m_windowStateWrite->setSingleShot(true);
+    m_windowStateWrite->setInterval(windowStateWriteDelay);
+    connect(m_windowStateWrite, &QTimer::timeout, this, &OrvaneERPApp::saveWindowState);
+    m_panelGone->setSingleShot(true);
+    m_panelGone->setInterval(panelGoneGrace);
+    connect(m_panelGone, &QTimer::timeout, this, [this] {
+        if (!m_panelItem || !m_panelItem->isShown())
+            activate();
+    });
+}
+
+// What speaks with the desktop over the session bus. Each subscribes to names
+// there, which waits on the bus's answers: the first frame waits for none of
+// it.
+void OrvaneERPApp::joinDesktop()
+{
+    if (m_panelHost)
+        return;
+    askColorScheme();
+    m_colorScheme->followChanges();
+    m_panelHost = new PanelHost(this);
+    m_panelItem = new PanelItem(m_viewModel, m_panelHost, this);
+    m_dockCount = new DockCount(m_viewModel->newEntries(), this);
+    m_notifications = new DesktopNotifications(this);
     m_notifier = new NewEntryNotifier(
         m_viewModel->newEntries(), &m_viewModel->settings(), m_notifications,
         [this](AppSection section, const QString &id) {
@@ -70,20 +95,14 @@ OrvaneERPApp::OrvaneERPApp(AppViewModel::Services services, OpenURL openURL, QOb
         if (m_window)
             m_window->setNotificationsAvailable(m_notifications->isAvailable().value_or(true));
     });
-    m_windowStateWrite->setSingleShot(true);
-    m_windowStateWrite->setInterval(windowStateWriteDelay);
-    connect(m_windowStateWrite, &QTimer::timeout, this, &OrvaneERPApp::saveWindowState);
-    connect(m_colorScheme, &ColorSchemePortal::schemeChanged, this, &OrvaneERPApp::applyColorScheme);
     connect(m_panelItem, &PanelItem::toggleWindowRequested, this, &OrvaneERPApp::toggleWindow);
     connect(m_panelItem, &PanelItem::openWindowRequested, this, &OrvaneERPApp::activate);
     connect(m_panelItem, &PanelItem::sectionRequested, this, &OrvaneERPApp::showSection);
     connect(m_panelItem, &PanelItem::shownChanged, this, &OrvaneERPApp::panelChanged);
-    m_panelGone->setSingleShot(true);
-    m_panelGone->setInterval(panelGoneGrace);
-    connect(m_panelGone, &QTimer::timeout, this, [this] {
-        if (!m_panelItem->isShown())
-            activate();
-    });
+    if (m_window) {
+        m_window->setPanelHost(m_panelHost);
+        m_window->setNotificationsAvailable(m_notifications->isAvailable().value_or(true));
+    }
 }
 
 OrvaneERPApp::~OrvaneERPApp()
@@ -135,7 +154,9 @@ void OrvaneERPApp::show()
     if (!m_window) {
         m_window = new RootView(m_viewModel, m_openURL);
         m_window->setAttribute(Qt::WA_DeleteOnClose);
-        m_window->setPanelHost(m_panelHost);
+        if (m_panelHost)
+            m_window->setPanelHost(m_panelHost);
+        askColorScheme();
         applyColorScheme();
         // The window comes back as it was left; a first start, or a stored
         // state that is unusable, opens it at its default size where the
@@ -143,10 +164,12 @@ void OrvaneERPApp::show()
         if (!WindowState::restore(*AppSettings::openStore(), *m_window))
             m_window->resize(WindowState::firstSize(defaultWindowSize));
         m_window->installEventFilter(this);
-        m_window->setNotificationsAvailable(m_notifications->isAvailable().value_or(true));
+        if (m_notifications)
+            m_window->setNotificationsAvailable(m_notifications->isAvailable().value_or(true));
         // The first load waits until the content is on screen.
         connect(m_window.data(), &RootView::appeared, this, [this] {
-            // The panel's item waits for the first frame too.
+            // The desktop's services and the panel's item wait for the first frame too.
+            joinDesktop();
             m_panelItem->start();
             Q_EMIT windowAppeared();
             QTimer::singleShot(0, this, &OrvaneERPApp::startupLoad);
@@ -159,7 +182,7 @@ void OrvaneERPApp::show()
 
 bool OrvaneERPApp::closingKeepsRunning() const
 {
-    return m_viewModel->settings().keepInPanel() && m_panelItem->isShown();
+    return m_viewModel->settings().keepInPanel() && m_panelItem && m_panelItem->isShown();
 }
 
 void OrvaneERPApp::hideToPanel()
@@ -208,6 +231,7 @@ void OrvaneERPApp::panelChanged()
 
 void OrvaneERPApp::startInBackground()
 {
+    joinDesktop();
     m_panelItem->start();
     const auto decide = [this] {
         if (m_window || m_started)
@@ -225,6 +249,14 @@ void OrvaneERPApp::startInBackground()
     }
     connect(m_panelHost, &PanelHost::settled, this, decide, Qt::SingleShotConnection);
     QTimer::singleShot(panelPatience, this, decide);
+}
+
+void OrvaneERPApp::askColorScheme()
+{
+    if (m_colorScheme)
+        return;
+    m_colorScheme = new ColorSchemePortal(this);
+    connect(m_colorScheme, &ColorSchemePortal::schemeChanged, this, &OrvaneERPApp::applyColorScheme);
 }
 
 // Dark where the desktop prefers it; otherwise the desktop's own palette, as

@@ -56,6 +56,7 @@ public:
     // otherwise.
     void startInBackground();
 
+    // None until the window's first frame (or a start in the background).
     PanelItem *panelItem() const { return m_panelItem; }
     // Closing the window hides it: the settings ask for it and the item is on the panel.
     bool closingKeepsRunning() const;
@@ -68,8 +69,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void joinDesktop();
     void startupLoad();
     void saveWindowState();
+    void askColorScheme();
     void applyColorScheme();
     void hideToPanel();
     void toggleWindow();
@@ -83,7 +86,9 @@ private:
     // Writes the window's state a moment after it last moved, was resized or
     // maximised, so that a session that ends by any route keeps it.
     QTimer *m_windowStateWrite;
+    // Asked as the window is made (or the desktop joined in the background).
     ColorSchemePortal *m_colorScheme = nullptr;
+    // Made with the window's first frame, or at once in the background (joinDesktop).
     PanelHost *m_panelHost = nullptr;
     PanelItem *m_panelItem = nullptr;
     DockCount *m_dockCount = nullptr;

@@ -52,7 +52,6 @@ PanelItem::PanelItem(AppViewModel *viewModel, PanelHost *host, QObject *parent)
     : QObject(parent)
     , m_viewModel(viewModel)
     , m_host(host)
-    , m_appIcon(u":/app/app-icon.svg"_s)
 {
     connect(m_host, &PanelHost::presenceChanged, this, &PanelItem::followHost);
     connect(m_viewModel, &AppViewModel::objectWillChange, this, &PanelItem::scheduleUpdate);
@@ -64,6 +63,8 @@ void PanelItem::start()
 {
     if (std::exchange(m_started, true))
         return;
+    // A drawing: its icon engine is loaded with it.
+    m_appIcon = QIcon(u":/app/app-icon.svg"_s);
     followHost();
 }
 
