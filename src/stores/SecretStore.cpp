@@ -9,9 +9,9 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
+#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 #include <qt6keychain/keychain.h>
 
 using namespace Qt::StringLiterals;
@@ -128,19 +128,20 @@ bool SecretStore::isSettled() const
     return m_pauses == 0 && !m_storing && !m_reading;
 }
 
-QCoro::Task<> SecretStore::storeAfterPause(quint64 serial)
+void SecretStore::storeAfterPause(quint64 serial)
 {
-    const QPointer<SecretStore> self(this);
     ++m_pauses;
-    co_await QCoro::sleepFor(writePause);
-    if (!self)
-        co_return;
-    --m_pauses;
-    // A later keystroke has a pause of its own.
-    if (serial == m_pausedSerial) {
-        m_pausedSerial = 0;
-        storeNewest();
-    }
+    // A delayed call bound to the store, not a suspended coroutine: a store
+    // that ends within the pause takes the call with it, where a sleeping
+    // coroutine would outlive it, never to be resumed.
+    QTimer::singleShot(writePause, this, [this, serial] {
+        --m_pauses;
+        // A later keystroke has a pause of its own.
+        if (serial == m_pausedSerial) {
+            m_pausedSerial = 0;
+            storeNewest();
+        }
+    });
 }
 
 void SecretStore::storeNewest()

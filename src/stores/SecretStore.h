@@ -71,7 +71,7 @@ Q_SIGNALS:
 
 private:
     void want(const std::optional<QString> &address);
-    QCoro::Task<> storeAfterPause(quint64 serial);
+    void storeAfterPause(quint64 serial);
     // Writes the newest to the secret store unless a job already does: the
     // job under way takes the newest up when it ends.
     void storeNewest();
