@@ -1,5 +1,6 @@
 #include "state/NewEntries.h"
 
+#include "base/SerialPool.h"
 #include "base/ThreadPoolTask.h"
 #include "model/TextDecoder.h"
 #include "state/EntryDiff.h"
@@ -8,7 +9,6 @@
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <optional>
@@ -80,12 +80,7 @@ NewEntries::~NewEntries()
 QThreadPool *NewEntries::pool()
 {
     // One thread, never freed: the jobs run in the order they were asked for.
-    static QThreadPool *const one = [] {
-        auto *created = new QThreadPool;
-        created->setMaxThreadCount(1);
-        created->setExpiryTimeout(-1);
-        return created;
-    }();
+    static QThreadPool *const one = newSerialPool();
     return one;
 }
 

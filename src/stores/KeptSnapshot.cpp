@@ -1,5 +1,6 @@
 #include "stores/KeptSnapshot.h"
 
+#include "base/SerialPool.h"
 #include "base/ThreadPoolTask.h"
 #include "net/APIClient.h"
 #include "net/BodyLimits.h"
@@ -12,7 +13,6 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <cerrno>
 #include <cstring>
@@ -301,12 +301,7 @@ QThreadPool *KeptSnapshot::pool()
     // One thread: operations run in the order they were asked for. Never
     // freed; the global pool, which quitting waits for, is not used, and a
     // write cut off by quitting leaves the previous file, whole.
-    static QThreadPool *const one = [] {
-        auto *created = new QThreadPool;
-        created->setMaxThreadCount(1);
-        created->setExpiryTimeout(-1);
-        return created;
-    }();
+    static QThreadPool *const one = newSerialPool();
     return one;
 }
 
