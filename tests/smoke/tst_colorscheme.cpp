@@ -2,6 +2,7 @@
 // portal publishes it: a stand-in portal (settings-portal.py) on a session
 // bus of the test's own (dbus-run-session) answers and changes it.
 
+#include "BusStandIn.h"
 #include "StateFixture.h"
 
 #include "app/ColorSchemePortal.h"
@@ -14,7 +15,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 #include <memory>
@@ -29,29 +29,12 @@ bool isDark(const QPalette &palette)
 }
 
 // The stand-in portal, running until the end of the test function.
-class StandInPortal
+class StandInPortal : public BusStandIn
 {
 public:
     explicit StandInPortal(const QStringList &arguments)
+        : BusStandIn(QStringLiteral(SETTINGS_PORTAL_SCRIPT), arguments)
     {
-        m_process.setProgram(u"/usr/bin/python3"_s);
-        m_process.setArguments(QStringList{QStringLiteral(SETTINGS_PORTAL_SCRIPT)} + arguments);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~StandInPortal()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    bool waitUntilReady()
-    {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(10000))
-                return false;
-        }
-        return m_process.readLine().trimmed() == "ready";
     }
 
     // What a user does in the desktop's settings.
@@ -63,9 +46,6 @@ public:
         call << value;
         return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
     }
-
-private:
-    QProcess m_process;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // notification server on a session bus of the test's own that records what
 // the application asked and sends what a user chose.
 
+#include "BusStandIn.h"
 #include "ShowWindow.h"
 #include "StateFixture.h"
 
@@ -22,7 +23,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -36,29 +36,12 @@ using Arrival = NewEntries::Arrival;
 
 // The stand-in server, running until the end of the test function; what it
 // was asked, one object per call.
-class StandInServer
+class StandInServer : public BusStandIn
 {
 public:
     StandInServer()
+        : BusStandIn(QStringLiteral(NOTIFICATION_SERVER_SCRIPT))
     {
-        m_process.setProgram(u"/usr/bin/python3"_s);
-        m_process.setArguments({QStringLiteral(NOTIFICATION_SERVER_SCRIPT)});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~StandInServer()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    bool waitUntilReady()
-    {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(10000))
-                return false;
-        }
-        return m_process.readLine().trimmed() == "ready";
     }
 
     // Every call recorded so far, once the calls sent before this have
@@ -66,9 +49,9 @@ public:
     QList<QJsonObject> calls()
     {
         control(u"GetCapabilities"_s, {}, u"org.freedesktop.Notifications"_s);
-        m_process.waitForReadyRead(200);
-        while (m_process.canReadLine())
-            m_calls << QJsonDocument::fromJson(m_process.readLine()).object();
+        process().waitForReadyRead(200);
+        while (process().canReadLine())
+            m_calls << QJsonDocument::fromJson(process().readLine()).object();
         return m_calls;
     }
     QList<QJsonObject> notifies()
@@ -94,7 +77,6 @@ private:
         return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
     }
 
-    QProcess m_process;
     QList<QJsonObject> m_calls;
 };
 

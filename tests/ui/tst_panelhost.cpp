@@ -3,6 +3,7 @@
 // comes, registers its host, loses it and goes; and Settings offering to keep
 // the application in the panel only while there is one.
 
+#include "BusStandIn.h"
 #include "StateFixture.h"
 
 #include "state/AppViewModel.h"
@@ -16,7 +17,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,29 +28,12 @@ using namespace std::chrono_literals;
 namespace {
 
 // The stand-in panel, running until it is destroyed.
-class StandInPanel
+class StandInPanel : public BusStandIn
 {
 public:
     explicit StandInPanel(const QStringList &arguments)
+        : BusStandIn(QStringLiteral(PANEL_STANDIN_SCRIPT), arguments)
     {
-        m_process.setProgram(u"/usr/bin/python3"_s);
-        m_process.setArguments(QStringList{QStringLiteral(PANEL_STANDIN_SCRIPT)} + arguments);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~StandInPanel()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    bool waitUntilReady()
-    {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(10000))
-                return false;
-        }
-        return m_process.readLine().trimmed() == "ready";
     }
 
     // The panel's host starts or ends.
@@ -61,9 +44,6 @@ public:
         call << registered;
         return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
     }
-
-private:
-    QProcess m_process;
 };
 
 } // namespace
