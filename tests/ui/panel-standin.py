@@ -7,12 +7,11 @@ usage: panel-standin.py [--host]
   --host  a host is registered from the start
 Prints "ready" once it owns the watcher's name."""
 
+import os
 import sys
 
-import gi
-
-gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from busstandin import GLib, serve  # noqa: E402
 
 NAME = "org.kde.StatusNotifierWatcher"
 PATH = "/StatusNotifierWatcher"
@@ -53,18 +52,4 @@ def on_property(connection, sender, path, interface, name):
     return GLib.Variant("as", [])
 
 
-def on_bus(connection, name):
-    for interface in Gio.DBusNodeInfo.new_for_xml(INTROSPECTION).interfaces:
-        connection.register_object(PATH, interface, on_call, on_property, None)
-
-
-def on_name(connection, name):
-    print("ready", flush=True)
-
-
-def on_lost(connection, name):
-    sys.exit("could not own %s" % name)
-
-
-Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, on_bus, on_name, on_lost)
-GLib.MainLoop().run()
+serve(NAME, PATH, INTROSPECTION, on_call, on_property)
