@@ -408,33 +408,45 @@ siehe orvane-erp(1).
         <source>1 new order</source>
         <translation>1 neuer Auftrag</translation>
     </message>
-    <message>
-        <source>%1 new Orders</source>
-        <translation>%1 neue Aufträge</translation>
+    <message numerus="yes">
+        <source>%n new Orders</source>
+        <translation>
+            <numerusform>%n neuer Auftrag</numerusform>
+            <numerusform>%n neue Aufträge</numerusform>
+        </translation>
     </message>
     <message>
         <source>1 new Inventory item</source>
         <translation>1 neuer Artikel im Lagerbestand</translation>
     </message>
-    <message>
-        <source>%1 new Inventory items</source>
-        <translation>%1 neue Artikel im Lagerbestand</translation>
+    <message numerus="yes">
+        <source>%n new Inventory items</source>
+        <translation>
+            <numerusform>%n neuer Artikel im Lagerbestand</numerusform>
+            <numerusform>%n neue Artikel im Lagerbestand</numerusform>
+        </translation>
     </message>
     <message>
         <source>1 new Finance entry</source>
         <translation>1 neuer Finanzeintrag</translation>
     </message>
-    <message>
-        <source>%1 new Finance entries</source>
-        <translation>%1 neue Finanzeinträge</translation>
+    <message numerus="yes">
+        <source>%n new Finance entries</source>
+        <translation>
+            <numerusform>%n neuer Finanzeintrag</numerusform>
+            <numerusform>%n neue Finanzeinträge</numerusform>
+        </translation>
     </message>
     <message>
         <source>1 new vendor</source>
         <translation>1 neuer Lieferant</translation>
     </message>
-    <message>
-        <source>%1 new Vendors</source>
-        <translation>%1 neue Lieferanten</translation>
+    <message numerus="yes">
+        <source>%n new Vendors</source>
+        <translation>
+            <numerusform>%n neuer Lieferant</numerusform>
+            <numerusform>%n neue Lieferanten</numerusform>
+        </translation>
     </message>
     <message>
         <source>Open</source>

@@ -33,16 +33,17 @@ NewEntryNotifier::NewEntryNotifier(NewEntries *newEntries, AppSettings *settings
 
 QString NewEntryNotifier::countOf(AppSection section, int count)
 {
-    // Two texts rather than one with %n: the catalogue is read for English too.
+    // The English source is the plural, which Qt shows when no catalogue is
+    // loaded; the one is a text of its own, as English says it differently.
     switch (section.value()) {
     case AppSection::orders:
-        return count == 1 ? tr("1 new order") : tr("%1 new Orders").arg(count);
+        return count == 1 ? tr("1 new order") : tr("%n new Orders", nullptr, count);
     case AppSection::inventory:
-        return count == 1 ? tr("1 new Inventory item") : tr("%1 new Inventory items").arg(count);
+        return count == 1 ? tr("1 new Inventory item") : tr("%n new Inventory items", nullptr, count);
     case AppSection::finance:
-        return count == 1 ? tr("1 new Finance entry") : tr("%1 new Finance entries").arg(count);
+        return count == 1 ? tr("1 new Finance entry") : tr("%n new Finance entries", nullptr, count);
     case AppSection::vendors:
-        return count == 1 ? tr("1 new vendor") : tr("%1 new Vendors").arg(count);
+        return count == 1 ? tr("1 new vendor") : tr("%n new Vendors", nullptr, count);
     }
     return {};
 }
