@@ -426,9 +426,15 @@ def check_background_with_panel(application, panel):
         # A section of the menu opens the window on that section.
         panel.click_menu(service, "Inventory")
         window = wait_for("the window on Inventory from the menu", lambda: visible_windows(run.process))[-1]
-        name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
-        if "Inventory" not in name:
-            problem("the menu's Inventory opened %r" % name.strip())
+
+        def window_name():
+            return subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
+
+        # The window may be mapped a moment before its title names the section.
+        try:
+            wait_for("the window's title to name Inventory", lambda: "Inventory" in window_name(), seconds=10)
+        except TimeoutError:
+            problem("the menu's Inventory opened %r" % window_name().strip())
         close_window(run.process)
         wait_for("the window to hide", lambda: not visible_windows(run.process))
         if not run.running():
