@@ -27,13 +27,12 @@ backend on 127.0.0.1, and checks what a panel and a dock see:
 Exits 1 on any problem, 77 (skipped) without Xvfb, xdotool or python3-gi.
 """
 
-import http.server
+import importlib.util
 import json
 import os
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 try:
@@ -44,6 +43,13 @@ try:
 except (ImportError, ValueError):
     print("SKIP: python3-gi is needed for the stand-in panel", flush=True)
     sys.exit(77)
+
+spec = importlib.util.spec_from_file_location(
+    "field_check", os.path.join(os.path.dirname(os.path.abspath(__file__)), "field-check.py"))
+field = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(field)
+stop = field.atspi.stop
+start_x_server = field.atspi.start_x_server
 
 SKIPPED = 77
 APP_NAME = "Orvane ERP"
@@ -245,38 +251,10 @@ def orders(*ids):
     return [{"id": i, "section": "Orders", "title": "Order " + i, "subtitle": "Mira"} for i in ids]
 
 
-class Backend:
-    """Serves the snapshot `documents[n]` for the n-th request (from 0; the last
-    one from then on)."""
-
-    def __init__(self, documents):
-        self.count = 0
-        backend = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                if not self.path.startswith("/api/v1/snapshot"):
-                    self.send_error(404)
-                    return
-                body = documents[min(backend.count, len(documents) - 1)]
-                backend.count += 1
-                self.send_response(200)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self._server.daemon_threads = True
-        self.port = self._server.server_address[1]
-        threading.Thread(target=self._server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
-
-    def close(self):
-        self._server.shutdown()
-        self._server.server_close()
+def serving(documents):
+    """A backend that serves the snapshot `documents[n]` for the n-th request
+    (from 0; the last one from then on)."""
+    return field.Backend(lambda n: (0, documents[min(n - 1, len(documents) - 1)], ()))
 
 
 def visible_windows(process):
@@ -290,16 +268,6 @@ def close_window(process):
     window = wait_for("the application's window", lambda: visible_windows(process))[-1]
     subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
     subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+w"], check=True)
-
-
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
 
 
 class Run:
@@ -339,7 +307,7 @@ class Run:
 def check_with_panel(application, panel):
     """The figures go on loading with the window hidden in the panel: a timed
     refresh (every minute) brings two new entries while it is hidden."""
-    backend = Backend([snapshot(orders("o1", "o2")), snapshot(orders("o1", "o2", "o3", "o4"))])
+    backend = serving([snapshot(orders("o1", "o2")), snapshot(orders("o1", "o2", "o3", "o4"))])
     run = Run(application, backend.port, keep_in_panel=True, refresh_minutes=1, panel=panel)
     try:
         service, sender = panel.item()
@@ -411,7 +379,7 @@ def check_with_panel(application, panel):
 
 
 def check_background_with_panel(application, panel):
-    backend = Backend([snapshot(orders("o1"))])
+    backend = serving([snapshot(orders("o1"))])
     run = Run(application, backend.port, arguments=["--background"], keep_in_panel=True, panel=panel)
     try:
         service, _ = panel.item()
@@ -452,7 +420,7 @@ def check_background_with_panel(application, panel):
 
 
 def check_panel_comes_later(application, panel):
-    backend = Backend([snapshot(orders("o1"))])
+    backend = serving([snapshot(orders("o1"))])
     run = Run(application, backend.port, panel=panel)
     try:
         wait_for("the window", lambda: visible_windows(run.process))
@@ -468,7 +436,7 @@ def check_panel_comes_later(application, panel):
 
 
 def check_without_panel(application):
-    backend = Backend([snapshot(orders("o1"))])
+    backend = serving([snapshot(orders("o1"))])
     run = Run(application, backend.port, arguments=["--background"], keep_in_panel=True)
     try:
         wait_for("the window of --background without a panel", lambda: visible_windows(run.process))
@@ -484,18 +452,6 @@ def check_without_panel(application):
     finally:
         run.finish()
         backend.close()
-
-
-def start_x_server():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                               "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        display = f.readline().strip()
-    if not display:
-        raise TimeoutError("Xvfb did not start")
-    return server, ":" + display
 
 
 def main():
