@@ -1,32 +1,12 @@
 #include "state/AppViewModel.h"
 
 #include "model/DemoData.h"
-#include "net/HttpExchange.h"
-#include "net/NetworkReachability.h"
-#include "net/NetworkSession.h"
+#include "state/NetworkWatch.h"
 #include "state/NewEntries.h"
 #include "stores/AppSettings.h"
 #include "update/UpdateService.h"
 
-#include <QRandomGenerator>
-#include <QTimer>
-
 #include <qcoro/qcorosignal.h>
-
-AppViewModel::Services AppViewModel::Services::production()
-{
-    return Services{NetworkSession::shared(), APIClient::defaultTimeout, UpdateService::Config::production(), [] {
-                        return std::chrono::milliseconds(
-                            QRandomGenerator::global()->bounded(qint64(networkReturnSpread.count()) + 1));
-                    }};
-}
-
-void AppViewModel::Services::renewConnections() const
-{
-    HttpExchange::renewConnections(session);
-    if (updates.session != session)
-        HttpExchange::renewConnections(updates.session);
-}
 
 AppViewModel::AppViewModel(QObject *parent)
     : AppViewModel(Services::production(), parent)
@@ -134,8 +114,7 @@ QCoro::Task<> AppViewModel::restoreKeptSnapshot()
         releaseInBackground(std::move(kept->snapshot.items));
         co_return;
     }
-    const KeptSnapshot::Header &header = kept->header;
-    showBackend(BackendSnapshot{std::move(kept->snapshot), {address, header.validators, header.receivedAt}});
+    showBackend(BackendSnapshot::fromKept(std::move(*kept), address));
     m_newEntries->showNothingNew();
     assign(m_isOffline, true);
 }
@@ -236,8 +215,7 @@ void AppViewModel::settleFailure(const QString &address, const FetchError &failu
                                  std::optional<KeptSnapshot::Restored> kept)
 {
     if (kept)
-        showBackend(
-            BackendSnapshot{std::move(kept->snapshot), {address, kept->header.validators, kept->header.receivedAt}});
+        showBackend(BackendSnapshot::fromKept(std::move(*kept), address));
     if (!keepsLastFigures() || !m_backend)
         showSample();
     else if (!m_backend->shown)
@@ -295,46 +273,30 @@ void AppViewModel::settleReceived(const QString &address, APIClient::SnapshotAns
 void AppViewModel::watchNetwork(NetworkReachability *reachability)
 {
     Q_EMIT objectWillChange();
-    if (m_reachability)
-        disconnect(m_reachability, nullptr, this, nullptr);
-    m_reachability = reachability;
+    delete m_network;
     if (!reachability)
         return;
-    // After the system reported a network change, kept connections may
-    // be dead (a VPN that dropped): the next load starts on a fresh one
-    // and names the outage at once instead of waiting for its time-out.
-    connect(reachability, &NetworkReachability::reachabilityChanged, this, [this] { m_services.renewConnections(); });
-    connect(reachability, &NetworkReachability::cameBack, this, [this] {
-        // Once, and only for a load the network stood in the way of, after a
-        // moment of this client's own; a load started meanwhile decides instead.
-        const auto wanted = [this] { return m_lastLoad && m_lastLoad->failedForTheNetwork() && m_loadsRunning == 0; };
-        if (!wanted())
-            return;
-        const auto delay = m_services.networkReturnDelay ? m_services.networkReturnDelay()
-                                                         : std::chrono::milliseconds(0);
-        QTimer::singleShot(delay, this, [this, wanted, serial = m_loadSerial] {
-            if (wanted() && serial == m_loadSerial)
-                load(LoadOrigin::networkReturn);
-        });
-    });
+    m_network = new NetworkWatch(reachability,
+                                 {[this] { m_services.renewConnections(); }, m_services.networkReturnDelay,
+                                  [this] {
+                                      const bool wanted = m_lastLoad && m_lastLoad->failedForTheNetwork()
+                                          && m_loadsRunning == 0;
+                                      return wanted ? std::optional(m_loadSerial) : std::nullopt;
+                                  },
+                                  [this] { load(LoadOrigin::networkReturn); }},
+                                 this);
 }
 
 std::optional<bool> AppViewModel::isNetworkReported() const
 {
-    if (!m_reachability)
-        return std::nullopt;
-    return m_reachability->isReported();
+    return m_network ? m_network->isReported() : std::nullopt;
 }
 
 void AppViewModel::setLoadProgress(std::optional<LoadProgress> progress, bool always)
 {
-    constexpr qint64 interval = 100; // ms
-    const bool due = always || !m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= interval;
     m_loadProgress = std::move(progress);
-    if (!due)
-        return;
-    m_sinceProgress.start();
-    Q_EMIT loadProgressChanged();
+    if (m_progressReports.admit(always))
+        Q_EMIT loadProgressChanged();
 }
 
 bool AppViewModel::checksForUpdates() const

@@ -5,12 +5,12 @@
 #include "state/BackendAddress.h"
 #include "state/BackendSnapshot.h"
 #include "state/LoadOutcome.h"
+#include "state/ReportThrottle.h"
 #include "stores/KeptSnapshot.h"
 #include "update/AppUpdate.h"
 #include "update/UpdateService.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -23,6 +23,7 @@
 
 class AppSettings;
 class NetworkReachability;
+class NetworkWatch;
 class NewEntries;
 class QNetworkAccessManager;
 
@@ -196,12 +197,12 @@ private:
     std::optional<LoadOutcome> m_lastLoad;
     std::optional<QString> m_keepProblem;
     std::optional<LoadProgress> m_loadProgress;
-    QElapsedTimer m_sinceProgress;
+    ReportThrottle m_progressReports{std::chrono::milliseconds(100)};
     int m_loadsRunning = 0;
     int m_checksRunning = 0;
     quint64 m_loadSerial = 0;
     quint64 m_checkSerial = 0;
     LoadOrigin m_newestOrigin = LoadOrigin::user;
     QPointer<QObject> m_currentLoad; // its end cancels that load's exchange
-    QPointer<NetworkReachability> m_reachability;
+    QPointer<NetworkWatch> m_network;
 };

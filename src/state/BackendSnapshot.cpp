@@ -6,3 +6,8 @@ HttpValidators validatorsToSend(const std::optional<SnapshotSource> &known, cons
         return {};
     return known->validators;
 }
+
+BackendSnapshot BackendSnapshot::fromKept(KeptSnapshot::Restored kept, const QString &address)
+{
+    return {std::move(kept.snapshot), {address, std::move(kept.header.validators), kept.header.receivedAt}};
+}

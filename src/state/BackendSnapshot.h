@@ -2,6 +2,7 @@
 
 #include "model/AppSnapshot.h"
 #include "net/HttpValidators.h"
+#include "stores/KeptSnapshot.h"
 
 #include <QDateTime>
 #include <QString>
@@ -29,6 +30,9 @@ struct BackendSnapshot
     AppSnapshot snapshot;
     SnapshotSource source;
     bool shown = true;
+
+    // The snapshot kept for `address` (trimmed), as received then.
+    static BackendSnapshot fromKept(KeptSnapshot::Restored kept, const QString &address);
 };
 
 // The validators that go with a load of `address` (trimmed): those of the
