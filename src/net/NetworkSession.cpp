@@ -183,7 +183,6 @@ NetworkSession::NetworkSession()
 {
     Q_ASSERT(QCoreApplication::instance());
     m_thread->setObjectName(QStringLiteral("network"));
-    m_thread->start();
     auto *made = new Manager(*this);
     made->moveToThread(m_thread);
     m_manager = made;
@@ -218,8 +217,17 @@ QNetworkAccessManager *NetworkSession::shared()
     return sharedSession->manager();
 }
 
+void NetworkSession::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_thread->start();
+}
+
 void NetworkSession::close()
 {
+    start();
     // The replies are the network thread's to abort. Its callers here hear
     // of the ends at once, whether or not this thread's loop turns.
     if (m_manager && m_thread->isRunning()) {
@@ -245,6 +253,7 @@ QCoro::Task<NetworkSession::Result> NetworkSession::across(Exchange exchange, QP
     const QPointer<NetworkSession> owner(manager ? manager->owner() : nullptr);
     if (!owner || owner->thread() != QThread::currentThread())
         co_return HttpExchange::unavailableError();
+    owner->start();
     auto handoff = std::make_shared<Handoff>();
     handoff->inbox = owner;
     handoff->progress = std::move(progress);

@@ -25,10 +25,12 @@ class QThread;
 //
 // The one order, from the start to the end of the process:
 //
-//  1. Start. The object starts the thread, named "network", and moves a
+//  1. Start. The object makes the thread, named "network", and moves a
 //     fresh manager onto it; `shared()` does so on first use, with Qt's
 //     default settings, and registers step 5 as a post routine of the
-//     application object.
+//     application object. The thread itself starts with the first exchange
+//     (or with step 4 when none ran), not while the window is being built;
+//     what is queued to the manager before waits for it.
 //  2. Hand-over. `HttpExchange::get` sees the manager lives on another
 //     thread and calls `across`: the exchange is started on the network
 //     thread, where the reply is registered with the ReplyRegistry and its
@@ -119,8 +121,11 @@ private:
     // Resumes every caller whose exchange has ended, without waiting for
     // this thread's loop to deliver the outcome.
     void deliverEnded();
+    // Starts the network thread once.
+    void start();
 
     QThread *m_thread = nullptr;
+    bool m_started = false;
     QPointer<QNetworkAccessManager> m_manager;
     // The hand-overs whose callers still wait.
     QList<Shared> m_waiting;
